@@ -1,0 +1,29 @@
+// Numbered errors raised where a member is said to raise one.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tw {
+
+class Error : public std::runtime_error {
+ public:
+  Error(int number, std::u16string description);
+
+  int Number() const { return number_; }
+  const std::u16string& Description() const { return description_; }
+
+ private:
+  int number_;
+  std::u16string description_;
+};
+
+// Common error numbers of the runtime.
+constexpr int kErrOverflow = 6;
+constexpr int kErrSubscript = 9;
+constexpr int kErrTypeMismatch = 13;
+constexpr int kErrFileNotFound = 53;
+constexpr int kErrEntryPoint = 453;
+constexpr int kErrDllNotFound = 48;
+
+}  // namespace tw

@@ -1,0 +1,87 @@
+/*
+ * tolvo: raster primitives over BBI pixel blocks.
+ *
+ * This file holds the one list of exports. Each family's list below is
+ * expanded into the declarations here, the linker version script
+ * (tolvo_map.in) and the program's by-name binding table
+ * (app/util/tolvo_binding.h). Add an export to its family's list and
+ * nowhere else.
+ *
+ * Entry: X(result type, name, (parameters))
+ *
+ * Conventions: a BBI argument is the address of byte 0 of a pixel block;
+ * the destination comes first. Buffer operations return 0 when they did
+ * their work and 1 when they did nothing; queries return their value.
+ */
+#ifndef TOLVO_H
+#define TOLVO_H
+
+#ifndef TOLVO_MAP_ONLY
+#include <stdint.h>
+#endif
+
+/* Frame: word access, shifts, colour blend, address pass-through. */
+#define TOLVO_FRAME_EXPORTS(X) \
+  X(uint32_t, dwColorBlend, (uint32_t a, uint32_t b, float weight)) \
+  X(uint32_t, SHR, (uint32_t value, int32_t count)) \
+  X(int32_t, SAR, (int32_t value, int32_t count)) \
+  X(uint32_t, SHL, (uint32_t value, int32_t count)) \
+  X(void*, BBI, (void* value)) \
+  X(void*, Get_ptr, (void* value)) \
+  X(int32_t, TestBuffer, (const void* a, const void* b, int32_t n)) \
+  X(int32_t, SetDWORD, (void* p, int32_t i, int32_t v)) \
+  X(int32_t, GetDWORD, (const void* p, int32_t i)) \
+  X(int16_t, SetInt, (void* p, int32_t i, int32_t v)) \
+  X(int16_t, SetWORD, (void* p, int32_t i, int32_t v)) \
+  X(int16_t, GetInt, (const void* p, int32_t i)) \
+  X(int16_t, GetWORD, (const void* p, int32_t i)) \
+  X(int32_t, dllAdd, (int32_t a, int32_t b)) \
+  X(int32_t, dllMethod1, (int32_t (*f)(int32_t), int32_t a)) \
+  X(int32_t, dllMethod4, (int32_t (*f)(int32_t, int32_t, int32_t, int32_t), int32_t a, int32_t b, int32_t c, int32_t d)) \
+  X(int32_t, HitTestWall, (int32_t a, int32_t b, int32_t c, int32_t d))
+
+/* CPU level and MMX switch. */
+#define TOLVO_CPU_EXPORTS(X) \
+  X(int32_t, GetCpuID, (void)) \
+  X(int32_t, MMX, (int32_t value))
+
+/* Random numbers (MT19937). */
+#define TOLVO_RANDOM_EXPORTS(X) \
+  X(uint32_t, GetRandom, (uint32_t bound))
+
+/* Whole-buffer operations. */
+#define TOLVO_BUFFER_EXPORTS(X)
+
+/* Two-buffer blits and raster operations. */
+#define TOLVO_BLIT_EXPORTS(X)
+
+/* Compressors. */
+#define TOLVO_CODER_EXPORTS(X)
+
+#define TOLVO_EXPORTS(X) \
+  TOLVO_FRAME_EXPORTS(X) \
+  TOLVO_CPU_EXPORTS(X) \
+  TOLVO_RANDOM_EXPORTS(X) \
+  TOLVO_BUFFER_EXPORTS(X) \
+  TOLVO_BLIT_EXPORTS(X) \
+  TOLVO_CODER_EXPORTS(X)
+
+#ifndef TOLVO_MAP_ONLY
+#if defined(TOLVO_BUILD)
+#define TOLVO_API __attribute__((visibility("default")))
+#else
+#define TOLVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#define TOLVO_DECLARE(ret, name, params) TOLVO_API ret name params;
+TOLVO_EXPORTS(TOLVO_DECLARE)
+#undef TOLVO_DECLARE
+#ifdef __cplusplus
+}
+#endif
+#endif /* TOLVO_MAP_ONLY */
+
+#endif /* TOLVO_H */
