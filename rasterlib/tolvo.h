@@ -50,7 +50,17 @@
   X(uint32_t, GetRandom, (uint32_t bound))
 
 /* Whole-buffer operations. */
-#define TOLVO_BUFFER_EXPORTS(X)
+#define TOLVO_BUFFER_EXPORTS(X) \
+  X(int32_t, BBICompare, (const void* Dst, const void* Src, int32_t mode)) \
+  X(int32_t, BBITrim, (const void* Dst, int32_t reserved, uint32_t mask, uint32_t color, int32_t* left, int32_t* top, int32_t* width, int32_t* height)) \
+  X(int32_t, BBIClear, (void* Dst, int32_t r, int32_t g, int32_t b, int32_t a)) \
+  X(int32_t, BBIClearRGB, (void* Dst, int32_t r, int32_t g, int32_t b)) \
+  X(int32_t, BBIClearMask, (void* Dst, int32_t r, int32_t g, int32_t b, int32_t a, uint32_t mask)) \
+  X(int32_t, BBIMirror, (void* Dst)) \
+  X(int32_t, BBIVMirror, (void* Dst)) \
+  X(int32_t, BBIRotation, (void* Dst, const void* Src, int32_t mode)) \
+  X(int32_t, BBIFlipLineX, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color)) \
+  X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
 /* Two-buffer blits and raster operations. */
 #define TOLVO_BLIT_EXPORTS(X)

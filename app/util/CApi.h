@@ -1,0 +1,20 @@
+// The utility object: one process-wide instance whose members fall into
+// families. Each family is a class of its own (its own file pair) and keeps
+// its own state; CApi gathers them.
+#pragma once
+
+#include "util/ApiLibrary.h"
+#include "util/ApiMath.h"
+#include "util/ApiScrambledText.h"
+#include "util/ApiStrings.h"
+
+namespace tw {
+
+class CApi : public ApiLibrary, public ApiStrings, public ApiMath, public ApiScrambledText {
+ public:
+  CApi() = default;
+  CApi(const CApi&) = delete;
+  CApi& operator=(const CApi&) = delete;
+};
+
+}  // namespace tw
