@@ -14,6 +14,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_FUZZ=ON -DTW_T
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 status=0
+shopt -s nullglob
 for f in build-fuzz/bin/*_fuzz; do
   [[ -n "$only" && "$(basename "$f")" != *"$only"* ]] && continue
   name=$(basename "$f")
