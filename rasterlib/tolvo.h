@@ -65,8 +65,18 @@
 /* Two-buffer blits and raster operations. */
 #define TOLVO_BLIT_EXPORTS(X)
 
-/* Compressors. */
-#define TOLVO_CODER_EXPORTS(X)
+/* Compressors: LZSS, pair and group coders. The bounded decoders also
+ * take the coded length and return 1 when the coded data runs out. */
+#define TOLVO_CODER_EXPORTS(X) \
+  X(int32_t, Encoder, (const void* src, void* dst, uint32_t n, int32_t* outLen)) \
+  X(int32_t, Decoder, (const void* src, void* dst, int32_t n)) \
+  X(int32_t, iEncoder, (const void* src, void* dst, uint32_t n, int32_t* outLen)) \
+  X(int32_t, iDecoder, (const void* src, void* dst, int32_t n)) \
+  X(int32_t, ioEncoder, (const void* src, void* dst, uint32_t n, int32_t* outLen)) \
+  X(int32_t, ioDecoder, (const void* src, void* dst, int32_t n)) \
+  X(int32_t, DecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n)) \
+  X(int32_t, iDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n)) \
+  X(int32_t, ioDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n))
 
 #define TOLVO_EXPORTS(X) \
   TOLVO_FRAME_EXPORTS(X) \

@@ -1,0 +1,319 @@
+// LZSS coder: 4096-byte ring window (zero-filled, first byte at 4078),
+// matches of 3..18 bytes at absolute window positions, eight units per
+// flag byte. Binary search trees over the window as in the 1989 reference.
+#include <cstring>
+
+#include "coder_p.h"
+
+namespace tolvo {
+namespace {
+
+constexpr int kN = 4096;        // window size
+constexpr int kF = 18;          // longest match
+constexpr int kThreshold = 2;   // longer than this is coded as a match
+constexpr int kNil = kN;        // empty link
+constexpr int kStart = kN - kF; // 4078, where the first byte goes
+
+// The process-wide work area. The 17 bytes past 4095 mirror positions
+// 0..16 so that 18-byte comparisons never wrap.
+struct LzssWork {
+  uint8_t text[kN + kF - 1];
+  int32_t lson[kN + 1];
+  int32_t rson[kN + 257];  // kN + 1 + c is the root for first byte c
+  int32_t dad[kN + 1];
+};
+LzssWork g_work;
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// First i in 1..17 where a[i] != b[i], else 18.
+inline int Mismatch(const uint8_t* a, const uint8_t* b) {
+  uint64_t x = Load64(a + 1) ^ Load64(b + 1);
+  if (x != 0) return 1 + (__builtin_ctzll(x) >> 3);
+  x = Load64(a + 9) ^ Load64(b + 9);
+  if (x != 0) return 9 + (__builtin_ctzll(x) >> 3);
+  return a[17] != b[17] ? 17 : kF;
+}
+
+struct Match {
+  int position = 0;
+  int length = 0;
+};
+
+// Inserts the string at r into its first byte's tree and returns the
+// longest match met on the way (the first one found among equals). An
+// 18-byte match replaces the old node by the new one.
+Match InsertNode(LzssWork& w, int r) {
+  const uint8_t* key = &w.text[r];
+  int p = kN + 1 + key[0];
+  int cmp = 1;
+  Match m;
+  w.rson[r] = w.lson[r] = kNil;
+  for (;;) {
+    if (cmp >= 0) {
+      if (w.rson[p] != kNil) {
+        p = w.rson[p];
+      } else {
+        w.rson[p] = r;
+        w.dad[r] = p;
+        return m;
+      }
+    } else {
+      if (w.lson[p] != kNil) {
+        p = w.lson[p];
+      } else {
+        w.lson[p] = r;
+        w.dad[r] = p;
+        return m;
+      }
+    }
+    const int i = Mismatch(key, &w.text[p]);
+    cmp = i < kF ? static_cast<int>(key[i]) - static_cast<int>(w.text[p + i]) : 0;
+    if (i > m.length) {
+      m.position = p;
+      m.length = i;
+      if (i >= kF) break;
+    }
+  }
+  w.dad[r] = w.dad[p];
+  w.lson[r] = w.lson[p];
+  w.rson[r] = w.rson[p];
+  w.dad[w.lson[p]] = r;
+  w.dad[w.rson[p]] = r;
+  if (w.rson[w.dad[p]] == p) {
+    w.rson[w.dad[p]] = r;
+  } else {
+    w.lson[w.dad[p]] = r;
+  }
+  w.dad[p] = kNil;
+  return m;
+}
+
+void DeleteNode(LzssWork& w, int p) {
+  if (w.dad[p] == kNil) return;
+  int q;
+  if (w.rson[p] == kNil) {
+    q = w.lson[p];
+  } else if (w.lson[p] == kNil) {
+    q = w.rson[p];
+  } else {
+    q = w.lson[p];
+    if (w.rson[q] != kNil) {
+      do {
+        q = w.rson[q];
+      } while (w.rson[q] != kNil);
+      w.rson[w.dad[q]] = w.lson[q];
+      w.dad[w.lson[q]] = w.dad[q];
+      w.lson[q] = w.lson[p];
+      w.dad[w.lson[p]] = q;
+    }
+    w.rson[q] = w.rson[p];
+    w.dad[w.rson[p]] = q;
+  }
+  w.dad[q] = w.dad[p];
+  if (w.rson[w.dad[p]] == p) {
+    w.rson[w.dad[p]] = q;
+  } else {
+    w.lson[w.dad[p]] = q;
+  }
+  w.dad[p] = kNil;
+}
+
+// Copies a match of len bytes whose window position lies dist bytes back
+// (1..4096) to dst[op]. Bytes before the start of the output are the
+// window's initial zeros. With room, copies in 8-byte steps and may write
+// up to 24 bytes.
+inline void CopyMatch(uint8_t* dst, size_t op, size_t dist, int len, bool room) {
+  uint8_t* out = dst + op;
+  if (dist <= op) {
+    const uint8_t* from = out - dist;
+    if (room) {
+      if (dist >= 8) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + 8, from + 8, 8);
+        std::memcpy(out + 16, from + 16, 8);
+        return;
+      }
+      if (dist == 1) {
+        std::memset(out, *from, 24);
+        return;
+      }
+    }
+    for (int i = 0; i < len; ++i) out[i] = from[i];
+    return;
+  }
+  for (int i = 0; i < len; ++i) {
+    const ptrdiff_t from = static_cast<ptrdiff_t>(op + static_cast<size_t>(i)) -
+                           static_cast<ptrdiff_t>(dist);
+    out[i] = from < 0 ? 0 : dst[from];
+  }
+}
+
+template <bool kBounded>
+int LzssDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
+  // The output itself serves as the window: window position p holds the
+  // output byte (p - 4078) mod 4096 back, or 0 before the first byte.
+  size_t ip = 0, op = 0;
+  for (;;) {
+    // A whole group with room to spare: no checks inside.
+    if (n - op >= 8 * kF + 8 && (!kBounded || srcLen - ip >= 17)) {
+      uint32_t flags = src[ip++];
+      if (flags == 0xFF) {
+        std::memcpy(dst + op, src + ip, 8);
+        ip += 8;
+        op += 8;
+        continue;
+      }
+      for (int u = 0; u < 8; ++u, flags >>= 1) {
+        if (flags & 1) {
+          dst[op++] = src[ip++];
+        } else {
+          const uint32_t b0 = src[ip], b1 = src[ip + 1];
+          ip += 2;
+          const size_t pos = b0 | ((b1 & 0xF0) << 4);
+          const int len = static_cast<int>(b1 & 0x0F) + kThreshold + 1;
+          const size_t dist = ((kStart + op - pos - 1) & (kN - 1)) + 1;
+          CopyMatch(dst, op, dist, len, true);
+          op += static_cast<size_t>(len);
+        }
+      }
+      continue;
+    }
+    // Near either end: one group with every step checked.
+    if (kBounded && ip >= srcLen) return 1;
+    uint32_t flags = src[ip++];
+    for (int u = 0; u < 8; ++u, flags >>= 1) {
+      if (flags & 1) {
+        if (kBounded && ip >= srcLen) return 1;
+        dst[op++] = src[ip++];
+        if (op == n) return 0;
+      } else {
+        if (kBounded && srcLen - ip < 2) return 1;
+        const uint32_t b0 = src[ip], b1 = src[ip + 1];
+        ip += 2;
+        const size_t pos = b0 | ((b1 & 0xF0) << 4);
+        size_t len = (b1 & 0x0F) + kThreshold + 1;
+        const size_t dist = ((kStart + op - pos - 1) & (kN - 1)) + 1;
+        bool done = false;
+        if (len >= n - op) {
+          len = n - op;
+          done = true;
+        }
+        CopyMatch(dst, op, dist, static_cast<int>(len), false);
+        op += len;
+        if (done) return 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
+  if (n <= 48) return 1;
+  LzssWork& w = g_work;
+  const uint64_t limit = static_cast<uint64_t>(n) - 48;
+  for (int i = kN + 1; i <= kN + 256; ++i) w.rson[i] = kNil;
+  for (int i = 0; i < kN; ++i) w.dad[i] = kNil;
+  // Zero the window and its mirror, so nothing carries over from the last call.
+  std::memset(w.text, 0, kStart);
+  std::memset(w.text + kN, 0, kF - 1);
+  uint64_t out = 0;
+  *outLen = 0;
+
+  uint8_t code[17];
+  code[0] = 0;
+  int codeLen = 1;
+  uint32_t mask = 1;
+
+  int s = 0, r = kStart;
+  size_t in = 0;
+  int len = 0;
+  for (; len < kF && in < n; ++len) w.text[r + len] = src[in++];
+  for (int i = 1; i <= kF; ++i) InsertNode(w, r - i);
+  Match m = InsertNode(w, r);
+  do {
+    if (m.length > len) m.length = len;
+    if (m.length <= kThreshold) {
+      m.length = 1;
+      code[0] |= static_cast<uint8_t>(mask);
+      code[codeLen++] = w.text[r];
+    } else {
+      code[codeLen++] = static_cast<uint8_t>(m.position);
+      code[codeLen++] = static_cast<uint8_t>(((m.position >> 4) & 0xF0) |
+                                             (m.length - (kThreshold + 1)));
+    }
+    if ((mask <<= 1) == 0x100) {
+      if (out + static_cast<uint64_t>(codeLen) >= limit) {
+        *outLen = static_cast<int32_t>(out);
+        return 1;
+      }
+      std::memcpy(dst + out, code, static_cast<size_t>(codeLen));
+      out += static_cast<uint64_t>(codeLen);
+      *outLen = static_cast<int32_t>(out);
+      code[0] = 0;
+      codeLen = 1;
+      mask = 1;
+    }
+    const int last = m.length;
+    int i = 0;
+    for (; i < last && in < n; ++i) {
+      DeleteNode(w, s);
+      const uint8_t c = src[in++];
+      w.text[s] = c;
+      if (s < kF - 1) w.text[s + kN] = c;
+      s = (s + 1) & (kN - 1);
+      r = (r + 1) & (kN - 1);
+      m = InsertNode(w, r);
+    }
+    while (i++ < last) {
+      DeleteNode(w, s);
+      s = (s + 1) & (kN - 1);
+      r = (r + 1) & (kN - 1);
+      if (--len) m = InsertNode(w, r);
+    }
+  } while (len > 0);
+
+  if (codeLen > 1) {
+    if (out + static_cast<uint64_t>(codeLen) >= limit) {
+      *outLen = static_cast<int32_t>(out);
+      return 1;
+    }
+    std::memcpy(dst + out, code, static_cast<size_t>(codeLen));
+    out += static_cast<uint64_t>(codeLen);
+  }
+  *outLen = static_cast<int32_t>(out);
+  return 0;
+}
+
+int LzssDecode(const uint8_t* src, size_t srcLen, bool bounded, uint8_t* dst, int32_t n) {
+  if (n <= 0) return 1;
+  if (bounded) return LzssDecodeT<true>(src, srcLen, dst, static_cast<size_t>(n));
+  return LzssDecodeT<false>(src, 0, dst, static_cast<size_t>(n));
+}
+
+}  // namespace tolvo
+
+extern "C" {
+
+int32_t Encoder(const void* src, void* dst, uint32_t n, int32_t* outLen) {
+  return tolvo::LzssEncode(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), n,
+                           outLen);
+}
+
+int32_t Decoder(const void* src, void* dst, int32_t n) {
+  return tolvo::LzssDecode(static_cast<const uint8_t*>(src), 0, false,
+                           static_cast<uint8_t*>(dst), n);
+}
+
+int32_t DecoderBounded(const void* src, int32_t srcLen, void* dst, int32_t n) {
+  if (srcLen < 0) srcLen = 0;
+  return tolvo::LzssDecode(static_cast<const uint8_t*>(src), static_cast<size_t>(srcLen), true,
+                           static_cast<uint8_t*>(dst), n);
+}
+
+}  // extern "C"
