@@ -63,7 +63,29 @@
   X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
 /* Two-buffer blits and raster operations. */
-#define TOLVO_BLIT_EXPORTS(X)
+#define TOLVO_BLIT_EXPORTS(X) \
+  X(int32_t, BBIBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltColor, (void* Dst, int32_t dx, int32_t dy, int32_t Width, int32_t Height, uint32_t DstMask, uint32_t DstExclusiveMask, uint32_t SrcColor)) \
+  X(int32_t, BBIBltAlpha, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t ApplyMax, int32_t ApplyMin, int32_t ApplyNot, int32_t ApplyXor)) \
+  X(int32_t, BBIBltAdd, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltSub, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltXor, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltNot, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltMin, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltMax, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltKeying, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltKeyingFX, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t ApplyKey, int32_t Level)) \
+  X(int32_t, BBIBltHalfBlend, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltShiftAlpha, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltShiftBlock, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltTone, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIBltToneWB, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float n)) \
+  X(int32_t, BBIBltBlend, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t UseMMX)) \
+  X(int32_t, BBIBltTrueBlend, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality)) \
+  X(int32_t, BBIFlip, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality)) \
+  X(int32_t, BBIFlipBlend, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality)) \
+  X(int32_t, BBIDepth, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIDepthMask, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, uint32_t mask))
 
 /* Compressors: LZSS, pair and group coders. The bounded decoders also
  * take the coded length and return 1 when the coded data runs out. */
