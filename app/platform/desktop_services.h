@@ -1,0 +1,45 @@
+// Small desktop services behind the utility object's thin wrappers: device
+// context transfers, the input method, the wallpaper, the OS version, the
+// timer resolution and the mouse cursor.
+//
+// The default implementation is headless: the transfers report failure
+// (no device contexts exist here), the input method, wallpaper, timer and
+// cursor requests do nothing. The shell installs a toolkit-backed one for
+// the cursor; tests install a recorder.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tw::platform {
+
+// Opaque device-context handle, as the callers pass it around.
+using DcHandle = std::intptr_t;
+
+class DesktopServices {
+ public:
+  virtual ~DesktopServices() = default;
+
+  // Bit-block transfer with a raster operation; true when done.
+  virtual bool BitBlt(DcHandle dst, int32_t x, int32_t y, int32_t w, int32_t h, DcHandle src,
+                      int32_t sx, int32_t sy, int32_t rop);
+  virtual bool StretchBlt(DcHandle dst, int32_t x, int32_t y, int32_t w, int32_t h, DcHandle src,
+                          int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t rop);
+  // Switches the input-method editor off for the thread.
+  virtual void DisableInputMethod();
+  // Sets the desktop wallpaper to a file; true when done.
+  virtual bool SetWallpaper(std::u16string_view file);
+  // Version number: major in the lowest byte, minor in the second byte.
+  virtual uint32_t VersionNumber();
+  // Requests (true) or releases (false) a 1 ms timer resolution.
+  virtual void TimerResolution(bool request);
+  // One step of the cursor's show counter: hide (true) or show (false).
+  virtual void CursorHide(bool hide);
+};
+
+// The services in use; the headless default until SetDesktopServices.
+DesktopServices& Desktop();
+// Installs services (not owned); nullptr restores the default.
+void SetDesktopServices(DesktopServices* services);
+
+}  // namespace tw::platform
