@@ -1,0 +1,35 @@
+// Value tree text reader: arbitrary text never crashes, overruns or hangs;
+// a tree that reads writes a text that reads back to the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "util/PVAData.h"
+#include "util/error.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Odd first byte: the rest as UTF-16 units (lone surrogates included);
+  // otherwise one unit per byte, which keeps the tags easy to reach.
+  std::u16string text;
+  if (size > 0 && (data[0] & 1)) {
+    for (size_t i = 1; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+  } else {
+    for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
+  }
+
+  tw::PVAData tree;
+  try {
+    tree.strData(text);
+  } catch (const tw::Error& e) {
+    if (e.Number() != 6 && e.Number() != 7) abort();
+    // A failed read leaves the node as it was: empty.
+    if (tree.strData() != u"\\e\r\n") abort();
+    return 0;
+  }
+  const std::u16string once = tree.strData();
+  tw::PVAData again;
+  again.strData(once);  // must not throw: written counts are always backed
+  if (again.strData() != once) abort();
+  return 0;
+}
