@@ -21,6 +21,7 @@ class Error : public std::runtime_error {
 // Common error numbers of the runtime.
 constexpr int kErrOverflow = 6;
 constexpr int kErrSubscript = 9;
+constexpr int kErrDivisionByZero = 11;
 constexpr int kErrTypeMismatch = 13;
 constexpr int kErrFileNotFound = 53;
 constexpr int kErrEntryPoint = 453;
