@@ -135,6 +135,16 @@ void FillRowMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask) {
 
 void ReverseRow(uint32_t* d, size_t n) {
   size_t i = 0, j = n;  // d[i..] and d[..j) still to exchange
+  while (j - i >= 16) {
+    const __m128i lo0 = Load(d + i), lo1 = Load(d + i + 4);
+    const __m128i hi0 = Load(d + j - 4), hi1 = Load(d + j - 8);
+    Store(d + i, Reverse(hi0));
+    Store(d + i + 4, Reverse(hi1));
+    Store(d + j - 4, Reverse(lo0));
+    Store(d + j - 8, Reverse(lo1));
+    i += 8;
+    j -= 8;
+  }
   while (j - i >= 8) {
     const __m128i lo = Load(d + i);
     const __m128i hi = Load(d + j - 4);
@@ -152,13 +162,22 @@ void ReverseRow(uint32_t* d, size_t n) {
 
 void SwapRows(uint32_t* a, uint32_t* b, size_t n) {
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m128i a0 = Load(a + i), a1 = Load(a + i + 4);
-    const __m128i b0 = Load(b + i), b1 = Load(b + i + 4);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a0 = Load(a + i), a1 = Load(a + i + 4), a2 = Load(a + i + 8), a3 = Load(a + i + 12);
+    const __m128i b0 = Load(b + i), b1 = Load(b + i + 4), b2 = Load(b + i + 8), b3 = Load(b + i + 12);
     Store(a + i, b0);
     Store(a + i + 4, b1);
+    Store(a + i + 8, b2);
+    Store(a + i + 12, b3);
     Store(b + i, a0);
     Store(b + i + 4, a1);
+    Store(b + i + 8, a2);
+    Store(b + i + 12, a3);
+  }
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a0 = Load(a + i);
+    Store(a + i, Load(b + i));
+    Store(b + i, a0);
   }
   for (; i < n; ++i) std::swap(a[i], b[i]);
 }
@@ -185,57 +204,74 @@ inline void Transpose4(__m128i r0, __m128i r1, __m128i r2, __m128i r3, __m128i& 
   c3 = _mm_unpackhi_epi64(t2, t3);
 }
 
-// Tile edge in pixels: a tile's source and destination rows stay in the
-// first-level cache while their lines are filled.
-constexpr int32_t kTile = 16;
+// Tile edge in pixels. A tile is turned into a small buffer first and then
+// written out in whole rows: rows of power-of-two length would otherwise
+// fall on the same cache sets and evict each other.
+constexpr int32_t kTile = 64;
+// Tiles are visited in blocks so the pages of both images stay in the
+// address cache.
+constexpr int32_t kBlock = 512;
 
 // Clockwise: Dst(h - 1 - y, x) := Src(x, y). Counter-clockwise:
-// Dst(y, w - 1 - x) := Src(x, y).
+// Dst(y, w - 1 - x) := Src(x, y). One tile: Src columns x0 .. x0 + bx - 1
+// of rows y0 .. y0 + by - 1.
+template <bool kClockwise>
+void RotateTile(const Bbi& dst, const Bbi& src, int32_t x0, int32_t y0, int32_t bx, int32_t by) {
+  alignas(64) uint32_t tile[kTile][kTile];
+  // tile[k] is the piece of the Dst row that Src column x0 + k goes to;
+  // Src row y0 + r lands at entry by - 1 - r (clockwise) or r.
+  auto put = [&](int32_t k, int32_t r) {
+    tile[k][kClockwise ? by - 1 - r : r] = src.At(x0 + k, y0 + r);
+  };
+  const int32_t bx4 = bx & ~3, by4 = by & ~3;
+  int32_t r = 0;
+  for (; r < by4; r += 4) {
+    const uint32_t* s0 = src.Row(y0 + r) + x0;
+    const uint32_t* s1 = src.Row(y0 + r + 1) + x0;
+    const uint32_t* s2 = src.Row(y0 + r + 2) + x0;
+    const uint32_t* s3 = src.Row(y0 + r + 3) + x0;
+    const int32_t j = kClockwise ? by - 4 - r : r;
+    int32_t k = 0;
+    for (; k < bx4; k += 4) {
+      __m128i c0, c1, c2, c3;
+      if constexpr (kClockwise) {
+        // Rows fed bottom first give each column bottom to top.
+        Transpose4(Load(s3 + k), Load(s2 + k), Load(s1 + k), Load(s0 + k), c0, c1, c2, c3);
+      } else {
+        Transpose4(Load(s0 + k), Load(s1 + k), Load(s2 + k), Load(s3 + k), c0, c1, c2, c3);
+      }
+      Store(&tile[k][j], c0);
+      Store(&tile[k + 1][j], c1);
+      Store(&tile[k + 2][j], c2);
+      Store(&tile[k + 3][j], c3);
+    }
+    for (; k < bx; ++k) {
+      for (int32_t q = 0; q < 4; ++q) put(k, r + q);
+    }
+  }
+  for (; r < by; ++r) {
+    for (int32_t k = 0; k < bx; ++k) put(k, r);
+  }
+  for (int32_t k = 0; k < bx; ++k) {
+    uint32_t* d = kClockwise ? dst.Row(x0 + k) + (src.height - y0 - by)
+                             : dst.Row(src.width - 1 - x0 - k) + y0;
+    int32_t j = 0;
+    for (; j + 4 <= by; j += 4) Store(d + j, Load(&tile[k][j]));
+    for (; j < by; ++j) d[j] = tile[k][j];
+  }
+}
+
 template <bool kClockwise>
 void RotateQuarter(const Bbi& dst, const Bbi& src) {
   const int32_t w = src.width, h = src.height;
-  auto put = [&](int32_t x, int32_t y) {
-    if constexpr (kClockwise) {
-      dst.At(h - 1 - y, x) = src.At(x, y);
-    } else {
-      dst.At(y, w - 1 - x) = src.At(x, y);
-    }
-  };
-  for (int32_t y0 = 0; y0 < h; y0 += kTile) {
-    const int32_t y1 = std::min(y0 + kTile, h);
-    for (int32_t x0 = 0; x0 < w; x0 += kTile) {
-      const int32_t x1 = std::min(x0 + kTile, w);
-      int32_t y = y0;
-      for (; y + 4 <= y1; y += 4) {
-        const uint32_t* s0 = src.Row(y);
-        const uint32_t* s1 = src.Row(y + 1);
-        const uint32_t* s2 = src.Row(y + 2);
-        const uint32_t* s3 = src.Row(y + 3);
-        int32_t x = x0;
-        for (; x + 4 <= x1; x += 4) {
-          __m128i c0, c1, c2, c3;
-          if constexpr (kClockwise) {
-            // Rows fed bottom first give each column bottom to top.
-            Transpose4(Load(s3 + x), Load(s2 + x), Load(s1 + x), Load(s0 + x), c0, c1, c2, c3);
-            const int32_t col = h - 4 - y;
-            Store(dst.Row(x) + col, c0);
-            Store(dst.Row(x + 1) + col, c1);
-            Store(dst.Row(x + 2) + col, c2);
-            Store(dst.Row(x + 3) + col, c3);
-          } else {
-            Transpose4(Load(s0 + x), Load(s1 + x), Load(s2 + x), Load(s3 + x), c0, c1, c2, c3);
-            Store(dst.Row(w - 1 - x) + y, c0);
-            Store(dst.Row(w - 2 - x) + y, c1);
-            Store(dst.Row(w - 3 - x) + y, c2);
-            Store(dst.Row(w - 4 - x) + y, c3);
-          }
+  for (int32_t yb = 0; yb < h; yb += kBlock) {
+    const int32_t ye = std::min(yb + kBlock, h);
+    for (int32_t xb = 0; xb < w; xb += kBlock) {
+      const int32_t xe = std::min(xb + kBlock, w);
+      for (int32_t y0 = yb; y0 < ye; y0 += kTile) {
+        for (int32_t x0 = xb; x0 < xe; x0 += kTile) {
+          RotateTile<kClockwise>(dst, src, x0, y0, std::min(kTile, xe - x0), std::min(kTile, ye - y0));
         }
-        for (; x < x1; ++x) {
-          for (int32_t k = 0; k < 4; ++k) put(x, y + k);
-        }
-      }
-      for (; y < y1; ++y) {
-        for (int32_t x = x0; x < x1; ++x) put(x, y);
       }
     }
   }

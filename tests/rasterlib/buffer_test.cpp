@@ -597,8 +597,12 @@ TEST(BBIRotation, OverlappingPixelsDoNothing) {
 TEST(BBIRotation, MatchesReferenceOnRandomImages) {
   std::mt19937 gen(4242);
   std::vector<Shape> shapes = SweepShapes();
-  shapes.push_back({67, 45, 2});  // several tiles with ragged edges
+  // Several tiles and tile blocks, with ragged edges.
+  shapes.push_back({67, 45, 2});
   shapes.push_back({16, 64, 0});
+  shapes.push_back({130, 67, 1});
+  shapes.push_back({515, 6, 0});
+  shapes.push_back({7, 522, 3});
   for (const Shape& shape : shapes) {
     SHAPE_TRACE(shape);
     Block src(shape.w, shape.h, shape.extra);
