@@ -428,6 +428,26 @@ TEST(ApiStringsNumbers, SValAndBound) {
   EXPECT_EQ(ApiStrings::SValBound(u"", 0.5f, 1), 0.5f);
 }
 
+// Random texts built from the characters a number can hold never make the
+// parsers raise, and the bounded readers stay inside their bounds.
+TEST(ApiStringsNumbers, ParsersNeverRaise) {
+  const std::u16string alphabet = u"0123456789999.eEdD+-&HhOoF &x\t１－";
+  std::mt19937 rng(11);
+  for (int n = 0; n < 20000; ++n) {
+    std::u16string s(rng() % 40, u' ');
+    for (char16_t& c : s) c = alphabet[rng() % alphabet.size()];
+    if (n % 7 == 0) s += u"e" + std::u16string(rng() % 5 + 1, u'9');
+    SCOPED_TRACE(U8(s));
+    ASSERT_NO_THROW(ApiStrings::LVal(s));
+    ASSERT_NO_THROW(ApiStrings::UVal(s));
+    ASSERT_NO_THROW(ApiStrings::SVal(s));
+    const int32_t b = ApiStrings::LValBound(s, -100, 100);
+    ASSERT_TRUE(b == 0 || (b >= -100 && b <= 100));
+    const float f = ApiStrings::SValBound(s, -1.0f, 1.0f);
+    ASSERT_TRUE(f >= -1.0f && f <= 1.0f);
+  }
+}
+
 TEST(ApiStringsNumbers, FullWidth) {
   EXPECT_EQ(ApiStrings::UStr(-120), u"－１２０");
   EXPECT_EQ(ApiStrings::UStr(0), u"０");
