@@ -56,6 +56,14 @@ void FillAllMasked(const Bbi& b, uint32_t c, uint32_t mask) {
 bool Counts(uint32_t p, uint32_t mask, uint32_t color) { return (p & mask) != color; }
 
 }  // namespace
+
+const MirrorKernels& Mirrors() {
+  static const MirrorKernels kernels = __builtin_cpu_supports("avx2")
+                                           ? MirrorKernels{ReverseRowAvx2, SwapRowsAvx2}
+                                           : MirrorKernels{ReverseRow, SwapRows};
+  return kernels;
+}
+
 }  // namespace tolvo
 
 using namespace tolvo;
@@ -152,15 +160,17 @@ int32_t BBIClearMask(void* Dst, int32_t r, int32_t g, int32_t b, int32_t a, uint
 int32_t BBIMirror(void* Dst) {
   Bbi d;
   if (!ReadWhole(Dst, d)) return 1;
-  for (int32_t y = 0; y < d.height; ++y) ReverseRow(d.Row(y), static_cast<size_t>(d.width));
+  const auto reverse = Mirrors().reverse;
+  for (int32_t y = 0; y < d.height; ++y) reverse(d.Row(y), static_cast<size_t>(d.width));
   return 0;
 }
 
 int32_t BBIVMirror(void* Dst) {
   Bbi d;
   if (!ReadWhole(Dst, d)) return 1;
+  const auto swap = Mirrors().swap;
   for (int32_t y = 0; y < d.height / 2; ++y) {
-    SwapRows(d.Row(y), d.Row(d.height - 1 - y), static_cast<size_t>(d.width));
+    swap(d.Row(y), d.Row(d.height - 1 - y), static_cast<size_t>(d.width));
   }
   return 0;
 }

@@ -50,6 +50,17 @@ void ReverseRow(uint32_t* d, size_t n);
 // Exchanges n pixels of two rows that do not overlap.
 void SwapRows(uint32_t* a, uint32_t* b, size_t n);
 
+// The same two with AVX2 (call only when the processor has it).
+void ReverseRowAvx2(uint32_t* d, size_t n);
+void SwapRowsAvx2(uint32_t* a, uint32_t* b, size_t n);
+
+// Mirror kernels for this processor, chosen once.
+struct MirrorKernels {
+  void (*reverse)(uint32_t* d, size_t n);
+  void (*swap)(uint32_t* a, uint32_t* b, size_t n);
+};
+const MirrorKernels& Mirrors();
+
 // Quarter and half turns from src (w x h) into dst; mode as BBIRotation
 // (0 clockwise, 1 half, 2 counter-clockwise). The sizes must fit the mode
 // and the pixel areas must not overlap.

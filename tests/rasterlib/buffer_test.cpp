@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -495,6 +496,37 @@ TEST(BBIMirror, MirrorsMatchReference) {
     EXPECT_EQ(BBIVMirror(img.data()), 0);
     RefVMirror(ref);
     EXPECT_EQ(img.words(), ref.words());
+  }
+}
+
+TEST(MirrorKernels, EveryKernelSetMatchesReference) {
+  struct Set {
+    const char* name;
+    void (*reverse)(uint32_t*, size_t);
+    void (*swap)(uint32_t*, uint32_t*, size_t);
+  };
+  std::vector<Set> sets = {{"sse2", tolvo::ReverseRow, tolvo::SwapRows}};
+  if (__builtin_cpu_supports("avx2")) {
+    sets.push_back({"avx2", tolvo::ReverseRowAvx2, tolvo::SwapRowsAvx2});
+  }
+  std::mt19937 gen(31);
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.name);
+    for (size_t n = 0; n < 140; n += (n < 70 ? 1 : 7)) {
+      SCOPED_TRACE(testing::Message() << "n=" << n);
+      // Guard words on both sides of each row.
+      std::vector<uint32_t> a(n + 2), b(n + 2);
+      for (auto& v : a) v = static_cast<uint32_t>(gen());
+      for (auto& v : b) v = static_cast<uint32_t>(gen());
+      std::vector<uint32_t> ra = a, rb = b;
+      set.reverse(a.data() + 1, n);
+      std::reverse(ra.begin() + 1, ra.end() - 1);
+      EXPECT_EQ(a, ra);
+      set.swap(a.data() + 1, b.data() + 1, n);
+      std::swap_ranges(ra.begin() + 1, ra.end() - 1, rb.begin() + 1);
+      EXPECT_EQ(a, ra);
+      EXPECT_EQ(b, rb);
+    }
   }
 }
 
