@@ -2,12 +2,14 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/random_source.h"
+#include "util/ApiMath.h"
 #include "util/numbers.h"
 #include "util/text_codec.h"
 
@@ -201,12 +203,14 @@ int CompareText(std::u16string_view a, std::u16string_view b) {
 }
 
 int32_t RandomBetween(int32_t min, int32_t max) {
-  const double r = NextRandomSingle();
-  const double v = std::floor(r * (static_cast<double>(max) - min + 1)) + min;
-  // A source that leaves [0, 1) must not lead outside the range.
-  if (!(v >= min)) return min;
-  if (v > max) return max;
-  return static_cast<int32_t>(v);
+  int32_t v = min;
+  try {
+    v = ApiMath::Math_Rnd(min, max);
+  } catch (const Error&) {
+    return min;
+  }
+  // A replaced source that leaves [0, 1) must not lead outside the range.
+  return std::clamp(v, min, max);
 }
 
 void ReseedFromClock() { RandomizeFromClock(); }

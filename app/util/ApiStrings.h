@@ -81,7 +81,7 @@ void ShellSort(std::vector<Slot>& a, After after) {
   }
 }
 
-// Next integer in [min, max] from the general random generator.
+// Math_Rnd(min, max), kept inside [min, max] whatever the source draws.
 int32_t RandomBetween(int32_t min, int32_t max);
 void ReseedFromClock();
 
