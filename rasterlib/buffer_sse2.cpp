@@ -1,6 +1,7 @@
-// SSE2 row kernels of the whole-buffer operations. Heads and tails use the
-// same per-pixel rules as the vector bodies.
-#include <emmintrin.h>
+// SSE2 row kernels of the whole-buffer operations, and AVX2 mirror kernels
+// for processors that have it. Heads and tails use the same per-pixel rules
+// as the vector bodies.
+#include <immintrin.h>
 
 #include <algorithm>
 
@@ -180,6 +181,53 @@ void SwapRows(uint32_t* a, uint32_t* b, size_t n) {
     Store(b + i, a0);
   }
   for (; i < n; ++i) std::swap(a[i], b[i]);
+}
+
+// AVX2 mirror kernels; the middle that is left over goes to the SSE2 ones.
+#define TOLVO_AVX2 __attribute__((target("avx2")))
+
+namespace {
+TOLVO_AVX2 inline __m256i Load256(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+TOLVO_AVX2 inline void Store256(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+}  // namespace
+
+TOLVO_AVX2 void ReverseRowAvx2(uint32_t* d, size_t n) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  size_t i = 0, j = n;  // d[i..] and d[..j) still to exchange
+  while (j - i >= 32) {
+    const __m256i lo0 = Load256(d + i), lo1 = Load256(d + i + 8);
+    const __m256i hi0 = Load256(d + j - 8), hi1 = Load256(d + j - 16);
+    Store256(d + i, _mm256_permutevar8x32_epi32(hi0, reverse));
+    Store256(d + i + 8, _mm256_permutevar8x32_epi32(hi1, reverse));
+    Store256(d + j - 8, _mm256_permutevar8x32_epi32(lo0, reverse));
+    Store256(d + j - 16, _mm256_permutevar8x32_epi32(lo1, reverse));
+    i += 16;
+    j -= 16;
+  }
+  ReverseRow(d + i, j - i);
+}
+
+TOLVO_AVX2 void SwapRowsAvx2(uint32_t* a, uint32_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i a0 = Load256(a + i), a1 = Load256(a + i + 8);
+    const __m256i a2 = Load256(a + i + 16), a3 = Load256(a + i + 24);
+    const __m256i b0 = Load256(b + i), b1 = Load256(b + i + 8);
+    const __m256i b2 = Load256(b + i + 16), b3 = Load256(b + i + 24);
+    Store256(a + i, b0);
+    Store256(a + i + 8, b1);
+    Store256(a + i + 16, b2);
+    Store256(a + i + 24, b3);
+    Store256(b + i, a0);
+    Store256(b + i + 8, a1);
+    Store256(b + i + 16, a2);
+    Store256(b + i + 24, a3);
+  }
+  SwapRows(a + i, b + i, n - i);
 }
 
 namespace {
