@@ -52,7 +52,7 @@ void FillAllMasked(const Bbi& b, uint32_t c, uint32_t mask) {
   }
 }
 
-// Does a row or column of the box hold a pixel with (P AND mask) != color?
+// A pixel that counts for the trim box.
 bool Counts(uint32_t p, uint32_t mask, uint32_t color) { return (p & mask) != color; }
 
 }  // namespace
