@@ -18,25 +18,16 @@ constexpr int kStart = kN - kF; // 4078, where the first byte goes
 // 0..16 so that 18-byte comparisons never wrap.
 struct LzssWork {
   uint8_t text[kN + kF - 1];
-  int32_t lson[kN + 1];
-  int32_t rson[kN + 257];  // kN + 1 + c is the root for first byte c
-  int32_t dad[kN + 1];
+  uint16_t lson[kN + 1];
+  uint16_t rson[kN + 257];  // kN + 1 + c is the root for first byte c
+  uint16_t dad[kN + 1];
 };
 LzssWork g_work;
 
-inline uint64_t Load64(const uint8_t* p) {
+inline uint64_t LoadBe(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
-  return v;
-}
-
-// First i in 1..17 where a[i] != b[i], else 18.
-inline int Mismatch(const uint8_t* a, const uint8_t* b) {
-  uint64_t x = Load64(a + 1) ^ Load64(b + 1);
-  if (x != 0) return 1 + (__builtin_ctzll(x) >> 3);
-  x = Load64(a + 9) ^ Load64(b + 9);
-  if (x != 0) return 9 + (__builtin_ctzll(x) >> 3);
-  return a[17] != b[17] ? 17 : kF;
+  return __builtin_bswap64(v);
 }
 
 struct Match {
@@ -44,41 +35,8 @@ struct Match {
   int length = 0;
 };
 
-// Inserts the string at r into its first byte's tree and returns the
-// longest match met on the way (the first one found among equals). An
-// 18-byte match replaces the old node by the new one.
-Match InsertNode(LzssWork& w, int r) {
-  const uint8_t* key = &w.text[r];
-  int p = kN + 1 + key[0];
-  int cmp = 1;
-  Match m;
-  w.rson[r] = w.lson[r] = kNil;
-  for (;;) {
-    if (cmp >= 0) {
-      if (w.rson[p] != kNil) {
-        p = w.rson[p];
-      } else {
-        w.rson[p] = r;
-        w.dad[r] = p;
-        return m;
-      }
-    } else {
-      if (w.lson[p] != kNil) {
-        p = w.lson[p];
-      } else {
-        w.lson[p] = r;
-        w.dad[r] = p;
-        return m;
-      }
-    }
-    const int i = Mismatch(key, &w.text[p]);
-    cmp = i < kF ? static_cast<int>(key[i]) - static_cast<int>(w.text[p + i]) : 0;
-    if (i > m.length) {
-      m.position = p;
-      m.length = i;
-      if (i >= kF) break;
-    }
-  }
+// Replaces node p by r, which holds the same string.
+inline void ReplaceNode(LzssWork& w, int p, int r) {
   w.dad[r] = w.dad[p];
   w.lson[r] = w.lson[p];
   w.rson[r] = w.rson[p];
@@ -90,11 +48,92 @@ Match InsertNode(LzssWork& w, int r) {
     w.lson[w.dad[p]] = r;
   }
   w.dad[p] = kNil;
+}
+
+inline bool SameString(const uint8_t* a, const uint8_t* b) {
+  uint64_t x, y, u, v;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  std::memcpy(&u, a + 8, 8);
+  std::memcpy(&v, b + 8, 8);
+  return ((x ^ y) | (u ^ v)) == 0 && a[16] == b[16] && a[17] == b[17];
+}
+
+// Inserts the string at r into its first byte's tree and returns the
+// longest match met on the way (the first one found among equals). An
+// 18-byte match replaces the old node by the new one.
+Match WalkInsert(LzssWork& w, int r);
+
+// A string is in a tree at most once (an equal one replaces it), and the
+// search for a string that is in the tree ends at its node. So when the
+// node after the last 18-byte match holds the same string, that node is
+// the result and the walk is not needed. After an 18-byte match at prev
+// for r - 1, the strings at prev + 1 and r already agree in bytes 0..16.
+inline Match InsertNode(LzssWork& w, int r, const Match& last) {
+  const int guess = (last.position + 1) & (kN - 1);
+  if (guess != r && w.dad[guess] != kNil) {
+    const bool same = last.length == kF
+                          ? w.text[(guess + kF - 1) & (kN - 1)] == w.text[r + kF - 1]
+                          : SameString(&w.text[r], &w.text[guess]);
+    if (same) {
+      ReplaceNode(w, guess, r);
+      return Match{guess, kF};
+    }
+  }
+  return WalkInsert(w, r);
+}
+
+Match WalkInsert(LzssWork& w, int r) {
+  const uint8_t* key = &w.text[r];
+  int p = kN + 1 + key[0];
+  int cmp = 1;
+  Match m;
+  w.rson[r] = w.lson[r] = kNil;
+  // Bytes 1..16 as two big-endian words: the first difference and its
+  // sign come from one comparison each.
+  const uint64_t k1 = LoadBe(key + 1), k2 = LoadBe(key + 9);
+  for (;;) {
+    uint16_t* next = cmp >= 0 ? &w.rson[p] : &w.lson[p];
+    const int q = *next;
+    if (q == kNil) {
+      *next = r;
+      w.dad[r] = p;
+      return m;
+    }
+    p = q;
+    const uint8_t* t = &w.text[p];
+    int i;
+    uint64_t t1 = LoadBe(t + 1);
+    if (k1 != t1) {
+      i = 1 + (__builtin_clzll(k1 ^ t1) >> 3);
+      cmp = k1 > t1 ? 1 : -1;
+    } else {
+      t1 = LoadBe(t + 9);
+      if (k2 != t1) {
+        i = 9 + (__builtin_clzll(k2 ^ t1) >> 3);
+        cmp = k2 > t1 ? 1 : -1;
+      } else {
+        i = key[17] != t[17] ? 17 : kF;
+        cmp = static_cast<int>(key[17]) - static_cast<int>(t[17]);
+      }
+    }
+    if (i > m.length) {
+      m.position = p;
+      m.length = i;
+      if (i >= kF) break;
+    }
+  }
+  ReplaceNode(w, p, r);
   return m;
 }
 
-void DeleteNode(LzssWork& w, int p) {
-  if (w.dad[p] == kNil) return;
+void UnlinkNode(LzssWork& w, int p);
+
+inline void DeleteNode(LzssWork& w, int p) {
+  if (w.dad[p] != kNil) UnlinkNode(w, p);
+}
+
+void UnlinkNode(LzssWork& w, int p) {
   int q;
   if (w.rson[p] == kNil) {
     q = w.lson[p];
@@ -234,8 +273,8 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   size_t in = 0;
   int len = 0;
   for (; len < kF && in < n; ++len) w.text[r + len] = src[in++];
-  for (int i = 1; i <= kF; ++i) InsertNode(w, r - i);
-  Match m = InsertNode(w, r);
+  for (int i = 1; i <= kF; ++i) WalkInsert(w, r - i);
+  Match m = WalkInsert(w, r);
   do {
     if (m.length > len) m.length = len;
     if (m.length <= kThreshold) {
@@ -268,13 +307,13 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
       if (s < kF - 1) w.text[s + kN] = c;
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      m = InsertNode(w, r);
+      m = InsertNode(w, r, m);
     }
     while (i++ < last) {
       DeleteNode(w, s);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      if (--len) m = InsertNode(w, r);
+      if (--len) m = InsertNode(w, r, m);
     }
   } while (len > 0);
 
