@@ -43,7 +43,7 @@ bool ReadBbi(const void* block, Bbi& out) {
   const int32_t width = ReadWord(block, head);
   const int32_t height = ReadWord(block, head + 2);
   const int32_t xlen = ReadWord(block, head + 4);
-  if (width < 0 || height < 0 || xlen < 4 * width) return false;
+  if (width < 0 || height < 0 || xlen < 4 * width || xlen % 4 != 0) return false;
   out.pict = const_cast<uint8_t*>(static_cast<const uint8_t*>(block)) + pict;
   out.width = width;
   out.height = height;

@@ -26,8 +26,8 @@ struct Bbi {
 int32_t BBIHeadWord(const void* bbi, int n);
 
 // Reads the block's header. False when the header cannot be trusted:
-// no block, offsets negative or not multiples of 4, negative width or
-// height, or a row shorter than 4 x width. Exports return 1 then.
+// no block, offsets or row length negative or not multiples of 4,
+// negative width or height, or a row shorter than 4 x width. Exports return 1 then.
 bool ReadBbi(const void* block, Bbi& out);
 
 // Clips (x, y, w, h) to a W x H buffer, carrying the other buffer's

@@ -134,7 +134,7 @@ TEST(ReadBbi, RejectsUntrustedHeaders) {
   } cases[] = {
       {4, 24, 2, 2, 8, true},   {4, 24, 0, 0, 0, true},    {4, 24, -1, 2, 8, false},
       {4, 24, 2, -1, 8, false}, {4, 24, 2, 2, 7, false},  {6, 24, 2, 2, 8, false},
-      {4, 22, 2, 2, 8, false},  {-4, 24, 2, 2, 8, false},
+      {4, 22, 2, 2, 8, false},  {-4, 24, 2, 2, 8, false}, {4, 24, 2, 2, 10, false},
   };
   for (const auto& c : cases) {
     alignas(4) int16_t block[32] = {};
