@@ -16,23 +16,11 @@
 #include <vector>
 
 #include "util/error.h"
+#include "util/text_compare.h"
 
 namespace tw {
 
 namespace math_detail {
-
-// Text ordering that ignores letter case (ASCII, Latin-1 and full-width
-// Latin letters): -1, 0 or 1.
-int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
-
-template <typename T>
-int CompareValues(const T& a, const T& b) {
-  if constexpr (std::is_convertible_v<const T&, std::u16string_view>) {
-    return CompareTextNoCase(a, b);
-  } else {
-    return a < b ? -1 : (b < a ? 1 : 0);
-  }
-}
 
 template <typename T>
 struct ScalarOf {
@@ -123,8 +111,8 @@ class ApiMath {
   template <typename T>
   static void Math_Bound(T& a, const std::type_identity_t<T>& Min,
                          const std::type_identity_t<T>& Max) {
-    if (math_detail::CompareValues(a, Min) < 0) a = Min;
-    if (math_detail::CompareValues(a, Max) > 0) a = Max;
+    if (CompareValues(a, Min) < 0) a = Min;
+    if (CompareValues(a, Max) > 0) a = Max;
   }
   // Int(r * (Max - Min + 1)) + Min with r from the general generator.
   static int32_t Math_Rnd(int32_t Min, int32_t Max);
@@ -284,7 +272,7 @@ class ApiMath {
   static int32_t ExtremeIndex(const std::vector<T>& values, int sign) {
     size_t best = 0;
     for (size_t i = 1; i < values.size(); ++i)
-      if (sign * math_detail::CompareValues(values[i], values[best]) > 0) best = i;
+      if (sign * CompareValues(values[i], values[best]) > 0) best = i;
     return static_cast<int32_t>(best);
   }
 };

@@ -155,29 +155,6 @@ double Val(std::u16string_view s) {
   return ReadDecimal(text);
 }
 
-char16_t FoldCase(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-    if (c == 0x178) return 0xFF;
-    const bool odd_upper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (odd_upper) return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    return (c & 1) ? c : static_cast<char16_t>(c + 1);
-  }
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return static_cast<char16_t>(c + 32);
-  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-  if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-std::u16string LowerText(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) c = FoldCase(c);
-  return out;
-}
-
 size_t FindText(std::u16string_view s, std::u16string_view key, size_t from) {
   if (from > s.size()) return std::u16string_view::npos;
   if (key.empty()) return from;
@@ -191,16 +168,6 @@ size_t FindText(std::u16string_view s, std::u16string_view key, size_t from) {
 }
 
 namespace strings_detail {
-
-int CompareText(std::u16string_view a, std::u16string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t x = FoldCase(a[i]);
-    const char16_t y = FoldCase(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
 
 int32_t RandomBetween(int32_t min, int32_t max) {
   int32_t v = min;
@@ -222,7 +189,7 @@ void ReseedFromClock() { RandomizeFromClock(); }
 bool ApiStrings::CompareEach(std::u16string_view value,
                              std::initializer_list<std::u16string_view> list) {
   for (std::u16string_view v : list)
-    if (strings_detail::CompareText(value, v) == 0) return true;
+    if (CompareTextNoCase(value, v) == 0) return true;
   return false;
 }
 
@@ -233,7 +200,7 @@ int32_t ApiStrings::CompareStr(std::u16string_view a, std::u16string_view b, int
     const std::u16string lb = LowerText(b);
     return CompareStr(la, lb, Compare, false);
   }
-  if (Compare != 0) return strings_detail::CompareText(a, b);
+  if (Compare != 0) return CompareTextNoCase(a, b);
   const int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/desktop_services.h"
 #include "util/error.h"
+#include "util/text_compare.h"
 
 namespace tw {
 
@@ -26,29 +27,11 @@ namespace tw {
 // does not fit a double (or a hexadecimal/octal one does not fit 32 bits).
 double Val(std::u16string_view s);
 
-// One UTF-16 unit in lower case (ASCII, Latin-1, Latin Extended-A, Greek,
-// Cyrillic and full-width Latin letters); other units unchanged.
-char16_t FoldCase(char16_t c);
-std::u16string LowerText(std::u16string_view s);
-
 // Position of the first occurrence of key in s at or after from (0-based),
 // ignoring letter case; npos when none. An empty key is found at from.
 size_t FindText(std::u16string_view s, std::u16string_view key, size_t from = 0);
 
 namespace strings_detail {
-
-// Ordering used by the text-comparison sorts: texts ignore letter case,
-// numbers compare numerically.
-int CompareText(std::u16string_view a, std::u16string_view b);
-
-template <typename T>
-int CompareValues(const T& a, const T& b) {
-  if constexpr (std::is_convertible_v<const T&, std::u16string_view>) {
-    return CompareText(a, b);
-  } else {
-    return a < b ? -1 : (b < a ? 1 : 0);
-  }
-}
 
 template <typename T>
 bool EqualValues(const T& a, const T& b) {
@@ -139,10 +122,10 @@ class ApiStrings {
   static void sort(std::vector<T>& ArrayData, bool DecreasingOrder) {
     if (DecreasingOrder)
       strings_detail::ShellSort(
-          ArrayData, [](const T& x, const T& y) { return strings_detail::CompareValues(x, y) < 0; });
+          ArrayData, [](const T& x, const T& y) { return CompareValues(x, y) < 0; });
     else
       strings_detail::ShellSort(
-          ArrayData, [](const T& x, const T& y) { return strings_detail::CompareValues(x, y) > 0; });
+          ArrayData, [](const T& x, const T& y) { return CompareValues(x, y) > 0; });
   }
 
   // Sorts texts comparing with CompareStr(x, y, Compare, StrLCase).
@@ -158,7 +141,7 @@ class ApiStrings {
       if (k < 0 || static_cast<size_t>(k) >= ArrayData.size()) return;
     const int sign = DecreasingOrder ? -1 : 1;
     strings_detail::ShellSort(Index, [&](int32_t x, int32_t y) {
-      return sign * strings_detail::CompareValues(ArrayData[x], ArrayData[y]) > 0;
+      return sign * CompareValues(ArrayData[x], ArrayData[y]) > 0;
     });
   }
 

@@ -13,9 +13,6 @@
 namespace tw {
 namespace {
 
-// Runtime error number for a failed allocation.
-constexpr int kErrOutOfMemory = 7;
-
 [[noreturn]] void OutOfMemory() { throw Error(kErrOutOfMemory, u"メモリが不足しています。"); }
 
 constexpr std::u16string_view kCrLf = u"\r\n";

@@ -20,6 +20,7 @@ class Error : public std::runtime_error {
 
 // Common error numbers of the runtime.
 constexpr int kErrOverflow = 6;
+constexpr int kErrOutOfMemory = 7;
 constexpr int kErrSubscript = 9;
 constexpr int kErrDivisionByZero = 11;
 constexpr int kErrTypeMismatch = 13;
