@@ -25,8 +25,14 @@ int GroupDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
   BitReader<kBounded> br(src, srcLen);
   uint32_t group = 0;  // big-endian: first byte on top
   size_t op = 0;
-  if constexpr (kBounded) {
-    while (n - op >= 4 && br.Left() >= 8) {
+  {
+    // Without a coded length, 8 bytes ahead are safe while the groups still
+    // to come need more bits than that, each group needing at least one.
+    auto canRefill = [&] {
+      if constexpr (kBounded) return n - op >= 4 && br.Left() >= 8;
+      return n - op >= 4 * (64 + 64);
+    };
+    while (canRefill()) {
       br.Refill();
       // Repeats cost one bit each: write them all while bits last.
       while (br.pending() >= 33 && n - op >= 4) {

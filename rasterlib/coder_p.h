@@ -102,6 +102,20 @@ class BitReader {
     pending_ |= 56;
   }
 
+  // Makes at least k bits (k <= 32) pending, fetching only the bytes
+  // needed; false when the coded data ends first.
+  bool Ensure(int k) {
+    if (pending_ < k) Fetch(k);
+    return !(kChecked && over_);
+  }
+
+  // The pending bits on top of a 64-bit word, and dropping k of them.
+  uint64_t Peek() const { return acc_; }
+  void Skip(int k) {
+    acc_ <<= k;
+    pending_ -= k;
+  }
+
   int pending() const { return pending_; }
   bool over() const { return over_; }
 

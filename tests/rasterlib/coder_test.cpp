@@ -149,7 +149,7 @@ struct RefBits {
   }
 };
 
-int RefLzss(const Bytes& src, size_t n, Bytes& out) {
+int RefLzss(const Bytes& src, size_t n, Bytes& out, size_t& used) {
   uint8_t window[4096] = {};
   size_t r = 4078, ip = 0;
   out.clear();
@@ -177,10 +177,11 @@ int RefLzss(const Bytes& src, size_t n, Bytes& out) {
       }
     }
   }
+  used = ip;
   return 0;
 }
 
-int RefPair(const Bytes& src, size_t n, Bytes& out) {
+int RefPair(const Bytes& src, size_t n, Bytes& out, size_t& used) {
   RefBits br{src};
   uint32_t d = 0, e = 0;
   out.clear();
@@ -202,10 +203,11 @@ int RefPair(const Bytes& src, size_t n, Bytes& out) {
     d = f;
     e = g;
   }
+  used = (br.bit + 7) / 8;
   return 0;
 }
 
-int RefGroup(const Bytes& src, size_t n, Bytes& out) {
+int RefGroup(const Bytes& src, size_t n, Bytes& out, size_t& used) {
   RefBits br{src};
   uint8_t group[4] = {};
   out.clear();
@@ -216,6 +218,7 @@ int RefGroup(const Bytes& src, size_t n, Bytes& out) {
     if (br.over) return 1;
     for (int i = 0; i < 4 && out.size() < n; ++i) out.push_back(group[i]);
   }
+  used = (br.bit + 7) / 8;
   return 0;
 }
 
@@ -365,7 +368,7 @@ class RefLzssEncoder {
   int matchPos_ = 0, matchLen_ = 0;
 };
 
-using RefFn = int (*)(const Bytes&, size_t, Bytes&);
+using RefFn = int (*)(const Bytes&, size_t, Bytes&, size_t&);
 const RefFn kRefs[] = {RefLzss, RefPair, RefGroup};
 
 // Encodes, expecting success, and returns the coded bytes.
@@ -710,11 +713,12 @@ TEST(Coders, BoundedDecodersMatchReferenceOnArbitraryData) {
     } else if (round % 3 == 2) {
       for (auto& v : coded) v &= static_cast<uint8_t>(rng() % 2 ? 0x0F : 0xFF);
     }
-    const size_t n = 1 + rng() % 2000;
+    const size_t n = 1 + rng() % 4000;
     for (size_t ci = 0; ci < 3; ++ci) {
       SCOPED_TRACE(testing::Message() << kCoders[ci].name << " round=" << round << " n=" << n);
       Bytes expect;
-      const int ref = kRefs[ci](coded, n, expect);
+      size_t used = 0;
+      const int ref = kRefs[ci](coded, n, expect, used);
       const Exact src(coded.data(), coded.size());
       Guarded out(n);
       const int got = kCoders[ci].bounded(src.data.get(), static_cast<int32_t>(src.size),
@@ -723,11 +727,36 @@ TEST(Coders, BoundedDecodersMatchReferenceOnArbitraryData) {
       ASSERT_TRUE(out.GuardIntact());
       if (ref == 0) {
         ASSERT_EQ(out.Out(), expect);
+        // The trusting decoder reads no byte that the reference does not.
+        const Exact exact(coded.data(), used);
+        Guarded trusting(n);
+        ASSERT_EQ(kCoders[ci].decode(exact.data.get(), trusting.data(), static_cast<int32_t>(n)), 0);
+        ASSERT_EQ(trusting.Out(), expect);
+        ASSERT_TRUE(trusting.GuardIntact());
       } else {
         // Whatever was decoded before the data ran out is right.
         ASSERT_TRUE(std::equal(expect.begin(), expect.end(), out.bytes.begin()));
       }
     }
+  }
+}
+
+TEST(Coders, TrustingDecodersReadOnlyTheBytesTheyNeed) {
+  // Streams of the shortest units (code 7, repeat bit): the decoders must
+  // not read ahead past the last byte the output needs.
+  for (size_t n = 1; n <= 1200; ++n) {
+    const size_t pairBits = 3 * ((n + 1) / 2), groupBits = (n + 3) / 4;
+    const Bytes ones(std::max(pairBits, groupBits) / 8 + 1, 0xFF);
+    const Exact pairs(ones.data(), (pairBits + 7) / 8), groups(ones.data(), (groupBits + 7) / 8);
+    Guarded a(n), b(n);
+    ASSERT_EQ(iDecoder(pairs.data.get(), a.data(), static_cast<int32_t>(n)), 0) << n;
+    ASSERT_EQ(a.Out(), Bytes(n, 0));
+    ASSERT_EQ(ioDecoder(groups.data.get(), b.data(), static_cast<int32_t>(n)), 0) << n;
+    ASSERT_EQ(b.Out(), Bytes(n, 0));
+    EXPECT_EQ(iDecoderBounded(pairs.data.get(), static_cast<int32_t>(pairs.size), a.data(),
+                              static_cast<int32_t>(n)), 0);
+    EXPECT_EQ(ioDecoderBounded(groups.data.get(), static_cast<int32_t>(groups.size), b.data(),
+                               static_cast<int32_t>(n)), 0);
   }
 }
 
