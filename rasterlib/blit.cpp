@@ -40,6 +40,21 @@ const BlitRowTable kBlitScalarRows = {
     },
 };
 
+bool AlphaTableMultiplier(const int32_t table[256], uint32_t& m) {
+  // The smallest M with (a x M) >> 23 >= table[a] for all a, then checked.
+  uint64_t need = 0;
+  for (uint64_t a = 1; a < 256; ++a) {
+    if (table[a] < 0) return false;
+    need = std::max(need, ((static_cast<uint64_t>(table[a]) << 23) + a - 1) / a);
+  }
+  if (need >= (1u << 24)) return false;
+  for (uint64_t a = 0; a < 256; ++a) {
+    if (((a * need) >> 23) != static_cast<uint64_t>(table[a])) return false;
+  }
+  m = static_cast<uint32_t>(need);
+  return true;
+}
+
 namespace {
 
 const BlitRowTable* g_forced_rows = nullptr;
@@ -163,6 +178,8 @@ int32_t OpacityBlit(BlitOp op, void* Dst, const void* Src, int32_t dx, int32_t d
   if (op != kBlitMix) {
     AlphaWeightTable(reality, table);
     a.table = table;
+    a.opacity = reality > 1.0f ? 1.0 : static_cast<double>(reality);
+    a.has_alpha_mul = AlphaTableMultiplier(table, a.alpha_mul);
   }
   RunRows(r, ActiveBlitRows().row[op], a);
   return 0;

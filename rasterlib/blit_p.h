@@ -53,6 +53,9 @@ struct BlitArgs {
   bool use_key = false;   // kBlitMix
   int32_t weight = 0;     // kBlitMix: 0..256
   const int32_t* table = nullptr;  // kBlitTrueBlend, kBlitAlphaMix: 256 weights
+  double opacity = 0.0;   // the opacity the table was built from, at most 1
+  bool has_alpha_mul = false;  // table[a] = (a x alpha_mul) >> 23 for every a
+  uint32_t alpha_mul = 0;
   uint32_t color = 0;     // kBlitColor
   uint32_t mask = 0;      // kBlitColor, kBlitDepthMask: set bits keep D
   uint32_t xmask = 0;     // kBlitColor: XORed into the kept bits
@@ -239,7 +242,15 @@ void ScalarRow(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a) {
   }
 }
 
-// Copy rows are a plain memory move in every table.
+// Copy row of the scalar table: a plain memory move.
 void CopyRow(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a);
+
+// The float nearest 1/255, as the alpha-scaled table uses it: SIMD rows
+// compute its entries trunc(((a x opacity) x k) x 256) in double.
+inline constexpr double kAlphaTableK = static_cast<double>(1.0f / 255.0f);
+
+// Finds M with (a x M) >> 23 = table[a] for every a; false when there is
+// none.
+bool AlphaTableMultiplier(const int32_t table[256], uint32_t& m);
 
 }  // namespace tolvo

@@ -227,16 +227,19 @@ struct KBlend256 {
   static uint32_t Px(uint32_t s, uint32_t d, const BlitArgs& a) { return PxBlend256(s, d, a); }
 };
 
-// Weights from the alpha-scaled table, looked up per pixel.
+// Weights of the alpha-scaled table, computed as the table computes them.
 struct KAlphaMix {
-  static constexpr bool kSrc = true, kUnroll = false;
-  const int32_t* table;
-  explicit KAlphaMix(const BlitArgs& a) : table(a.table) {}
+  static constexpr bool kSrc = true, kUnroll = true;
+  __m128d o, k, c256;
+  explicit KAlphaMix(const BlitArgs& a)
+      : o(_mm_set1_pd(a.opacity)), k(_mm_set1_pd(kAlphaTableK)), c256(_mm_set1_pd(256.0)) {}
+  __m128i Weights2(__m128i a) const {
+    const __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(a), o), k), c256);
+    return _mm_cvttpd_epi32(x);
+  }
   __m128i Vec(__m128i s, __m128i d) const {
-    alignas(16) uint32_t px[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(px), s);
-    const __m128i w = _mm_set_epi32(table[px[3] >> 24], table[px[2] >> 24], table[px[1] >> 24],
-                                    table[px[0] >> 24]);
+    const __m128i a = _mm_srli_epi32(s, 24);
+    const __m128i w = _mm_unpacklo_epi64(Weights2(a), Weights2(_mm_srli_si128(a, 8)));
     const __m128i w2 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
     return MixPixels(s, d, _mm_unpacklo_epi32(w2, w2), _mm_unpackhi_epi32(w2, w2));
   }

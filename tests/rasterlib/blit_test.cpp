@@ -747,3 +747,48 @@ TEST(BlitTables, AlphaScaledTableMatchesTheFrame) {
 
 }  // namespace
 }  // namespace tolvo
+
+namespace tolvo {
+namespace {
+
+TEST(BlitTables, AlphaMultiplierReproducesTheTable) {
+  int found = 0;
+  for (int i = 0; i <= 2000; ++i) {
+    const float o = static_cast<float>(i) / 2000.0f;
+    int32_t table[256];
+    AlphaWeightTable(o, table);
+    uint32_t m = 0;
+    if (!AlphaTableMultiplier(table, m)) continue;
+    ++found;
+    for (uint32_t a = 0; a < 256; ++a)
+      ASSERT_EQ((static_cast<uint64_t>(a) * m) >> 23, static_cast<uint64_t>(table[a]))
+          << "opacity " << o << " alpha " << a;
+  }
+  EXPECT_GT(found, 1900);
+}
+
+// With the multiplier left out, the rows still follow the table.
+TEST(BlitTables, AlphaMixWithoutMultiplier) {
+  std::mt19937 rng(5);
+  std::vector<uint8_t> src(4 * 37), dst(4 * 37);
+  for (auto& b : src) b = static_cast<uint8_t>(rng());
+  for (auto& b : dst) b = static_cast<uint8_t>(rng());
+  for (float o : {0.3f, 0.77f, 1.0f}) {
+    int32_t table[256];
+    AlphaWeightTable(o, table);
+    BlitArgs args;
+    args.table = table;
+    args.opacity = o;
+    args.has_alpha_mul = false;
+    std::vector<uint8_t> want = dst;
+    kBlitScalarRows.row[kBlitAlphaMix](want.data(), src.data(), 37, args);
+    for (const BlitRowTable* t : Tables()) {
+      std::vector<uint8_t> got = dst;
+      t->row[kBlitAlphaMix](got.data(), src.data(), 37, args);
+      EXPECT_EQ(got, want) << t->name << " " << o;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvo
