@@ -10,12 +10,6 @@
 
 namespace tolvo {
 
-// Low k bits set, k = 0..24.
-inline constexpr uint32_t kBitMask[25] = {
-    0x0,     0x1,     0x3,     0x7,     0xF,      0x1F,     0x3F,     0x7F,     0xFF,
-    0x1FF,   0x3FF,   0x7FF,   0xFFF,   0x1FFF,   0x3FFF,   0x7FFF,   0xFFFF,   0x1FFFF,
-    0x3FFFF, 0x7FFFF, 0xFFFFF, 0x1FFFFF, 0x3FFFFF, 0x7FFFFF, 0xFFFFFF};
-
 inline uint64_t LoadBe64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
@@ -46,9 +40,6 @@ class BitWriter {
       out_ += 4;
     }
   }
-
-  // PutBits of the reference: the k low bits of value, k <= 24.
-  void PutBits(uint32_t value, int k) { Put(value & kBitMask[k], k); }
 
   // Appends 8 zero bits and writes out every complete byte.
   void Flush() {
