@@ -89,6 +89,16 @@ int PairDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
           br.Skip(3 * k);
           continue;
         }
+        if ((acc >> 61) == 0) {
+          // Code 0, both bytes in full: the common case in busy areas.
+          d = static_cast<uint32_t>(acc >> 53) & 0xFF;
+          e = static_cast<uint32_t>(acc >> 45) & 0xFF;
+          dst[op] = static_cast<uint8_t>(d);
+          dst[op + 1] = static_cast<uint8_t>(e);
+          op += 2;
+          br.Skip(19);
+          continue;
+        }
         const unsigned code = static_cast<unsigned>(acc >> 61);
         const PairCode& pc = kPairCodes[code];
         const uint64_t x = acc << 3;
