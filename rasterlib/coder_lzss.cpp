@@ -59,24 +59,72 @@ inline bool SameString(const uint8_t* a, const uint8_t* b) {
   return ((x ^ y) | (u ^ v)) == 0 && a[16] == b[16] && a[17] == b[17];
 }
 
+
 // Inserts the string at r into its first byte's tree and returns the
 // longest match met on the way (the first one found among equals). An
 // 18-byte match replaces the old node by the new one.
 Match WalkInsert(LzssWork& w, int r);
+
+// A run of repeats: the string at r equals the one dist bytes back, step
+// after step. Each step replaces that node by r; the replacements are
+// kept here and applied together when the run ends. Only the run's own
+// labels differ meanwhile: the node identities, their links and the
+// window text are the same, so deletions in between act on the same
+// nodes. That holds while a deletion cannot reach a label the run has
+// left, which limits a run to cap steps before it is applied.
+struct PendingRun {
+  int from = 0;   // label replaced at the first step
+  int to = 0;     // label inserted at the first step
+  int dist = 0;   // to - from, modulo 4096
+  int steps = 0;  // 0: nothing pending
+  int cap = 0;
+};
+
+// Each chain of replacements from + j -> to + j -> to + j + dist -> ...
+// ends at its last label.
+__attribute__((noinline)) void ApplyRun(LzssWork& w, PendingRun& run) {
+  const int chains = run.steps < run.dist ? run.steps : run.dist;
+  for (int j = 0; j < chains; ++j) {
+    const int last = j + run.dist * ((run.steps - 1 - j) / run.dist);
+    ReplaceNode(w, (run.from + j) & (kN - 1), (run.to + last) & (kN - 1));
+  }
+  run.steps = 0;
+}
 
 // A string is in a tree at most once (an equal one replaces it), and the
 // search for a string that is in the tree ends at its node. So when the
 // node after the last 18-byte match holds the same string, that node is
 // the result and the walk is not needed. After an 18-byte match at prev
 // for r - 1, the strings at prev + 1 and r already agree in bytes 0..16.
-inline Match InsertNode(LzssWork& w, int r, const Match& last) {
+// tail is the byte at r + 17 (the caller has it at hand).
+__attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8_t tail,
+                                                     const Match& last, PendingRun& run) {
   const int guess = (last.position + 1) & (kN - 1);
+  if (run.steps > 0) {
+    // guess and r are from + steps and to + steps. Labels the run has
+    // made stand for nodes in the tree; earlier ones are checked as usual.
+    if (last.length == kF && run.steps < run.cap &&
+        (run.steps >= run.dist || w.dad[guess] != kNil) &&
+        w.text[(guess + kF - 1) & (kN - 1)] == tail) {
+      ++run.steps;
+      return Match{guess, kF};
+    }
+    ApplyRun(w, run);
+  }
   if (guess != r && w.dad[guess] != kNil) {
     const bool same = last.length == kF
-                          ? w.text[(guess + kF - 1) & (kN - 1)] == w.text[r + kF - 1]
+                          ? w.text[(guess + kF - 1) & (kN - 1)] == tail
                           : SameString(&w.text[r], &w.text[guess]);
     if (same) {
-      ReplaceNode(w, guess, r);
+      const int dist = (r - guess) & (kN - 1);
+      // A deletion (17 bytes ahead of r) reaches a left label only after
+      // 4079 - dist steps.
+      const int cap = dist < 3053 ? 1024 : 4077 - dist;
+      if (cap > 1) {
+        run = PendingRun{guess, r, dist, 1, cap};
+      } else {
+        ReplaceNode(w, guess, r);
+      }
       return Match{guess, kF};
     }
   }
@@ -275,6 +323,7 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   for (; len < kF && in < n; ++len) w.text[r + len] = src[in++];
   for (int i = 1; i <= kF; ++i) WalkInsert(w, r - i);
   Match m = WalkInsert(w, r);
+  PendingRun run;
   do {
     if (m.length > len) m.length = len;
     if (m.length <= kThreshold) {
@@ -307,13 +356,13 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
       if (s < kF - 1) w.text[s + kN] = c;
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      m = InsertNode(w, r, m);
+      m = InsertNode(w, r, c, m, run);
     }
     while (i++ < last) {
       DeleteNode(w, s);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      if (--len) m = InsertNode(w, r, m);
+      if (--len) m = InsertNode(w, r, w.text[r + kF - 1], m, run);
     }
   } while (len > 0);
 

@@ -644,6 +644,10 @@ TEST(Coders, SmallLengthsRoundTrip) {
 TEST(Lzss, EncoderMatchesTheReference) {
   std::vector<Bytes> inputs = RoundTripInputs();
   inputs.push_back(PictureRows(256, 64, 21));
+  // Rows close to the window size: repeats from far back.
+  inputs.push_back(PictureRows(900, 12, 23));
+  inputs.push_back(PictureRows(1010, 9, 24));
+  inputs.push_back(PictureRows16(2030, 7, 25));
   inputs.push_back(PictureRows16(300, 90, 22));
   // Short repeats at every distance, and long runs with rare changes.
   Bytes rep;
