@@ -59,7 +59,6 @@ inline bool SameString(const uint8_t* a, const uint8_t* b) {
   return ((x ^ y) | (u ^ v)) == 0 && a[16] == b[16] && a[17] == b[17];
 }
 
-
 // Inserts the string at r into its first byte's tree and returns the
 // longest match met on the way (the first one found among equals). An
 // 18-byte match replaces the old node by the new one.
