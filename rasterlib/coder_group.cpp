@@ -34,16 +34,9 @@ int GroupDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
     };
     while (canRefill()) {
       br.Refill();
-      // Repeats cost one bit each: write them all while bits last.
       while (br.pending() >= 33 && n - op >= 4) {
-        if (br.PeekBit()) {
-          br.Get(1);
-          StoreBe32(dst + op, group);
-        } else {
-          br.Get(1);
-          group = br.Get(32);
-          StoreBe32(dst + op, group);
-        }
+        if (br.Get(1) == 0) group = br.Get(32);
+        StoreBe32(dst + op, group);
         op += 4;
       }
     }

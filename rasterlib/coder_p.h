@@ -78,13 +78,11 @@ class BitReader {
     return v;
   }
 
-  // Next bit without consuming it; needs pending() >= 1.
-  bool PeekBit() const { return (acc_ >> 63) != 0; }
-
   // Bytes of coded data not yet fetched (checked readers only).
   size_t Left() const { return static_cast<size_t>(end_ - p_); }
 
-  // Tops up to at least 56 pending bits; needs Left() >= 8. Bits fetched
+  // Tops up to at least 56 pending bits; needs 8 readable bytes at the
+  // read position (the caller's check). Bits fetched
   // beyond the count are the following bytes, so a later fetch of the
   // same byte ORs identical bits.
   void Refill() {
