@@ -1,8 +1,8 @@
 // AVX2 rows for the two-buffer blits, eight pixels per step. Built with
 // -mavx2 and used only after the CPU check.
 //
-// Heads and tails go through the SSE2 rows (and so through the same
-// per-pixel rules). This file calls none of the inline per-pixel helpers
+// Short rows go through the SSE2 rows (and so through the same per-pixel
+// rules). This file calls none of the inline per-pixel helpers
 // itself: a copy of them compiled here with AVX2 could be the one the
 // linker keeps for every other file.
 #include <immintrin.h>
@@ -17,39 +17,36 @@ using V = __m256i;
 inline V Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
 inline void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 
-// Head pixels through the SSE2 row until dst is 32-byte aligned, then
-// eight pixels at a time (sixteen when unrolled), then the tail.
+// Rows of 16 pixels or more: the first and the last eight pixels are
+// computed first from the values before the call, the aligned body runs,
+// then those two results are stored over the row's ends. Pixels they
+// share with the body get the same value twice, since each result
+// depends only on that pixel's own old values. Shorter rows, and
+// operations a kernel cannot take, go to the SSE2 row.
 template <class K, BlitOp kOp>
 void Row(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a) {
-  const BlitRowFn edge = kBlitSse2Rows.row[kOp];
+  if (n < 16) return kBlitSse2Rows.row[kOp](dst, src, n, a);
   if constexpr (requires { K::Usable(a); }) {
-    if (!K::Usable(a)) return edge(dst, src, n, a);
+    if (!K::Usable(a)) return kBlitSse2Rows.row[kOp](dst, src, n, a);
   }
-  int32_t i = 0;
+  const K k(a);
+  const auto src_at = [src](int32_t i) { return K::kSrc ? Load(src + 4 * i) : _mm256_setzero_si256(); };
+  const int32_t last = n - 8;
+  const V head = k.Vec(src_at(0), Load(dst));
+  const V tail = k.Vec(src_at(last), Load(dst + 4 * last));
   const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) & 31;
-  if (mis != 0 && (mis & 3) == 0) {
-    int32_t head = static_cast<int32_t>((32 - mis) >> 2);
-    if (head > n) head = n;
-    edge(dst, src, head, a);
-    i = head;
-  }
-  if (n - i >= 8) {
-    const K k(a);
-    if constexpr (K::kUnroll) {
-      for (; i + 16 <= n; i += 16) {
-        const V s0 = K::kSrc ? Load(src + 4 * i) : _mm256_setzero_si256();
-        const V s1 = K::kSrc ? Load(src + 4 * i + 32) : _mm256_setzero_si256();
-        const V d0 = Load(dst + 4 * i), d1 = Load(dst + 4 * i + 32);
-        Store(dst + 4 * i, k.Vec(s0, d0));
-        Store(dst + 4 * i + 32, k.Vec(s1, d1));
-      }
-    }
-    for (; i + 8 <= n; i += 8) {
-      const V s = K::kSrc ? Load(src + 4 * i) : _mm256_setzero_si256();
-      Store(dst + 4 * i, k.Vec(s, Load(dst + 4 * i)));
+  int32_t i = (mis & 3) == 0 ? static_cast<int32_t>(((32 - mis) & 31) >> 2) : 0;
+  if constexpr (K::kUnroll) {
+    for (; i + 16 <= n; i += 16) {
+      const V s0 = src_at(i), s1 = src_at(i + 8);
+      const V d0 = Load(dst + 4 * i), d1 = Load(dst + 4 * i + 32);
+      Store(dst + 4 * i, k.Vec(s0, d0));
+      Store(dst + 4 * i + 32, k.Vec(s1, d1));
     }
   }
-  if (i < n) edge(dst + 4 * i, src ? src + 4 * i : nullptr, n - i, a);
+  for (; i + 8 <= n; i += 8) Store(dst + 4 * i, k.Vec(src_at(i), Load(dst + 4 * i)));
+  Store(dst, head);
+  Store(dst + 4 * last, tail);
 }
 
 inline V Set32(uint32_t v) { return _mm256_set1_epi32(static_cast<int32_t>(v)); }
