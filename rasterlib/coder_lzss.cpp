@@ -81,13 +81,13 @@ struct PendingRun {
 
 // Each chain of replacements from + j -> to + j -> to + j + dist -> ...
 // ends at its last label.
-__attribute__((noinline)) void ApplyRun(LzssWork& w, PendingRun& run) {
+// (By value, so that the caller's run can stay in registers.)
+__attribute__((noinline)) void ApplyRun(LzssWork& w, const PendingRun run) {
   const int chains = run.steps < run.dist ? run.steps : run.dist;
   for (int j = 0; j < chains; ++j) {
     const int last = j + run.dist * ((run.steps - 1 - j) / run.dist);
     ReplaceNode(w, (run.from + j) & (kN - 1), (run.to + last) & (kN - 1));
   }
-  run.steps = 0;
 }
 
 // A string is in a tree at most once (an equal one replaces it), and the
@@ -109,6 +109,7 @@ __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8
       return Match{guess, kF};
     }
     ApplyRun(w, run);
+    run.steps = 0;
   }
   if (guess != r && w.dad[guess] != kNil) {
     const bool same = last.length == kF
