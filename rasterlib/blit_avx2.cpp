@@ -214,19 +214,12 @@ struct KAlphaMix {
   }
 };
 
-// Copy, sixty-four bytes a step with the destination aligned.
-struct KCopy {
-  static constexpr bool kSrc = true, kUnroll = true;
-  explicit KCopy(const BlitArgs&) {}
-  V Vec(V s, V) const { return s; }
-};
-
 }  // namespace
 
 const BlitRowTable kBlitAvx2Rows = {
     "avx2",
     {
-        Row<KCopy, kBlitCopy>,
+        nullptr,  // copy: the SSE2 row
         Row<KColor, kBlitColor>,
         Row<KAlpha, kBlitAlpha>,
         Row<KAdd, kBlitAdd>,

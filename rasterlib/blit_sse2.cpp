@@ -246,12 +246,33 @@ struct KAlphaMix {
   static uint32_t Px(uint32_t s, uint32_t d, const BlitArgs& a) { return PxAlphaMix(s, d, a); }
 };
 
+// Copy, sixty-four bytes a step with the destination aligned (measured
+// faster here than 32-byte steps and than memcpy per row).
+void CopyRow16(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a) {
+  int32_t i = 0;
+  const uintptr_t mis = reinterpret_cast<uintptr_t>(dst) & 15;
+  if (mis != 0 && (mis & 3) == 0) {
+    for (; i < n && i < static_cast<int32_t>((16 - mis) >> 2); ++i) {
+      StorePx(dst + 4 * i, PxCopy(LoadPx(src + 4 * i), 0, a));
+    }
+  }
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x0 = Load(src + 4 * i), x1 = Load(src + 4 * i + 16);
+    const __m128i x2 = Load(src + 4 * i + 32), x3 = Load(src + 4 * i + 48);
+    Store(dst + 4 * i, x0);
+    Store(dst + 4 * i + 16, x1);
+    Store(dst + 4 * i + 32, x2);
+    Store(dst + 4 * i + 48, x3);
+  }
+  for (; i < n; ++i) StorePx(dst + 4 * i, PxCopy(LoadPx(src + 4 * i), 0, a));
+}
+
 }  // namespace
 
 const BlitRowTable kBlitSse2Rows = {
     "sse2",
     {
-        CopyRow,
+        CopyRow16,
         Row<KColor>,
         Row<KAlpha>,
         Row<KAdd>,
