@@ -220,10 +220,8 @@ int32_t BBIBltColor(void* Dst, int32_t dx, int32_t dy, int32_t Width, int32_t He
   a.mask = DstMask;
   a.xmask = DstExclusiveMask;
   const BlitRowFn fn = ActiveBlitRows().row[kBlitColor];
-  for (int32_t j = 0; j < Height; ++j) {
-    fn(reinterpret_cast<uint8_t*>(dst.Row(dy + j)) + 4 * static_cast<intptr_t>(dx), nullptr,
-       Width, a);
-  }
+  uint8_t* row = dst.pict + static_cast<intptr_t>(dy) * dst.xlen + 4 * static_cast<intptr_t>(dx);
+  for (int32_t j = 0; j < Height; ++j, row += dst.xlen) fn(row, nullptr, Width, a);
   return 0;
 }
 
