@@ -11,5 +11,5 @@ cmake --build build-bench -j "$(nproc)"
 filter="${1:-.}"
 for b in build-bench/bin/*_bench; do
   echo "== $(basename "$b")"
-  "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2s
+  "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2
 done
