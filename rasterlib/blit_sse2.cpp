@@ -228,22 +228,63 @@ struct KBlend256 {
 };
 
 // Weights of the alpha-scaled table, computed as the table computes them.
-struct KAlphaMix {
-  static constexpr bool kSrc = true, kUnroll = true;
+struct AlphaWeights {
   __m128d o, k, c256;
-  explicit KAlphaMix(const BlitArgs& a)
+  explicit AlphaWeights(const BlitArgs& a)
       : o(_mm_set1_pd(a.opacity)), k(_mm_set1_pd(kAlphaTableK)), c256(_mm_set1_pd(256.0)) {}
-  __m128i Weights2(__m128i a) const {
+  __m128i Two(__m128i a) const {
     const __m128d x = _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(a), o), k), c256);
     return _mm_cvttpd_epi32(x);
   }
-  __m128i Vec(__m128i s, __m128i d) const {
+  // Weights of the four source pixels on 16-bit lanes: pixels 0, 1 in wl,
+  // pixels 2, 3 in wh.
+  void Of(__m128i s, __m128i& wl, __m128i& wh) const {
     const __m128i a = _mm_srli_epi32(s, 24);
-    const __m128i w = _mm_unpacklo_epi64(Weights2(a), Weights2(_mm_srli_si128(a, 8)));
+    const __m128i w = _mm_unpacklo_epi64(Two(a), Two(_mm_srli_si128(a, 8)));
     const __m128i w2 = _mm_or_si128(w, _mm_slli_epi32(w, 16));
-    return MixPixels(s, d, _mm_unpacklo_epi32(w2, w2), _mm_unpackhi_epi32(w2, w2));
+    wl = _mm_unpacklo_epi32(w2, w2);
+    wh = _mm_unpackhi_epi32(w2, w2);
+  }
+};
+
+struct KAlphaMix {
+  static constexpr bool kSrc = true, kUnroll = true;
+  AlphaWeights weights;
+  explicit KAlphaMix(const BlitArgs& a) : weights(a) {}
+  __m128i Vec(__m128i s, __m128i d) const {
+    __m128i wl, wh;
+    weights.Of(s, wl, wh);
+    return MixPixels(s, d, wl, wh);
   }
   static uint32_t Px(uint32_t s, uint32_t d, const BlitArgs& a) { return PxAlphaMix(s, d, a); }
+};
+
+// Colour mixed by the table's weight; alpha da + (255 - da) sa / 255,
+// the division as (x x 0x8081) >> 23, exact for x below 65536. Alpha 0
+// keeps D; alpha 255, or a transparent D, copies S.
+struct KTrueBlend {
+  static constexpr bool kSrc = true, kUnroll = false;
+  AlphaWeights weights;
+  explicit KTrueBlend(const BlitArgs& a) : weights(a) {}
+  static __m128i Half(__m128i s, __m128i d, __m128i dhi, __m128i w) {
+    const __m128i mix = Mix16(s, d, dhi, w);
+    const __m128i sa = BroadcastAlpha16(s), da = BroadcastAlpha16(d);
+    const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), da), sa);
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+    return Select(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), _mm_add_epi16(da, q), mix);
+  }
+  __m128i Vec(__m128i s, __m128i d) const {
+    __m128i wl, wh;
+    weights.Of(s, wl, wh);
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = Half(_mm_unpacklo_epi8(s, z), _mm_unpacklo_epi8(d, z), _mm_unpacklo_epi8(z, d), wl);
+    const __m128i hi = Half(_mm_unpackhi_epi8(s, z), _mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(z, d), wh);
+    const __m128i r = _mm_packus_epi16(lo, hi);
+    const __m128i sa = _mm_srli_epi32(s, 24), da = _mm_srli_epi32(d, 24);
+    const __m128i copy = _mm_or_si128(_mm_cmpeq_epi32(sa, _mm_set1_epi32(255)), _mm_cmpeq_epi32(da, z));
+    return Select(_mm_cmpeq_epi32(sa, z), d, Select(copy, s, r));
+  }
+  static uint32_t Px(uint32_t s, uint32_t d, const BlitArgs& a) { return PxTrueBlend(s, d, a); }
 };
 
 // Copy, sixty-four bytes a step with the destination aligned (measured
@@ -290,7 +331,7 @@ const BlitRowTable kBlitSse2Rows = {
         ScalarRow<PxToneWB>,
         Row<KBlend255>,
         Row<KBlend256>,
-        ScalarRow<PxTrueBlend>,
+        Row<KTrueBlend>,
         Row<KAlphaMix>,
         Row<KDepth>,
         Row<KDepthMask>,

@@ -767,7 +767,8 @@ TEST(BlitTables, AlphaMultiplierReproducesTheTable) {
   EXPECT_GT(found, 1900);
 }
 
-// With the multiplier left out, the rows still follow the table.
+// With the multiplier left out, the alpha-scaled rows still follow the
+// table.
 TEST(BlitTables, AlphaMixWithoutMultiplier) {
   std::mt19937 rng(5);
   std::vector<uint8_t> src(4 * 37), dst(4 * 37);
@@ -780,12 +781,14 @@ TEST(BlitTables, AlphaMixWithoutMultiplier) {
     args.table = table;
     args.opacity = o;
     args.has_alpha_mul = false;
-    std::vector<uint8_t> want = dst;
-    kBlitScalarRows.row[kBlitAlphaMix](want.data(), src.data(), 37, args);
-    for (const BlitRowTable* t : Tables()) {
-      std::vector<uint8_t> got = dst;
-      t->row[kBlitAlphaMix](got.data(), src.data(), 37, args);
-      EXPECT_EQ(got, want) << t->name << " " << o;
+    for (BlitOp op : {kBlitAlphaMix, kBlitTrueBlend}) {
+      std::vector<uint8_t> want = dst;
+      kBlitScalarRows.row[op](want.data(), src.data(), 37, args);
+      for (const BlitRowTable* t : Tables()) {
+        std::vector<uint8_t> got = dst;
+        t->row[op](got.data(), src.data(), 37, args);
+        EXPECT_EQ(got, want) << t->name << " " << o << " op " << op;
+      }
     }
   }
 }
