@@ -104,7 +104,7 @@ void RegisterAll() {
   });
 
   // Source alpha.
-  for (const char* op : {"BBIBltBlend", "BBIBltBlendPlain", "BBIFlipBlend"}) {
+  for (const char* op : {"BBIBltBlend", "BBIBltBlendPlain", "BBIFlipBlend", "BBIBltTrueBlend"}) {
     Register(op, "peer:pixman_OVER",
              [](Image& d, Image& s, int32_t n) { Pixman(PIXMAN_OP_OVER, d, s, n); });
   }
@@ -113,6 +113,8 @@ void RegisterAll() {
            OURS(BBIBltBlend(d.block(), s.block(), 0, 0, n, n, 0, 0, 0)));
   Register("BBIFlipBlend", "ours",
            OURS(BBIFlipBlend(d.block(), s.block(), 0, 0, n, n, 0, 0, 0.75f)));
+  Register("BBIBltTrueBlend", "ours",
+           OURS(BBIBltTrueBlend(d.block(), s.block(), 0, 0, n, n, 0, 0, 0.75f)));
 
   // Per-byte arithmetic.
   Register("BBIBltAdd", "ours", OURS(BBIBltAdd(d.block(), s.block(), 0, 0, n, n, 0, 0)));

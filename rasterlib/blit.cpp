@@ -134,11 +134,11 @@ void RunRows(const BlitRect& r, BlitRowFn fn, const BlitArgs& a) {
   const uintptr_t d0 = reinterpret_cast<uintptr_t>(d), s0 = reinterpret_cast<uintptr_t>(s);
   const uintptr_t d_end = d0 + static_cast<uintptr_t>((r.h - 1) * dstep + bytes);
   const uintptr_t s_end = s0 + static_cast<uintptr_t>((r.h - 1) * sstep + bytes);
-  if (d0 == s0 && dstep == sstep) {  // in place
-    for (int32_t j = 0; j < r.h; ++j) fn(d + j * dstep, d + j * dstep, r.w, a);
-    return;
-  }
-  if (!RangesOverlap(d0, d_end, s0, s_end)) {
+  const bool in_place = d0 == s0 && dstep == sstep;
+  if (in_place || !RangesOverlap(d0, d_end, s0, s_end)) {
+    // Rows that follow each other without a gap in both buffers run as
+    // one (at most 8191 x 32767 pixels, so the count fits).
+    if (dstep == bytes && sstep == bytes) return fn(d, s, r.w * r.h, a);
     for (int32_t j = 0; j < r.h; ++j) fn(d + j * dstep, s + j * sstep, r.w, a);
     return;
   }
@@ -221,7 +221,11 @@ int32_t BBIBltColor(void* Dst, int32_t dx, int32_t dy, int32_t Width, int32_t He
   a.xmask = DstExclusiveMask;
   const BlitRowFn fn = ActiveBlitRows().row[kBlitColor];
   uint8_t* row = dst.pict + static_cast<intptr_t>(dy) * dst.xlen + 4 * static_cast<intptr_t>(dx);
-  for (int32_t j = 0; j < Height; ++j, row += dst.xlen) fn(row, nullptr, Width, a);
+  if (dst.xlen == 4 * Width) {
+    fn(row, nullptr, Width * Height, a);  // rows without gaps: one run
+  } else {
+    for (int32_t j = 0; j < Height; ++j, row += dst.xlen) fn(row, nullptr, Width, a);
+  }
   return 0;
 }
 

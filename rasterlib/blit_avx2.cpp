@@ -23,6 +23,23 @@ inline void Store(uint8_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p)
 // share with the body get the same value twice, since each result
 // depends only on that pixel's own old values. Shorter rows, and
 // operations a kernel cannot take, go to the SSE2 row.
+// Kernels with much arithmetic per byte ask for the data ahead of time:
+// measured here, it hides memory latency for them and slows the light ones.
+template <class K>
+constexpr bool Prefetches() {
+  if constexpr (requires { K::kPrefetch; }) return K::kPrefetch;
+  return false;
+}
+
+template <class K>
+inline void Prefetch(uint8_t* dst, const uint8_t* src, int32_t i) {
+  if constexpr (Prefetches<K>()) {
+    constexpr int32_t kAhead = 1024;
+    _mm_prefetch(reinterpret_cast<const char*>(dst + 4 * i + kAhead), _MM_HINT_T0);
+    if constexpr (K::kSrc) _mm_prefetch(reinterpret_cast<const char*>(src + 4 * i + kAhead), _MM_HINT_T0);
+  }
+}
+
 template <class K, BlitOp kOp>
 void Row(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a) {
   if (n < 16) return kBlitSse2Rows.row[kOp](dst, src, n, a);
@@ -38,13 +55,17 @@ void Row(uint8_t* dst, const uint8_t* src, int32_t n, const BlitArgs& a) {
   int32_t i = (mis & 3) == 0 ? static_cast<int32_t>(((32 - mis) & 31) >> 2) : 0;
   if constexpr (K::kUnroll) {
     for (; i + 16 <= n; i += 16) {
+      Prefetch<K>(dst, src, i);
       const V s0 = src_at(i), s1 = src_at(i + 8);
       const V d0 = Load(dst + 4 * i), d1 = Load(dst + 4 * i + 32);
       Store(dst + 4 * i, k.Vec(s0, d0));
       Store(dst + 4 * i + 32, k.Vec(s1, d1));
     }
   }
-  for (; i + 8 <= n; i += 8) Store(dst + 4 * i, k.Vec(src_at(i), Load(dst + 4 * i)));
+  for (; i + 8 <= n; i += 8) {
+    if constexpr (!K::kUnroll) Prefetch<K>(dst, src, i);
+    Store(dst + 4 * i, k.Vec(src_at(i), Load(dst + 4 * i)));
+  }
   Store(dst, head);
   Store(dst + 4 * last, tail);
 }
@@ -145,6 +166,7 @@ struct KKey {
 
 struct KMix {
   static constexpr bool kSrc = true, kUnroll = true;
+  static constexpr bool kPrefetch = true;
   V w, key;
   bool use_key;
   explicit KMix(const BlitArgs& a)
@@ -169,6 +191,7 @@ struct KDepthMask {
 // Weights adding to 255; alpha 0 keeps D, alpha 255 copies S.
 struct KBlend255 {
   static constexpr bool kSrc = true, kUnroll = true;
+  static constexpr bool kPrefetch = true;
   explicit KBlend255(const BlitArgs&) {}
   static V Half(V s, V d, V dhi) {
     const V t = _mm256_add_epi16(_mm256_sub_epi16(dhi, d),
@@ -188,6 +211,7 @@ struct KBlend255 {
 // Weight a, 256 at a = 255.
 struct KBlend256 {
   static constexpr bool kSrc = true, kUnroll = true;
+  static constexpr bool kPrefetch = true;
   explicit KBlend256(const BlitArgs&) {}
   static V Half(V s, V d, V dhi) {
     const V a = BroadcastAlpha16(s);
@@ -205,6 +229,7 @@ struct KBlend256 {
 // an M go to the SSE2 row.
 struct KAlphaMix {
   static constexpr bool kSrc = true, kUnroll = true;
+  static constexpr bool kPrefetch = true;
   V mul;
   explicit KAlphaMix(const BlitArgs& a) : mul(Set32(a.alpha_mul)) {}
   static bool Usable(const BlitArgs& a) { return a.has_alpha_mul; }
@@ -218,6 +243,7 @@ struct KAlphaMix {
 // sa / 255, the division as (x x 0x8081) >> 23, exact below 65536.
 struct KTrueBlend {
   static constexpr bool kSrc = true, kUnroll = false;
+  static constexpr bool kPrefetch = true;
   V mul;
   explicit KTrueBlend(const BlitArgs& a) : mul(Set32(a.alpha_mul)) {}
   static bool Usable(const BlitArgs& a) { return a.has_alpha_mul; }

@@ -483,6 +483,30 @@ TEST(BlitSameBuffer, OverlappingRowsReadTheSourceFirst) {
   }
 }
 
+// Whole images whose rows follow each other without a gap (run as one
+// long row), separate and in place.
+TEST(BlitRandom, GaplessWholeImages) {
+  for (const BlitRowTable* t : Tables()) {
+    RowTableScope scope(t);
+    for (const OpCase& op : AllOps()) {
+      for (int in_place = 0; in_place < 2; ++in_place) {
+        std::mt19937 rng(static_cast<uint32_t>(17 + in_place));
+        Image dst = MakeImage(37, 5), src = MakeImage(37, 5);
+        FillRandom(dst, rng);
+        FillRandom(src, rng);
+        Params p;
+        p.reality = 0.4f, p.level = 200, p.n = 1.5f, p.use_mmx = 1, p.inv = 1, p.mask = 0x0F0F0F0Fu;
+        Image expect = dst;
+        const int want = RefRun(op, expect, in_place ? nullptr : &src, 0, 0, 37, 5, 0, 0, p);
+        const int got = op.call(dst.bbi(), in_place ? dst.bbi() : src.bbi(), 0, 0, 37, 5, 0, 0, p);
+        SCOPED_TRACE(testing::Message() << t->name << " " << op.name << " in_place=" << in_place);
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(dst.mem == expect.mem);
+      }
+    }
+  }
+}
+
 // ---- The documented cases ----
 
 TEST(BBIBltBlend, PathsRoundDifferently) {
