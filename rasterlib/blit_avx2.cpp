@@ -240,34 +240,26 @@ struct KAlphaMix {
 };
 
 // BBIBltTrueBlend with the weights as in KAlphaMix; alpha da + (255 - da)
-// sa / 255, the division as (x x 0x8081) >> 23, exact below 65536.
+// sa / 255 on 32-bit lanes, the division as (x x 0x8081) >> 23, exact
+// below 65536.
 struct KTrueBlend {
-  static constexpr bool kSrc = true, kUnroll = false;
+  static constexpr bool kSrc = true, kUnroll = true;
   static constexpr bool kPrefetch = true;
   V mul;
   explicit KTrueBlend(const BlitArgs& a) : mul(Set32(a.alpha_mul)) {}
   static bool Usable(const BlitArgs& a) { return a.has_alpha_mul; }
-  static V Half(V s, V d, V dhi, V w) {
-    const V mix = Mix16(s, d, dhi, w);
-    const V sa = BroadcastAlpha16(s), da = BroadcastAlpha16(d);
-    const V x = _mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), da), sa);
-    const V q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
-    return _mm256_blend_epi16(mix, _mm256_add_epi16(da, q), 0x88);
-  }
   V Vec(V s, V d) const {
     const V sa = _mm256_srli_epi32(s, 24), da = _mm256_srli_epi32(d, 24);
-    const V w = _mm256_srli_epi32(_mm256_mullo_epi32(sa, mul), 23);
-    const V w2 = _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    const V rgb = MixByWeights(s, d, _mm256_srli_epi32(_mm256_mullo_epi32(sa, mul), 23));
+    const V x = _mm256_mullo_epi16(_mm256_sub_epi32(Set32(255), da), sa);
+    const V q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+    const V r = Select(Set32(0xFF000000u), _mm256_slli_epi32(_mm256_add_epi32(da, q), 24), rgb);
     const V z = _mm256_setzero_si256();
-    const V lo = Half(_mm256_unpacklo_epi8(s, z), _mm256_unpacklo_epi8(d, z), _mm256_unpacklo_epi8(z, d),
-                      _mm256_unpacklo_epi32(w2, w2));
-    const V hi = Half(_mm256_unpackhi_epi8(s, z), _mm256_unpackhi_epi8(d, z), _mm256_unpackhi_epi8(z, d),
-                      _mm256_unpackhi_epi32(w2, w2));
-    const V r = _mm256_packus_epi16(lo, hi);
     const V copy = _mm256_or_si256(_mm256_cmpeq_epi32(sa, Set32(255)), _mm256_cmpeq_epi32(da, z));
     return Select(_mm256_cmpeq_epi32(sa, z), d, Select(copy, s, r));
   }
 };
+
 
 }  // namespace
 
