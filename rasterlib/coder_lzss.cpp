@@ -18,8 +18,9 @@ constexpr int kStart = kN - kF; // 4078, where the first byte goes
 // 0..16 so that 18-byte comparisons never wrap.
 struct LzssWork {
   uint8_t text[kN + kF - 1];
-  uint16_t lson[kN + 1];
-  uint16_t rson[kN + 257];  // kN + 1 + c is the root for first byte c
+  // son[p][0] is the left child, son[p][1] the right one; kN + 1 + c is
+  // the root for first byte c (its right link holds the tree).
+  uint16_t son[kN + 257][2];
   uint16_t dad[kN + 1];
 };
 LzssWork g_work;
@@ -37,16 +38,14 @@ struct Match {
 
 // Replaces node p by r, which holds the same string.
 inline void ReplaceNode(LzssWork& w, int p, int r) {
-  w.dad[r] = w.dad[p];
-  w.lson[r] = w.lson[p];
-  w.rson[r] = w.rson[p];
-  w.dad[w.lson[p]] = r;
-  w.dad[w.rson[p]] = r;
-  if (w.rson[w.dad[p]] == p) {
-    w.rson[w.dad[p]] = r;
-  } else {
-    w.lson[w.dad[p]] = r;
-  }
+  const int d = w.dad[p];
+  const int l = w.son[p][0], g = w.son[p][1];
+  w.dad[r] = static_cast<uint16_t>(d);
+  w.son[r][0] = static_cast<uint16_t>(l);
+  w.son[r][1] = static_cast<uint16_t>(g);
+  w.dad[l] = static_cast<uint16_t>(r);
+  w.dad[g] = static_cast<uint16_t>(r);
+  w.son[d][w.son[d][1] == p] = static_cast<uint16_t>(r);
   w.dad[p] = kNil;
 }
 
@@ -134,44 +133,46 @@ __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8
 Match WalkInsert(LzssWork& w, int r) {
   const uint8_t* key = &w.text[r];
   int p = kN + 1 + key[0];
-  int cmp = 1;
+  int dir = 1;
+  int q = w.son[p][1];
   Match m;
-  w.rson[r] = w.lson[r] = kNil;
+  w.son[r][0] = w.son[r][1] = kNil;
   // Bytes 1..16 as two big-endian words: the first difference and its
   // sign come from one comparison each.
   const uint64_t k1 = LoadBe(key + 1), k2 = LoadBe(key + 9);
-  for (;;) {
-    uint16_t* next = cmp >= 0 ? &w.rson[p] : &w.lson[p];
-    const int q = *next;
-    if (q == kNil) {
-      *next = r;
-      w.dad[r] = p;
-      return m;
-    }
+  while (q != kNil) {
     p = q;
+    // Both children are read with the text, so the next step waits only
+    // for the comparison.
+    const int lo = w.son[p][0], hi = w.son[p][1];
     const uint8_t* t = &w.text[p];
     int i;
-    uint64_t t1 = LoadBe(t + 1);
-    if (k1 != t1) {
+    const uint64_t t1 = LoadBe(t + 1);
+    if (k1 != t1) [[likely]] {
       i = 1 + (__builtin_clzll(k1 ^ t1) >> 3);
-      cmp = k1 > t1 ? 1 : -1;
+      dir = k1 > t1;
     } else {
-      t1 = LoadBe(t + 9);
-      if (k2 != t1) {
-        i = 9 + (__builtin_clzll(k2 ^ t1) >> 3);
-        cmp = k2 > t1 ? 1 : -1;
+      const uint64_t t2 = LoadBe(t + 9);
+      if (k2 != t2) {
+        i = 9 + (__builtin_clzll(k2 ^ t2) >> 3);
+        dir = k2 > t2;
       } else {
         i = key[17] != t[17] ? 17 : kF;
-        cmp = static_cast<int>(key[17]) - static_cast<int>(t[17]);
+        dir = key[17] >= t[17];
       }
     }
-    if (i > m.length) {
-      m.position = p;
-      m.length = i;
-      if (i >= kF) break;
+    q = dir ? hi : lo;
+    // An 18-byte match is always longer than the best so far.
+    const bool longer = i > m.length;
+    m.position = longer ? p : m.position;
+    m.length = longer ? i : m.length;
+    if (i >= kF) {
+      ReplaceNode(w, p, r);
+      return m;
     }
   }
-  ReplaceNode(w, p, r);
+  w.son[p][dir] = static_cast<uint16_t>(r);
+  w.dad[r] = static_cast<uint16_t>(p);
   return m;
 }
 
@@ -182,31 +183,28 @@ inline void DeleteNode(LzssWork& w, int p) {
 }
 
 void UnlinkNode(LzssWork& w, int p) {
+  const int l = w.son[p][0], g = w.son[p][1];
   int q;
-  if (w.rson[p] == kNil) {
-    q = w.lson[p];
-  } else if (w.lson[p] == kNil) {
-    q = w.rson[p];
+  if (l == kNil || g == kNil) {
+    q = l ^ g ^ kNil;  // the one child, or nil
   } else {
-    q = w.lson[p];
-    if (w.rson[q] != kNil) {
+    q = l;
+    if (w.son[q][1] != kNil) {
       do {
-        q = w.rson[q];
-      } while (w.rson[q] != kNil);
-      w.rson[w.dad[q]] = w.lson[q];
-      w.dad[w.lson[q]] = w.dad[q];
-      w.lson[q] = w.lson[p];
-      w.dad[w.lson[p]] = q;
+        q = w.son[q][1];
+      } while (w.son[q][1] != kNil);
+      const int dq = w.dad[q], lq = w.son[q][0];
+      w.son[dq][1] = static_cast<uint16_t>(lq);
+      w.dad[lq] = static_cast<uint16_t>(dq);
+      w.son[q][0] = static_cast<uint16_t>(l);
+      w.dad[l] = static_cast<uint16_t>(q);
     }
-    w.rson[q] = w.rson[p];
-    w.dad[w.rson[p]] = q;
+    w.son[q][1] = static_cast<uint16_t>(g);
+    w.dad[g] = static_cast<uint16_t>(q);
   }
-  w.dad[q] = w.dad[p];
-  if (w.rson[w.dad[p]] == p) {
-    w.rson[w.dad[p]] = q;
-  } else {
-    w.lson[w.dad[p]] = q;
-  }
+  const int d = w.dad[p];
+  w.dad[q] = static_cast<uint16_t>(d);
+  w.son[d][w.son[d][1] == p] = static_cast<uint16_t>(q);
   w.dad[p] = kNil;
 }
 
@@ -304,7 +302,7 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   if (n <= 48) return 1;
   LzssWork& w = g_work;
   const uint64_t limit = static_cast<uint64_t>(n) - 48;
-  for (int i = kN + 1; i <= kN + 256; ++i) w.rson[i] = kNil;
+  for (int i = kN + 1; i <= kN + 256; ++i) w.son[i][1] = kNil;
   for (int i = 0; i < kN; ++i) w.dad[i] = kNil;
   // Zero the window and its mirror, so nothing carries over from the last call.
   std::memset(w.text, 0, kStart);
