@@ -178,6 +178,45 @@ Match WalkInsert(LzssWork& w, int r) {
 
 void UnlinkNode(LzssWork& w, int p);
 
+// Whether the next 18 steps of a run all take the shortcut in
+// InsertNode: each new byte equals the one dist back (the input itself,
+// once that far in), the cap leaves room, and the labels the steps meet
+// while the run is younger than dist are in the tree. Those labels lie
+// behind r, the deletions of the 18 steps ahead of it, so checking them
+// now gives what each step would see.
+inline bool RunGoesOn(const LzssWork& w, const uint8_t* src, size_t in, int position,
+                      const PendingRun& run) {
+  if (run.steps + kF > run.cap || in < static_cast<size_t>(run.dist)) return false;
+  const uint8_t* a = src + in;
+  const uint8_t* b = a - run.dist;
+  uint64_t x, y, u, v;
+  std::memcpy(&x, a, 8);
+  std::memcpy(&y, b, 8);
+  std::memcpy(&u, a + 8, 8);
+  std::memcpy(&v, b + 8, 8);
+  if (((x ^ y) | (u ^ v)) != 0 || a[16] != b[16] || a[17] != b[17]) return false;
+  for (int k = 0; run.steps + k < run.dist && k < kF; ++k) {
+    if (w.dad[(position + 1 + k) & (kN - 1)] == kNil) return false;
+  }
+  return true;
+}
+
+// Stores 18 new bytes from window position s on, with the mirror.
+inline void StoreBytes(LzssWork& w, int s, const uint8_t* from) {
+  if (s + kF <= kN) {
+    std::memcpy(&w.text[s], from, kF);
+    if (s < kF - 1) std::memcpy(&w.text[kN + s], from, static_cast<size_t>(kF - 1 - s));
+    return;
+  }
+  for (int k = 0; k < kF; ++k) {
+    const int p = (s + k) & (kN - 1);
+    w.text[p] = from[k];
+    if (p < kF - 1) w.text[p + kN] = from[k];
+  }
+}
+
+
+
 inline void DeleteNode(LzssWork& w, int p) {
   if (w.dad[p] != kNil) UnlinkNode(w, p);
 }
@@ -346,6 +385,18 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
       mask = 1;
     }
     const int last = m.length;
+    if (last == kF && run.steps > 0 && n - in >= kF && RunGoesOn(w, src, in, m.position, run)) {
+      // The next 18 steps all extend the run: only the deletions and the
+      // new bytes remain to be done.
+      for (int k = 0; k < kF; ++k) DeleteNode(w, (s + k) & (kN - 1));
+      StoreBytes(w, s, src + in);
+      in += kF;
+      s = (s + kF) & (kN - 1);
+      r = (r + kF) & (kN - 1);
+      m.position = (m.position + kF) & (kN - 1);
+      run.steps += kF;
+      continue;
+    }
     int i = 0;
     for (; i < last && in < n; ++i) {
       DeleteNode(w, s);
