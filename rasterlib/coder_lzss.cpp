@@ -61,6 +61,7 @@ inline bool SameString(const uint8_t* a, const uint8_t* b) {
 // Inserts the string at r into its first byte's tree and returns the
 // longest match met on the way (the first one found among equals). An
 // 18-byte match replaces the old node by the new one.
+template <bool kFlat>
 Match WalkInsert(LzssWork& w, int r);
 
 // A run of repeats: the string at r equals the one dist bytes back, step
@@ -96,7 +97,8 @@ __attribute__((noinline)) void ApplyRun(LzssWork& w, const PendingRun run) {
 // for r - 1, the strings at prev + 1 and r already agree in bytes 0..16.
 // tail is the byte at r + 17 (the caller has it at hand).
 __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8_t tail,
-                                                     const Match& last, PendingRun& run) {
+                                                     const Match& last, PendingRun& run,
+                                                     bool flat) {
   const int guess = (last.position + 1) & (kN - 1);
   if (run.steps > 0) {
     // guess and r are from + steps and to + steps. Labels the run has
@@ -127,48 +129,72 @@ __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8
       return Match{guess, kF};
     }
   }
-  return WalkInsert(w, r);
+  return flat ? WalkInsert<true>(w, r) : WalkInsert<false>(w, r);
 }
 
+// Compares the key (bytes 1..16 of the new string as two big-endian
+// words, with byte 17 at key17) with the string at t: returns the match
+// length and whether the key is not below it.
+__attribute__((always_inline)) inline int Compare(uint64_t k1, uint64_t k2, uint8_t key17,
+                                                  const uint8_t* t, int& dir) {
+  const uint64_t t1 = LoadBe(t + 1);
+  if (k1 != t1) [[likely]] {
+    dir = k1 > t1;
+    return 1 + (__builtin_clzll(k1 ^ t1) >> 3);
+  }
+  const uint64_t t2 = LoadBe(t + 9);
+  if (k2 != t2) {
+    dir = k2 > t2;
+    return 9 + (__builtin_clzll(k2 ^ t2) >> 3);
+  }
+  dir = key17 >= t[17];
+  return key17 != t[17] ? 17 : kF;
+}
+
+// kFlat picks the next node without a branch: better where the way
+// down is a coin toss (unstructured data), worse where it is predictable.
+template <bool kFlat>
 Match WalkInsert(LzssWork& w, int r) {
   const uint8_t* key = &w.text[r];
   int p = kN + 1 + key[0];
-  int dir = 1;
   int q = w.son[p][1];
-  Match m;
   w.son[r][0] = w.son[r][1] = kNil;
-  // Bytes 1..16 as two big-endian words: the first difference and its
-  // sign come from one comparison each.
+  if (q == kNil) {
+    w.son[p][1] = static_cast<uint16_t>(r);
+    w.dad[r] = static_cast<uint16_t>(p);
+    return Match{};
+  }
   const uint64_t k1 = LoadBe(key + 1), k2 = LoadBe(key + 9);
-  while (q != kNil) {
-    p = q;
-    // Both children are read with the text, so the next step waits only
-    // for the comparison.
-    const int lo = w.son[p][0], hi = w.son[p][1];
-    const uint8_t* t = &w.text[p];
-    int i;
-    const uint64_t t1 = LoadBe(t + 1);
-    if (k1 != t1) [[likely]] {
-      i = 1 + (__builtin_clzll(k1 ^ t1) >> 3);
-      dir = k1 > t1;
-    } else {
-      const uint64_t t2 = LoadBe(t + 9);
-      if (k2 != t2) {
-        i = 9 + (__builtin_clzll(k2 ^ t2) >> 3);
-        dir = k2 > t2;
-      } else {
-        i = key[17] != t[17] ? 17 : kF;
-        dir = key[17] >= t[17];
-      }
-    }
-    q = dir ? hi : lo;
-    // An 18-byte match is always longer than the best so far.
-    const bool longer = i > m.length;
-    m.position = longer ? p : m.position;
-    m.length = longer ? i : m.length;
-    if (i >= kF) {
+  const uint8_t key17 = key[17];
+  // The first node always gives the best match so far.
+  int dir;
+  p = q;
+  Match m;
+  m.length = Compare(k1, k2, key17, &w.text[p], dir);
+  m.position = p;
+  for (;;) {
+    if (m.length >= kF) {
       ReplaceNode(w, p, r);
       return m;
+    }
+    {
+      const int lo = w.son[p][0], hi = w.son[p][1];
+      q = lo;
+      if (kFlat) {
+        // A conditional move: the next node waits for the comparison.
+        asm("test %[d], %[d]\n\tcmovnz %[h], %[q]" : [q] "+r"(q) : [d] "r"(dir), [h] "r"(hi) : "cc");
+      } else if (dir) {
+        // A branch: the next node is read before the comparison is known.
+        asm volatile("");
+        q = hi;
+      }
+    }
+    if (q == kNil) break;
+    p = q;
+    const int i = Compare(k1, k2, key17, &w.text[p], dir);
+    if (i > m.length) [[unlikely]] {
+      m.position = p;
+      m.length = i;
     }
   }
   w.son[p][dir] = static_cast<uint16_t>(r);
@@ -358,9 +384,10 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   size_t in = 0;
   int len = 0;
   for (; len < kF && in < n; ++len) w.text[r + len] = src[in++];
-  for (int i = 1; i <= kF; ++i) WalkInsert(w, r - i);
-  Match m = WalkInsert(w, r);
+  for (int i = 1; i <= kF; ++i) WalkInsert<false>(w, r - i);
+  Match m = WalkInsert<false>(w, r);
   PendingRun run;
+  bool flat = false;
   do {
     if (m.length > len) m.length = len;
     if (m.length <= kThreshold) {
@@ -380,6 +407,8 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
       std::memcpy(dst + out, code, static_cast<size_t>(codeLen));
       out += static_cast<uint64_t>(codeLen);
       *outLen = static_cast<int32_t>(out);
+      // A group of literals only: the data looks unstructured.
+      flat = code[0] == 0xFF;
       code[0] = 0;
       codeLen = 1;
       mask = 1;
@@ -405,13 +434,13 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
       if (s < kF - 1) w.text[s + kN] = c;
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      m = InsertNode(w, r, c, m, run);
+      m = InsertNode(w, r, c, m, run, flat);
     }
     while (i++ < last) {
       DeleteNode(w, s);
       s = (s + 1) & (kN - 1);
       r = (r + 1) & (kN - 1);
-      if (--len) m = InsertNode(w, r, w.text[r + kF - 1], m, run);
+      if (--len) m = InsertNode(w, r, w.text[r + kF - 1], m, run, flat);
     }
   } while (len > 0);
 
