@@ -112,7 +112,9 @@ __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8
     ApplyRun(w, run);
     run.steps = 0;
   }
-  if (guess != r && w.dad[guess] != kNil) {
+  // After a group of literals the shortcut rarely pays; the walk finds
+  // the same node anyway.
+  if (!flat && guess != r && w.dad[guess] != kNil) {
     const bool same = last.length == kF
                           ? w.text[(guess + kF - 1) & (kN - 1)] == tail
                           : SameString(&w.text[r], &w.text[guess]);
@@ -151,6 +153,50 @@ __attribute__((always_inline)) inline int Compare(uint64_t k1, uint64_t k2, uint
   return key17 != t[17] ? 17 : kF;
 }
 
+// The walk for unstructured data: the next node is picked with a
+// conditional move on the first word's comparison, and the match length
+// is worked out only when it can beat the best so far (the first word
+// differs after byte m.length, that is its XOR is below limit).
+Match WalkFlat(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t k2,
+               const uint8_t key17) {
+  int dir;
+  Match m;
+  m.length = Compare(k1, k2, key17, &w.text[first], dir);
+  m.position = first;
+  if (m.length >= kF) {
+    ReplaceNode(w, first, r);
+    return m;
+  }
+  uint64_t limit = m.length >= 8 ? 0 : ~uint64_t{0} >> (8 * m.length);
+  uint32_t p = static_cast<uint32_t>(first);
+  uint32_t q = w.son[p][dir];
+  while (q != kNil) {
+    p = q;
+    const uint64_t t1 = LoadBe(&w.text[p + 1]);
+    const uint32_t lo = w.son[p][0], hi = w.son[p][1];
+    dir = k1 > t1;
+    // The next node straight from the comparison's flags.
+    q = lo;
+    asm("cmp %[t], %[k]\n\tcmova %[h], %[q]" : [q] "+r"(q) : [t] "r"(t1), [k] "r"(k1), [h] "r"(hi) : "cc");
+    if ((k1 ^ t1) <= limit) [[unlikely]] {
+      const int i = Compare(k1, k2, key17, &w.text[p], dir);
+      q = dir ? hi : lo;
+      if (i > m.length) {
+        m.position = static_cast<int>(p);
+        m.length = i;
+        if (i >= kF) {
+          ReplaceNode(w, static_cast<int>(p), r);
+          return m;
+        }
+        limit = i >= 8 ? 0 : ~uint64_t{0} >> (8 * i);
+      }
+    }
+  }
+  w.son[p][dir] = static_cast<uint16_t>(r);
+  w.dad[r] = static_cast<uint16_t>(p);
+  return m;
+}
+
 // kFlat picks the next node without a branch: better where the way
 // down is a coin toss (unstructured data), worse where it is predictable.
 template <bool kFlat>
@@ -166,6 +212,7 @@ Match WalkInsert(LzssWork& w, int r) {
   }
   const uint64_t k1 = LoadBe(key + 1), k2 = LoadBe(key + 9);
   const uint8_t key17 = key[17];
+  if (kFlat) return WalkFlat(w, r, q, k1, k2, key17);
   // The first node always gives the best match so far.
   int dir;
   p = q;
@@ -180,10 +227,7 @@ Match WalkInsert(LzssWork& w, int r) {
     {
       const int lo = w.son[p][0], hi = w.son[p][1];
       q = lo;
-      if (kFlat) {
-        // A conditional move: the next node waits for the comparison.
-        asm("test %[d], %[d]\n\tcmovnz %[h], %[q]" : [q] "+r"(q) : [d] "r"(dir), [h] "r"(hi) : "cc");
-      } else if (dir) {
+      if (dir) {
         // A branch: the next node is read before the comparison is known.
         asm volatile("");
         q = hi;
@@ -249,25 +293,25 @@ inline void DeleteNode(LzssWork& w, int p) {
 
 void UnlinkNode(LzssWork& w, int p) {
   const int l = w.son[p][0], g = w.son[p][1];
+  const int d = w.dad[p];
   int q;
-  if (l == kNil || g == kNil) {
-    q = l ^ g ^ kNil;  // the one child, or nil
-  } else {
+  if (l != kNil && g != kNil) {
+    // The largest node on the left takes p's place. When that is l
+    // itself, the moves below leave l's left side as it is (the writes to
+    // p's links and to l's parent are overwritten or unused).
     q = l;
-    if (w.son[q][1] != kNil) {
-      do {
-        q = w.son[q][1];
-      } while (w.son[q][1] != kNil);
-      const int dq = w.dad[q], lq = w.son[q][0];
-      w.son[dq][1] = static_cast<uint16_t>(lq);
-      w.dad[lq] = static_cast<uint16_t>(dq);
-      w.son[q][0] = static_cast<uint16_t>(l);
-      w.dad[l] = static_cast<uint16_t>(q);
-    }
+    while (w.son[q][1] != kNil) q = w.son[q][1];
+    const int dq = w.dad[q], lq = w.son[q][0];
+    const bool deep = q != l;
+    w.son[dq][1] = static_cast<uint16_t>(lq);
+    w.dad[lq] = static_cast<uint16_t>(deep ? dq : q);
+    w.son[q][0] = static_cast<uint16_t>(deep ? l : lq);
+    w.dad[l] = static_cast<uint16_t>(q);
     w.son[q][1] = static_cast<uint16_t>(g);
     w.dad[g] = static_cast<uint16_t>(q);
+  } else {
+    q = l ^ g ^ kNil;  // the one child, or nil
   }
-  const int d = w.dad[p];
   w.dad[q] = static_cast<uint16_t>(d);
   w.son[d][w.son[d][1] == p] = static_cast<uint16_t>(q);
   w.dad[p] = kNil;
