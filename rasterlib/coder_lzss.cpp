@@ -299,10 +299,16 @@ void UnlinkNode(LzssWork& w, int p) {
     // The largest node on the left takes p's place. When that is l
     // itself, the moves below leave l's left side as it is (the writes to
     // p's links and to l's parent are overwritten or unused).
-    q = l;
-    while (w.son[q][1] != kNil) q = w.son[q][1];
-    const int dq = w.dad[q], lq = w.son[q][0];
+    // Mostly l or its right child (kNil's links are kNil).
+    const int a = w.son[l][1];
+    q = a != kNil ? a : l;
+    if (w.son[a][1] != kNil) [[unlikely]] {
+      do {
+        q = w.son[q][1];
+      } while (w.son[q][1] != kNil);
+    }
     const bool deep = q != l;
+    const int dq = deep ? w.dad[q] : p, lq = w.son[q][0];
     w.son[dq][1] = static_cast<uint16_t>(lq);
     w.dad[lq] = static_cast<uint16_t>(deep ? dq : q);
     w.son[q][0] = static_cast<uint16_t>(deep ? l : lq);
@@ -413,6 +419,7 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   const uint64_t limit = static_cast<uint64_t>(n) - 48;
   for (int i = kN + 1; i <= kN + 256; ++i) w.son[i][1] = kNil;
   for (int i = 0; i < kN; ++i) w.dad[i] = kNil;
+  w.son[kNil][0] = w.son[kNil][1] = kNil;
   // Zero the window and its mirror, so nothing carries over from the last call.
   std::memset(w.text, 0, kStart);
   std::memset(w.text + kN, 0, kF - 1);
