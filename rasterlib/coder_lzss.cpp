@@ -153,12 +153,16 @@ __attribute__((always_inline)) inline int Compare(uint64_t k1, uint64_t k2, uint
   return key17 != t[17] ? 17 : kF;
 }
 
-// The walk for unstructured data: the next node is picked with a
-// conditional move on the first word's comparison, and the match length
-// is worked out only when it can beat the best so far (the first word
-// differs after byte m.length, that is its XOR is below limit).
-Match WalkFlat(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t k2,
-               const uint8_t key17) {
+// The walk below the first node. The match length is worked out only
+// when it can beat the best so far: when the first word differs after
+// byte m.length, that is its XOR is at most limit. kFlat picks the next
+// node with a conditional move on the comparison's flags (the way down
+// is a coin toss on unstructured data); otherwise a branch lets the next
+// node be read before the comparison is known, which pays where the way
+// is predictable.
+template <bool kFlat>
+Match WalkBelow(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t k2,
+                const uint8_t key17) {
   int dir;
   Match m;
   m.length = Compare(k1, k2, key17, &w.text[first], dir);
@@ -174,10 +178,18 @@ Match WalkFlat(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t 
     p = q;
     const uint64_t t1 = LoadBe(&w.text[p + 1]);
     const uint32_t lo = w.son[p][0], hi = w.son[p][1];
-    dir = k1 > t1;
-    // The next node straight from the comparison's flags.
-    q = lo;
-    asm("cmp %[t], %[k]\n\tcmova %[h], %[q]" : [q] "+r"(q) : [t] "r"(t1), [k] "r"(k1), [h] "r"(hi) : "cc");
+    if (kFlat) {
+      dir = k1 > t1;
+      q = lo;
+      asm("cmp %[t], %[k]\n\tcmova %[h], %[q]" : [q] "+r"(q) : [t] "r"(t1), [k] "r"(k1), [h] "r"(hi) : "cc");
+    } else if (k1 > t1) {
+      asm volatile("");
+      dir = 1;
+      q = hi;
+    } else {
+      dir = 0;
+      q = lo;
+    }
     if ((k1 ^ t1) <= limit) [[unlikely]] {
       const int i = Compare(k1, k2, key17, &w.text[p], dir);
       q = dir ? hi : lo;
@@ -197,53 +209,18 @@ Match WalkFlat(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t 
   return m;
 }
 
-// kFlat picks the next node without a branch: better where the way
-// down is a coin toss (unstructured data), worse where it is predictable.
 template <bool kFlat>
 Match WalkInsert(LzssWork& w, int r) {
   const uint8_t* key = &w.text[r];
-  int p = kN + 1 + key[0];
-  int q = w.son[p][1];
+  const int root = kN + 1 + key[0];
+  const int first = w.son[root][1];
   w.son[r][0] = w.son[r][1] = kNil;
-  if (q == kNil) {
-    w.son[p][1] = static_cast<uint16_t>(r);
-    w.dad[r] = static_cast<uint16_t>(p);
+  if (first == kNil) {
+    w.son[root][1] = static_cast<uint16_t>(r);
+    w.dad[r] = static_cast<uint16_t>(root);
     return Match{};
   }
-  const uint64_t k1 = LoadBe(key + 1), k2 = LoadBe(key + 9);
-  const uint8_t key17 = key[17];
-  if (kFlat) return WalkFlat(w, r, q, k1, k2, key17);
-  // The first node always gives the best match so far.
-  int dir;
-  p = q;
-  Match m;
-  m.length = Compare(k1, k2, key17, &w.text[p], dir);
-  m.position = p;
-  for (;;) {
-    if (m.length >= kF) {
-      ReplaceNode(w, p, r);
-      return m;
-    }
-    {
-      const int lo = w.son[p][0], hi = w.son[p][1];
-      q = lo;
-      if (dir) {
-        // A branch: the next node is read before the comparison is known.
-        asm volatile("");
-        q = hi;
-      }
-    }
-    if (q == kNil) break;
-    p = q;
-    const int i = Compare(k1, k2, key17, &w.text[p], dir);
-    if (i > m.length) [[unlikely]] {
-      m.position = p;
-      m.length = i;
-    }
-  }
-  w.son[p][dir] = static_cast<uint16_t>(r);
-  w.dad[r] = static_cast<uint16_t>(p);
-  return m;
+  return WalkBelow<kFlat>(w, r, first, LoadBe(key + 1), LoadBe(key + 9), key[17]);
 }
 
 void UnlinkNode(LzssWork& w, int p);
