@@ -174,9 +174,10 @@ Match WalkBelow(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t
   uint64_t limit = m.length >= 8 ? 0 : ~uint64_t{0} >> (8 * m.length);
   uint32_t p = static_cast<uint32_t>(first);
   uint32_t q = w.son[p][dir];
+  const uint8_t* const text1 = w.text + 1;
   while (q != kNil) {
     p = q;
-    const uint64_t t1 = LoadBe(&w.text[p + 1]);
+    const uint64_t t1 = LoadBe(text1 + p);
     const uint32_t lo = w.son[p][0], hi = w.son[p][1];
     if (kFlat) {
       dir = k1 > t1;
@@ -417,6 +418,50 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   PendingRun run;
   bool flat = false;
   do {
+    // Whole groups on unstructured data, with input enough for any group
+    // (so the look-ahead stays full). No run is pending and none starts
+    // while flat, so each step is a plain walk. The group is written after
+    // its last unit's steps rather than before: the same bytes and the
+    // same refusal.
+    if (flat && mask == 1 && run.steps == 0) {
+      while (n - in >= 8 * kF) {
+        uint32_t flags = 0;
+        int cl = 1;
+        for (int u = 0; u < 8; ++u) {
+          int last = m.length;
+          if (last <= kThreshold) {
+            last = 1;
+            flags |= 1u << u;
+            code[cl++] = w.text[r];
+          } else {
+            code[cl++] = static_cast<uint8_t>(m.position);
+            code[cl++] = static_cast<uint8_t>(((m.position >> 4) & 0xF0) | (last - (kThreshold + 1)));
+          }
+          for (int k = 0; k < last; ++k) {
+            DeleteNode(w, s);
+            const uint8_t c = src[in++];
+            w.text[s] = c;
+            if (s < kF - 1) w.text[s + kN] = c;
+            s = (s + 1) & (kN - 1);
+            r = (r + 1) & (kN - 1);
+            m = WalkInsert<true>(w, r);
+          }
+        }
+        code[0] = static_cast<uint8_t>(flags);
+        if (out + static_cast<uint64_t>(cl) >= limit) {
+          *outLen = static_cast<int32_t>(out);
+          return 1;
+        }
+        std::memcpy(dst + out, code, static_cast<size_t>(cl));
+        out += static_cast<uint64_t>(cl);
+        *outLen = static_cast<int32_t>(out);
+        if (flags != 0xFF) {
+          flat = false;
+          break;
+        }
+      }
+      code[0] = 0;
+    }
     if (m.length > len) m.length = len;
     if (m.length <= kThreshold) {
       m.length = 1;
