@@ -532,6 +532,44 @@ TEST(Lzss, EncoderMatchesTheReference) {
   }
 }
 
+// Noise long enough to fill whole groups with literals, then repeats at
+// short and far distances (runs of 18-byte matches, some wrapping the
+// window), and back. Also checks what a refusal leaves: the groups
+// written before it and their count.
+TEST(Lzss, EncoderMatchesTheReferenceOnMixedData) {
+  struct Case {
+    size_t noise;  // bytes of noise per stretch
+    size_t dist;   // repeats copy from this far back
+    size_t run;    // bytes of repeats per stretch
+    size_t n;
+  };
+  const Case cases[] = {
+      {300, 1, 400, 9000},   {200, 4, 2000, 20000}, {500, 17, 700, 12000},
+      {150, 18, 90, 8000},   {400, 19, 37, 6000},   {1000, 3000, 5000, 30000},
+      {600, 4058, 300, 25000}, {2000, 4090, 100, 20000}, {5000, 7, 10, 12000},
+  };
+  auto ref = std::make_unique<RefLzssEncoder>();
+  std::mt19937 rng(17);
+  for (const Case& k : cases) {
+    Bytes in;
+    while (in.size() < k.n) {
+      for (size_t i = 0; i < k.noise; ++i) in.push_back(static_cast<uint8_t>(rng()));
+      for (size_t i = 0; i < k.run; ++i) {
+        in.push_back(in.size() >= k.dist ? in[in.size() - k.dist] : 0);
+      }
+    }
+    in.resize(k.n);
+    SCOPED_TRACE(testing::Message() << "noise=" << k.noise << " dist=" << k.dist);
+    Bytes expect;
+    const int refStatus = ref->Encode(in, expect);
+    Bytes dst(in.size());
+    int32_t len = -1;
+    ASSERT_EQ(Encoder(in.data(), dst.data(), static_cast<uint32_t>(in.size()), &len), refStatus);
+    ASSERT_EQ(static_cast<size_t>(len), expect.size());
+    ASSERT_TRUE(std::equal(expect.begin(), expect.end(), dst.begin()));
+  }
+}
+
 TEST(Lzss, EncoderKeepsNoStateBetweenCalls) {
   const Bytes a = PictureRows(50, 20, 1);
   const Bytes b = PictureRows(77, 31, 2);
