@@ -181,8 +181,12 @@ Match WalkBelow(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t
     const uint32_t lo = w.son[p][0], hi = w.son[p][1];
     if (kFlat) {
       dir = k1 > t1;
+#if defined(__x86_64__)
       q = lo;
       asm("cmp %[t], %[k]\n\tcmova %[h], %[q]" : [q] "+r"(q) : [t] "r"(t1), [k] "r"(k1), [h] "r"(hi) : "cc");
+#else
+      q = dir ? hi : lo;
+#endif
     } else if (k1 > t1) {
       asm volatile("");
       dir = 1;
