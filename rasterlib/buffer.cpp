@@ -55,6 +55,19 @@ void FillAllMasked(const Bbi& b, uint32_t c, uint32_t mask) {
 // A pixel that counts for the trim box.
 bool Counts(uint32_t p, uint32_t mask, uint32_t color) { return (p & mask) != color; }
 
+// Clips a run of count pixels from start to 0..limit; false when nothing
+// is left.
+bool ClipRun(int32_t start, int32_t count, int32_t limit, int64_t& first, int64_t& n) {
+  first = start;
+  n = count;
+  if (first < 0) {
+    n += first;
+    first = 0;
+  }
+  if (first + n > limit) n = limit - first;
+  return n >= 1;
+}
+
 }  // namespace
 
 const MirrorKernels& Mirrors() {
@@ -196,13 +209,8 @@ int32_t BBIFlipLineX(void* Dst, int32_t x, int32_t y, int32_t count, uint32_t co
   Bbi d;
   if (!ReadBbi(Dst, d)) return 1;
   if (y < 0 || y >= d.height) return 1;
-  int64_t X = x, n = count;
-  if (X < 0) {
-    n += X;
-    X = 0;
-  }
-  if (X + n > d.width) n = d.width - X;
-  if (n < 1) return 1;
+  int64_t X, n;
+  if (!ClipRun(x, count, d.width, X, n)) return 1;
   uint32_t* p = d.Row(y) + X;
   for (int64_t i = 0; i < n; ++i) p[i] = color;
   return 0;
@@ -212,13 +220,8 @@ int32_t BBIFlipLineY(void* Dst, int32_t x, int32_t y, int32_t count, uint32_t co
   Bbi d;
   if (!ReadBbi(Dst, d)) return 1;
   if (x < 0 || x >= d.width) return 1;
-  int64_t Y = y, n = count;
-  if (Y < 0) {
-    n += Y;
-    Y = 0;
-  }
-  if (Y + n > d.height) n = d.height - Y;
-  if (n < 1) return 1;
+  int64_t Y, n;
+  if (!ClipRun(y, count, d.height, Y, n)) return 1;
   for (int64_t i = 0; i < n; ++i) d.At(x, static_cast<int32_t>(Y + i)) = color;
   return 0;
 }
