@@ -7,10 +7,12 @@
 #include "util/ApiMath.h"
 #include "util/ApiScrambledText.h"
 #include "util/ApiStrings.h"
+#include "util/ApiTime.h"
 
 namespace tw {
 
-class CApi : public ApiLibrary, public ApiStrings, public ApiMath, public ApiScrambledText {
+class CApi : public ApiLibrary, public ApiStrings, public ApiMath, public ApiScrambledText,
+             public ApiTime {
  public:
   CApi() = default;
   CApi(const CApi&) = delete;
