@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "image/BlockCheck.h"
 #include "util/tolvo_binding.h"
 
 namespace tw {
@@ -32,22 +33,6 @@ int64_t PixelOffset(const BBIBlock& bbi, int32_t x, int32_t y) {
   const int64_t at = Word(bbi, 2) + y * Word(bbi, head + kBBIPosXLen) + int64_t{x} * 4;
   if (at < 0 || at + 4 > static_cast<int64_t>(bbi.size())) return -1;
   return at;
-}
-
-// True when the library can be handed the block: its header words and
-// every pixel row the header describes lie inside the block.
-bool HeaderFits(const BBIBlock& bbi) {
-  const int64_t size = static_cast<int64_t>(bbi.size());
-  if (size < 4) return false;
-  const int64_t head = Word(bbi, 0);
-  const int64_t pict = Word(bbi, 2);
-  if (head < 0 || pict < 0 || head + 6 > size) return false;
-  const int64_t width = Word(bbi, head + kBBIPosWidth);
-  const int64_t height = Word(bbi, head + kBBIPosHeight);
-  const int64_t xlen = Word(bbi, head + kBBIPosXLen);
-  if (width < 0 || height < 0 || xlen < 4 * width) return false;
-  if (width == 0 || height == 0) return true;
-  return pict + (height - 1) * xlen + 4 * width <= size;
 }
 
 int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
@@ -121,7 +106,7 @@ void CtwBBIBase::ChooseColor(BBIBlock& bbi, std::optional<int32_t> r, std::optio
                              std::optional<int32_t> b, std::optional<int32_t> a) const {
   // The library trusts the header; a block whose header claims more than
   // it holds is left alone.
-  if (!HeaderFits(bbi)) return;
+  if (!BlockFits(bbi)) return;
   uint32_t keep = 0;
   if (!a) keep |= 0xFF000000u;
   if (!r) keep |= 0x00FF0000u;

@@ -5,28 +5,14 @@
 #include <climits>
 #include <cstring>
 
+#include "support/block_fixture.h"
+
 namespace tw {
 namespace {
 
-void Put16(BBIBlock& b, size_t at, int32_t v) {
-  const auto w = static_cast<uint16_t>(v);
-  std::memcpy(b.data() + at, &w, 2);
-}
+using test::RawBlock;
 
-// A block of `size` zero bytes whose header sits at `head` and whose
-// pixels start at `pict`.
-BBIBlock MakeBlock(size_t size, int32_t head, int32_t pict, int32_t width, int32_t height,
-                   int32_t xlen) {
-  BBIBlock b(size, 0);
-  Put16(b, 0, head);
-  Put16(b, 2, pict);
-  if (head >= 0 && static_cast<size_t>(head) + 6 <= size) {
-    Put16(b, head, width);
-    Put16(b, head + 2, height);
-    Put16(b, head + 4, xlen);
-  }
-  return b;
-}
+void Put16(BBIBlock& b, size_t at, int32_t v) { test::PutWord(b.data(), at, v); }
 
 TEST(CtwBBIBase, HeaderFieldsAreFoundThroughHeadNotFixedOffsets) {
   // Header moved to byte 8, pixels to byte 40.
@@ -61,7 +47,7 @@ TEST(CtwBBIBase, HeaderReadsOutsideTheBlockGiveZero) {
   EXPECT_EQ(base.GetBBIPict(empty), 0);
   EXPECT_EQ(base.GetWidth(empty), 0);
 
-  const BBIBlock far = MakeBlock(28, 100, 24, 1, 1, 4);
+  const BBIBlock far = RawBlock(28, 100, 24, 1, 1, 4);
   EXPECT_EQ(base.GetBBIHead(far), 100);
   EXPECT_EQ(base.GetWidth(far), 0);
   EXPECT_EQ(base.GetHead(far, -100), 100);  // byte 0 again
@@ -83,12 +69,12 @@ struct BrokenCase {
 // ignored (AddressSanitizer catches a stray read or write).
 TEST(CtwBBIBase, PixelsTheBlockDoesNotHoldAreOutside) {
   const BrokenCase cases[] = {
-      {"pixels start past the end", MakeBlock(28, 4, 30000, 1, 1, 4), 0, 0},
-      {"negative pixel offset", MakeBlock(28, 4, -24, 1, 1, 4), 0, 0},
-      {"row longer than the block", MakeBlock(28, 4, 24, 1, 2, 32000), 0, 1},
-      {"width larger than the row", MakeBlock(28, 4, 24, 5, 1, 4), 4, 0},
-      {"last pixel cut short", MakeBlock(26, 4, 24, 1, 1, 4), 0, 0},
-      {"row before the block", MakeBlock(40, 4, 24, 1, 2, -32), 0, 1},
+      {"pixels start past the end", RawBlock(28, 4, 30000, 1, 1, 4), 0, 0},
+      {"negative pixel offset", RawBlock(28, 4, -24, 1, 1, 4), 0, 0},
+      {"row longer than the block", RawBlock(28, 4, 24, 1, 2, 32000), 0, 1},
+      {"width larger than the row", RawBlock(28, 4, 24, 5, 1, 4), 4, 0},
+      {"last pixel cut short", RawBlock(26, 4, 24, 1, 1, 4), 0, 0},
+      {"row before the block", RawBlock(40, 4, 24, 1, 2, -32), 0, 1},
   };
   const CtwBBIBase base;
   for (const auto& c : cases) {
@@ -106,9 +92,9 @@ TEST(CtwBBIBase, PixelsTheBlockDoesNotHoldAreOutside) {
 
 TEST(CtwBBIBase, ChooseColorLeavesABlockWithABrokenHeaderAlone) {
   const BBIBlock broken[] = {
-      MakeBlock(28, 4, 24, 2, 2, 8),       // claims 16 pixel bytes, holds 4
-      MakeBlock(28, 4, 24000, 1, 1, 4),    // pixels past the end
-      MakeBlock(28, 30, 24, 1, 1, 4),      // header past the end
+      RawBlock(28, 4, 24, 2, 2, 8),       // claims 16 pixel bytes, holds 4
+      RawBlock(28, 4, 24000, 1, 1, 4),    // pixels past the end
+      RawBlock(28, 30, 24, 1, 1, 4),      // header past the end
       BBIBlock(3, 0),
       BBIBlock(),
   };
