@@ -3,6 +3,7 @@
 // its own state; CApi gathers them.
 #pragma once
 
+#include "util/ApiDialogs.h"
 #include "util/ApiLibrary.h"
 #include "util/ApiMath.h"
 #include "util/ApiScrambledText.h"
@@ -12,7 +13,7 @@
 namespace tw {
 
 class CApi : public ApiLibrary, public ApiStrings, public ApiMath, public ApiScrambledText,
-             public ApiTime {
+             public ApiTime, public ApiDialogs {
  public:
   CApi() = default;
   CApi(const CApi&) = delete;
