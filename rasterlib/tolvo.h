@@ -100,13 +100,32 @@
   X(int32_t, iDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n)) \
   X(int32_t, ioDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n))
 
+/* Drawing primitives into one BBI. */
+#define TOLVO_DRAW_EXPORTS(X) \
+  X(int32_t, BBILineThick, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t DstMask, uint32_t color, int32_t Size)) \
+  X(int32_t, BBIDotThick, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t DstMask, uint32_t color)) \
+  X(int32_t, BBIDrawLine, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t DstMask, uint32_t color)) \
+  X(int32_t, BBIDrawTriangle, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t DstMask, uint32_t color)) \
+  X(int32_t, BBIDrawTriangleA, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, uint32_t DstMask, uint32_t color)) \
+  X(int32_t, BBIDrawAlphaLine, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawGradationLine, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawBox, (void* Dst, int32_t x, int32_t y, int32_t Width, int32_t Height, uint32_t DstMask, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4)) \
+  X(int32_t, BBIDrawColorFill, (void* Dst, int32_t x, int32_t y, int32_t Width, int32_t Height, uint32_t DstMask, uint32_t color)) \
+  X(int32_t, BBIDrawColorTile, (void* Dst, int32_t x, int32_t y, int32_t Width, int32_t Height, uint32_t DstMask, int32_t TileWidth, int32_t TileHeight, uint32_t color1, uint32_t color2, uint32_t color3, uint32_t color4)) \
+  X(int32_t, BBIDrawGradationBox, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawMultiplyLineBox, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawExclusiveLineBox, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawLineCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
+  X(int32_t, BBIDrawPolaCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2))
+
 #define TOLVO_EXPORTS(X) \
   TOLVO_FRAME_EXPORTS(X) \
   TOLVO_CPU_EXPORTS(X) \
   TOLVO_RANDOM_EXPORTS(X) \
   TOLVO_BUFFER_EXPORTS(X) \
   TOLVO_BLIT_EXPORTS(X) \
-  TOLVO_CODER_EXPORTS(X)
+  TOLVO_CODER_EXPORTS(X) \
+  TOLVO_DRAW_EXPORTS(X)
 
 #ifndef TOLVO_MAP_ONLY
 #if defined(TOLVO_BUILD)
