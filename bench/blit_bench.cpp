@@ -4,7 +4,6 @@
 #include <pixman.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,40 +12,33 @@
 #include <random>
 #include <string>
 
+#include "tests/support/block_fixture.h"
 #include "tolvo.h"
 
 namespace {
 
-// A BBI block of n x n pixels with random bytes, rows without extra bytes.
+// A test block of n x n pixels with random bytes, rows without extra
+// bytes, and a pixman view of its pixels.
 class Image {
  public:
-  Image(int32_t n, uint32_t seed) : n_(n), bytes_(24 + static_cast<size_t>(n) * n * 4) {
-    block_ = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes_ + 63) / 64 * 64));
-    const int16_t head[12] = {4, 24, static_cast<int16_t>(n), static_cast<int16_t>(n),
-                              static_cast<int16_t>(n * 4), 32, 0, 0, 0,
-                              12851, 26978, 29556};
-    std::memcpy(block_, head, sizeof head);
+  Image(int32_t n, uint32_t seed) : n_(n), block_(n, n) {
     std::mt19937 rng(seed);
     uint32_t* p = pixels();
     for (size_t i = 0; i < static_cast<size_t>(n) * n; ++i) p[i] = static_cast<uint32_t>(rng());
     pix_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, n, n, p, n * 4);
   }
-  ~Image() {
-    pixman_image_unref(pix_);
-    std::free(block_);
-  }
+  ~Image() { pixman_image_unref(pix_); }
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
-  void* block() { return block_; }
-  uint32_t* pixels() { return reinterpret_cast<uint32_t*>(block_ + 24); }
+  void* block() { return block_.data(); }
+  uint32_t* pixels() { return block_.Row(0); }
   cv::Mat mat() { return cv::Mat(n_, n_, CV_8UC4, pixels()); }
   pixman_image_t* pix() { return pix_; }
 
  private:
   int32_t n_;
-  size_t bytes_;
-  uint8_t* block_;
+  tw::test::TestBlock block_;
   pixman_image_t* pix_;
 };
 

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -11,37 +10,29 @@
 #include <opencv2/core/utility.hpp>
 #include <string>
 
+#include "tests/support/block_fixture.h"
 #include "tolvo.h"
 
 namespace {
 
-// A BBI block of n x n pixels, rows without extra bytes.
+// A test block of n x n opaque pixels, rows without extra bytes.
 class Image {
  public:
-  explicit Image(int32_t n) : n_(n), bytes_(24 + static_cast<size_t>(n) * n * 4) {
-    block_ = static_cast<uint8_t*>(std::aligned_alloc(64, (bytes_ + 63) / 64 * 64));
-    const int16_t head[12] = {4, 24, static_cast<int16_t>(n), static_cast<int16_t>(n),
-                              static_cast<int16_t>(n * 4), 32, 0, 0, 0,
-                              12851, 26978, 29556};
-    std::memcpy(block_, head, sizeof head);
+  explicit Image(int32_t n) : n_(n), block_(n, n) {
     uint32_t* p = pixels();
     for (size_t i = 0; i < static_cast<size_t>(n) * n; ++i) {
       p[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     }
   }
-  ~Image() { std::free(block_); }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
 
-  void* block() { return block_; }
-  uint32_t* pixels() { return reinterpret_cast<uint32_t*>(block_ + 24); }
-  size_t pixel_bytes() const { return bytes_ - 24; }
+  void* block() { return block_.data(); }
+  uint32_t* pixels() { return block_.Row(0); }
+  size_t pixel_bytes() const { return static_cast<size_t>(n_) * n_ * 4; }
   cv::Mat mat() { return cv::Mat(n_, n_, CV_8UC4, pixels()); }
 
  private:
   int32_t n_;
-  size_t bytes_;
-  uint8_t* block_;
+  tw::test::TestBlock block_;
 };
 
 // Bytes per row is a signed 16-bit word: 4096 pixels (16384 bytes) fit,

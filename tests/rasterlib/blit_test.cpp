@@ -13,64 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "support/block_fixture.h"
+#include "support/test_seed.h"
 #include "tolvo.h"
 
 namespace tolvo {
 namespace {
 
-// ---- Test images: a BBI block with optional extra columns, a gap before
-// the first row (to vary alignment) and guard bytes after the block. ----
-
-struct Image {
-  std::vector<uint8_t> mem;
-  int32_t w = 0, h = 0, extra = 0, pict = 24;
-
-  void* bbi() { return mem.data(); }
-  int32_t xlen() const { return (w + extra) * 4; }
-  size_t Offset(int32_t x, int32_t y) const {
-    return static_cast<size_t>(pict + y * xlen() + 4 * x);
-  }
-  uint32_t Get(int32_t x, int32_t y) const {
-    uint32_t v;
-    std::memcpy(&v, mem.data() + Offset(x, y), 4);
-    return v;
-  }
-  void Set(int32_t x, int32_t y, uint32_t v) { std::memcpy(mem.data() + Offset(x, y), &v, 4); }
-};
-
-void PutWord(std::vector<uint8_t>& m, size_t at, int32_t v) {
-  const int16_t w = static_cast<int16_t>(v);
-  std::memcpy(m.data() + at, &w, 2);
-}
-
-Image MakeImage(int32_t w, int32_t h, int32_t extra = 0, int32_t gap_px = 0) {
-  Image im;
-  im.w = w, im.h = h, im.extra = extra, im.pict = 24 + 4 * gap_px;
-  im.mem.assign(static_cast<size_t>(im.pict + im.xlen() * h + 64), 0xA5);
-  PutWord(im.mem, 0, 4);
-  PutWord(im.mem, 2, im.pict);
-  PutWord(im.mem, 4, w);
-  PutWord(im.mem, 6, h);
-  PutWord(im.mem, 8, im.xlen());
-  PutWord(im.mem, 10, 32);
-  PutWord(im.mem, 12, extra * 4);
-  return im;
-}
-
-// Image from rows of packed pixels.
-Image Grid(const std::vector<std::vector<uint32_t>>& rows) {
-  Image im = MakeImage(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x) im.Set(x, y, rows[y][x]);
-  return im;
-}
-
-std::vector<std::vector<uint32_t>> Pixels(const Image& im) {
-  std::vector<std::vector<uint32_t>> out(im.h, std::vector<uint32_t>(im.w));
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x) out[y][x] = im.Get(x, y);
-  return out;
-}
+// Test images: the shared blocks, with extra columns, a gap before the
+// first row (to vary alignment) and guard words after the block.
+using tw::test::TestBlock;
 
 // ---- Plain reference, written from the per-pixel rules. ----
 
@@ -263,14 +215,14 @@ bool RefClip(int64_t W, int64_t H, int64_t& x, int64_t& y, int64_t& w, int64_t& 
 
 // Runs op the reference way on dst (src may be the same image): clip to
 // dst then src, read everything before writing anything.
-int RefRun(const OpCase& op, Image& dst, const Image* src_in, int32_t dx0, int32_t dy0,
+int RefRun(const OpCase& op, TestBlock& dst, const TestBlock* src_in, int32_t dx0, int32_t dy0,
            int32_t w0, int32_t h0, int32_t sx0, int32_t sy0, Params p) {
-  const Image src = src_in ? *src_in : dst;  // snapshot
-  const Image old = dst;
+  const TestBlock src = src_in ? *src_in : dst;  // snapshot
+  const TestBlock old = dst;
   int64_t dx = dx0, dy = dy0, w = w0, h = h0, sx = sx0, sy = sy0;
-  if (!RefClip(dst.w, dst.h, dx, dy, w, h, sx, sy)) return 1;
-  if (!RefClip(src.w, src.h, sx, sy, w, h, dx, dy)) return 1;
-  p.key = src.Get(0, 0);
+  if (!RefClip(dst.w(), dst.h(), dx, dy, w, h, sx, sy)) return 1;
+  if (!RefClip(src.w(), src.h(), sx, sy, w, h, dx, dy)) return 1;
+  p.key = src.At(0, 0);
   if (p.reality >= 0.0f) p.table = RefAlphaTable(p.reality);
   if (op.pre) {
     const int st = op.pre(p);
@@ -278,38 +230,24 @@ int RefRun(const OpCase& op, Image& dst, const Image* src_in, int32_t dx0, int32
   }
   for (int64_t j = 0; j < h; ++j)
     for (int64_t i = 0; i < w; ++i) {
-      const uint32_t s = src.Get(static_cast<int32_t>(sx + i), static_cast<int32_t>(sy + j));
-      const uint32_t d = old.Get(static_cast<int32_t>(dx + i), static_cast<int32_t>(dy + j));
-      dst.Set(static_cast<int32_t>(dx + i), static_cast<int32_t>(dy + j), op.ref(s, d, p));
+      const uint32_t s = src.At(static_cast<int32_t>(sx + i), static_cast<int32_t>(sy + j));
+      const uint32_t d = old.At(static_cast<int32_t>(dx + i), static_cast<int32_t>(dy + j));
+      dst.At(static_cast<int32_t>(dx + i), static_cast<int32_t>(dy + j)) = op.ref(s, d, p);
     }
   return 0;
 }
 
 // ---- Random cases ----
 
-// Bytes biased to the ends of the range, where saturation and the special
-// alphas live.
-uint8_t BiasedByte(std::mt19937& rng) {
-  switch (rng() % 4) {
-    case 0: return 0x00;
-    case 1: return 0xFF;
-    default: return static_cast<uint8_t>(rng());
-  }
-}
-
-void FillRandom(Image& im, std::mt19937& rng) {
-  for (auto& b : im.mem) b = static_cast<uint8_t>(rng());
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x) {
-      uint32_t v = 0;
-      for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(BiasedByte(rng)) << (8 * k);
-      if (rng() % 8 == 0 && (x | y)) v = im.Get(0, 0);  // key pixels
-      if (rng() % 8 == 0) v = rng() % 2 ? 0x00000081u : 0x00000080u;
-      im.Set(x, y, v);
+// Biased pixels, some equal to the key (the source's pixel 0, 0) and some
+// on either side of alpha 0x80.
+void FillRandom(TestBlock& im, std::mt19937& rng) {
+  im.FillRandom(rng);
+  for (int32_t y = 0; y < im.h(); ++y)
+    for (int32_t x = 0; x < im.w(); ++x) {
+      if (rng() % 8 == 0 && (x | y)) im.At(x, y) = im.At(0, 0);  // key pixels
+      if (rng() % 8 == 0) im.At(x, y) = rng() % 2 ? 0x00000081u : 0x00000080u;
     }
-  // Restore the header the random bytes overwrote.
-  Image fresh = MakeImage(im.w, im.h, im.extra, (im.pict - 24) / 4);
-  std::memcpy(im.mem.data(), fresh.mem.data(), static_cast<size_t>(im.pict));
 }
 
 Params RandomParams(std::mt19937& rng) {
@@ -363,8 +301,8 @@ bool RunCase(const char* table, const OpCase& op, uint32_t seed, bool same_buffe
   const int32_t sw = same_buffer ? dw : kWidths[rng() % std::size(kWidths)];
   const int32_t dh = 1 + static_cast<int32_t>(rng() % 5);
   const int32_t sh = same_buffer ? dh : 1 + static_cast<int32_t>(rng() % 5);
-  Image dst = MakeImage(dw, dh, static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 4));
-  Image src = MakeImage(sw, sh, static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 4));
+  TestBlock dst(dw, dh, static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 4));
+  TestBlock src(sw, sh, static_cast<int32_t>(rng() % 3), static_cast<int32_t>(rng() % 4));
   FillRandom(dst, rng);
   FillRandom(src, rng);
   auto coord = [&rng](int32_t size) {
@@ -380,41 +318,34 @@ bool RunCase(const char* table, const OpCase& op, uint32_t seed, bool same_buffe
   const Params p = RandomParams(rng);
   MMX(static_cast<int32_t>(rng() % 3));
 
-  Image expect = dst;
+  TestBlock expect = dst;
   const int want = RefRun(op, expect, same_buffer ? nullptr : &src, dx, dy, w, h, sx, sy, p);
-  const Image src_before = src;
-  const int got = op.call(dst.bbi(), same_buffer ? dst.bbi() : src.bbi(), dx, dy, w, h, sx, sy, p);
+  const TestBlock src_before = src;
+  const int got =
+      op.call(dst.data(), same_buffer ? dst.data() : src.data(), dx, dy, w, h, sx, sy, p);
   SCOPED_TRACE(Describe(table, op, seed, same_buffer, dx, dy, w, h, sx, sy));
   EXPECT_EQ(got, want);
-  if (dst.mem != expect.mem) {
-    for (int32_t y = 0; y < dst.h; ++y)
-      for (int32_t x = 0; x < dst.w; ++x)
-        if (dst.Get(x, y) != expect.Get(x, y)) {
+  if (dst.words() != expect.words()) {
+    for (int32_t y = 0; y < dst.h(); ++y)
+      for (int32_t x = 0; x < dst.w(); ++x)
+        if (dst.At(x, y) != expect.At(x, y)) {
           ADD_FAILURE() << "first differing pixel (" << x << ", " << y << "): got 0x" << std::hex
-                        << dst.Get(x, y) << " want 0x" << expect.Get(x, y);
+                        << dst.At(x, y) << " want 0x" << expect.At(x, y);
           return false;
         }
     ADD_FAILURE() << "bytes outside the pixels changed (header, extra columns or guard)";
     return false;
   }
-  EXPECT_TRUE(src.mem == src_before.mem) << "source changed";
-  return got == want && src.mem == src_before.mem;
-}
-
-// Base seed of the random cases: BLIT_SEED when set, else a fresh one.
-uint32_t BaseSeed() {
-  if (const char* env = std::getenv("BLIT_SEED")) return static_cast<uint32_t>(std::strtoul(env, nullptr, 10));
-  return std::random_device{}();
+  EXPECT_TRUE(src.words() == src_before.words()) << "source changed";
+  return got == want && src.words() == src_before.words();
 }
 
 TEST(BlitRandom, ExportsMatchReference) {
-  const uint32_t base = BaseSeed();
-  std::printf("blit random base seed %u (BLIT_SEED to repeat)\n", base);
   for (const BlitRowTable* t : Tables()) {
     RowTableScope scope(t);
     for (const OpCase& op : AllOps()) {
       for (uint32_t i = 0; i < 400; ++i) {
-        const uint32_t seed = base + i * 7919u;
+        const uint32_t seed = tw::test::SeedFor(i);
         if (!RunCase(t->name, op, seed, i % 3 == 2)) break;
       }
     }
@@ -423,35 +354,34 @@ TEST(BlitRandom, ExportsMatchReference) {
 
 // BBIBltColor has no source: its own small reference.
 TEST(BlitRandom, ColorMatchesReference) {
-  const uint32_t base = BaseSeed();
   for (const BlitRowTable* t : Tables()) {
     RowTableScope scope(t);
     for (uint32_t i = 0; i < 300; ++i) {
-      const uint32_t seed = base + i;
+      const uint32_t seed = tw::test::SeedFor(10000 + i);
       std::mt19937 rng(seed);
-      Image dst = MakeImage(kWidths[rng() % std::size(kWidths)], 1 + rng() % 4, rng() % 3,
+      TestBlock dst(kWidths[rng() % std::size(kWidths)], 1 + rng() % 4, rng() % 3,
                             rng() % 4);
       FillRandom(dst, rng);
-      const int32_t dx = static_cast<int32_t>(rng() % (dst.w + 4)) - 2;
-      const int32_t dy = static_cast<int32_t>(rng() % (dst.h + 2)) - 1;
-      const int32_t w = static_cast<int32_t>(rng() % (dst.w + 3)) - (rng() % 8 == 0 ? 6 : 0);
-      const int32_t h = static_cast<int32_t>(rng() % (dst.h + 2));
+      const int32_t dx = static_cast<int32_t>(rng() % (dst.w() + 4)) - 2;
+      const int32_t dy = static_cast<int32_t>(rng() % (dst.h() + 2)) - 1;
+      const int32_t w = static_cast<int32_t>(rng() % (dst.w() + 3)) - (rng() % 8 == 0 ? 6 : 0);
+      const int32_t h = static_cast<int32_t>(rng() % (dst.h() + 2));
       const uint32_t m = rng() % 3 == 0 ? 0u : static_cast<uint32_t>(rng());
       const uint32_t x = rng() % 3 == 0 ? 0u : static_cast<uint32_t>(rng());
       const uint32_t c = static_cast<uint32_t>(rng());
-      Image expect = dst;
+      TestBlock expect = dst;
       int64_t ex = dx, ey = dy, ew = w, eh = h, ox = 0, oy = 0;
-      const int want = RefClip(dst.w, dst.h, ex, ey, ew, eh, ox, oy) ? 0 : 1;
+      const int want = RefClip(dst.w(), dst.h(), ex, ey, ew, eh, ox, oy) ? 0 : 1;
       if (want == 0)
         for (int64_t j = ey; j < ey + eh; ++j)
           for (int64_t k = ex; k < ex + ew; ++k) {
-            const uint32_t d = expect.Get(static_cast<int32_t>(k), static_cast<int32_t>(j));
+            const uint32_t d = expect.At(static_cast<int32_t>(k), static_cast<int32_t>(j));
             const uint32_t v = (m == 0 && x == 0) ? c : ((c & ~m) | (m & (x ^ d)));
-            expect.Set(static_cast<int32_t>(k), static_cast<int32_t>(j), v);
+            expect.At(static_cast<int32_t>(k), static_cast<int32_t>(j)) = v;
           }
       SCOPED_TRACE(testing::Message() << t->name << " seed=" << seed);
-      EXPECT_EQ(BBIBltColor(dst.bbi(), dx, dy, w, h, m, x, c), want);
-      ASSERT_TRUE(dst.mem == expect.mem);
+      EXPECT_EQ(BBIBltColor(dst.data(), dx, dy, w, h, m, x, c), want);
+      ASSERT_TRUE(dst.words() == expect.words());
     }
   }
 }
@@ -464,20 +394,20 @@ TEST(BlitSameBuffer, OverlappingRowsReadTheSourceFirst) {
     RowTableScope scope(t);
     for (const OpCase& op : ops) {
       for (int32_t shift = -9; shift <= 9; ++shift) {
-        std::mt19937 rng(static_cast<uint32_t>(shift + 100));
-        Image im = MakeImage(600, 3, 1, 1);
+        std::mt19937 rng = tw::test::TestRng(static_cast<uint32_t>(20000 + shift));
+        TestBlock im(600, 3, 1, 1);
         FillRandom(im, rng);
-        Image expect = im;
+        TestBlock expect = im;
         Params p;
         p.reality = 0.6f, p.level = 77, p.n = 0.75f, p.use_mmx = shift & 1, p.xr = 1;
         p.mask = 0x00FF00FFu;
         const int32_t dx = shift > 0 ? shift : 0, sx = shift > 0 ? 0 : -shift;
         const int32_t dy = shift % 2 == 0 ? 1 : 0, sy = shift % 3 == 0 ? 0 : dy;
         const int want = RefRun(op, expect, nullptr, dx, dy, 590, 2, sx, sy, p);
-        const int got = op.call(im.bbi(), im.bbi(), dx, dy, 590, 2, sx, sy, p);
+        const int got = op.call(im.data(), im.data(), dx, dy, 590, 2, sx, sy, p);
         SCOPED_TRACE(testing::Message() << t->name << " " << op.name << " shift=" << shift);
         EXPECT_EQ(got, want);
-        ASSERT_TRUE(im.mem == expect.mem);
+        ASSERT_TRUE(im.words() == expect.words());
       }
     }
   }
@@ -490,18 +420,19 @@ TEST(BlitRandom, GaplessWholeImages) {
     RowTableScope scope(t);
     for (const OpCase& op : AllOps()) {
       for (int in_place = 0; in_place < 2; ++in_place) {
-        std::mt19937 rng(static_cast<uint32_t>(17 + in_place));
-        Image dst = MakeImage(37, 5), src = MakeImage(37, 5);
+        std::mt19937 rng = tw::test::TestRng(static_cast<uint32_t>(20100 + in_place));
+        TestBlock dst(37, 5), src(37, 5);
         FillRandom(dst, rng);
         FillRandom(src, rng);
         Params p;
         p.reality = 0.4f, p.level = 200, p.n = 1.5f, p.use_mmx = 1, p.inv = 1, p.mask = 0x0F0F0F0Fu;
-        Image expect = dst;
+        TestBlock expect = dst;
         const int want = RefRun(op, expect, in_place ? nullptr : &src, 0, 0, 37, 5, 0, 0, p);
-        const int got = op.call(dst.bbi(), in_place ? dst.bbi() : src.bbi(), 0, 0, 37, 5, 0, 0, p);
+        const int got =
+            op.call(dst.data(), in_place ? dst.data() : src.data(), 0, 0, 37, 5, 0, 0, p);
         SCOPED_TRACE(testing::Message() << t->name << " " << op.name << " in_place=" << in_place);
         EXPECT_EQ(got, want);
-        EXPECT_TRUE(dst.mem == expect.mem);
+        EXPECT_TRUE(dst.words() == expect.words());
       }
     }
   }
@@ -510,30 +441,30 @@ TEST(BlitRandom, GaplessWholeImages) {
 // ---- The documented cases ----
 
 TEST(BBIBltBlend, PathsRoundDifferently) {
-  Image src = Grid({{0x80000000u}});
-  Image a = Grid({{0xFFFFFFFFu}});
-  Image b = a;
-  EXPECT_EQ(BBIBltBlend(a.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0, 0), 0);
-  EXPECT_EQ(BBIBltBlend(b.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0, 1), 0);
-  EXPECT_EQ(a.Get(0, 0) & 0xFF, 126u);  // (255 x 127) >> 8
-  EXPECT_EQ(b.Get(0, 0) & 0xFF, 127u);  // (255 x 128) >> 8
+  TestBlock src = TestBlock::FromRows({{0x80000000u}});
+  TestBlock a = TestBlock::FromRows({{0xFFFFFFFFu}});
+  TestBlock b = a;
+  EXPECT_EQ(BBIBltBlend(a.data(), src.data(), 0, 0, 1, 1, 0, 0, 0), 0);
+  EXPECT_EQ(BBIBltBlend(b.data(), src.data(), 0, 0, 1, 1, 0, 0, 1), 0);
+  EXPECT_EQ(a.At(0, 0) & 0xFF, 126u);  // (255 x 127) >> 8
+  EXPECT_EQ(b.At(0, 0) & 0xFF, 127u);  // (255 x 128) >> 8
 }
 
 TEST(BBIBltBlend, EndAlphasOnBothPaths) {
   for (int32_t mmx : {0, 1}) {
-    Image src = Grid({{0x00123456u, 0xFF654321u}});
-    Image dst = Grid({{0x80ABCDEFu, 0x11223344u}});
-    EXPECT_EQ(BBIBltBlend(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, mmx), 0);
-    EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0x80ABCDEFu, 0xFF654321u}}))
+    TestBlock src = TestBlock::FromRows({{0x00123456u, 0xFF654321u}});
+    TestBlock dst = TestBlock::FromRows({{0x80ABCDEFu, 0x11223344u}});
+    EXPECT_EQ(BBIBltBlend(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, mmx), 0);
+    EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0x80ABCDEFu, 0xFF654321u}}))
         << "UseMMX=" << mmx;
   }
 }
 
 TEST(BBIBltHalfBlend, RoundsEachHalfDown) {
-  Image src = Grid({{0xFF01FF01u}});
-  Image dst = Grid({{0xFF01FF01u}});
-  BBIBltHalfBlend(dst.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0);
-  EXPECT_EQ(dst.Get(0, 0), 0xFE00FE00u);
+  TestBlock src = TestBlock::FromRows({{0xFF01FF01u}});
+  TestBlock dst = TestBlock::FromRows({{0xFF01FF01u}});
+  BBIBltHalfBlend(dst.data(), src.data(), 0, 0, 1, 1, 0, 0);
+  EXPECT_EQ(dst.At(0, 0), 0xFE00FE00u);
 }
 
 TEST(BBIFlip, OpacityRule) {
@@ -551,45 +482,45 @@ TEST(BBIFlip, OpacityRule) {
       {std::numeric_limits<float>::quiet_NaN(), 1, d},
   };
   for (const Case& c : cases) {
-    Image src = Grid({{s}}), dst = Grid({{d}});
-    EXPECT_EQ(BBIFlip(dst.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0, c.reality), c.status) << c.reality;
-    EXPECT_EQ(dst.Get(0, 0), c.want) << c.reality;
+    TestBlock src = TestBlock::FromRows({{s}}), dst = TestBlock::FromRows({{d}});
+    EXPECT_EQ(BBIFlip(dst.data(), src.data(), 0, 0, 1, 1, 0, 0, c.reality), c.status) << c.reality;
+    EXPECT_EQ(dst.At(0, 0), c.want) << c.reality;
   }
 }
 
 TEST(BBIFlipBlend, EndAlphasAtFullOpacity) {
-  Image src = Grid({{0xFF123456u, 0x00123456u}});
-  Image dst = Grid({{0x80ABCDEFu, 0x80ABCDEFu}});
-  EXPECT_EQ(BBIFlipBlend(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, 1.0f), 0);
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0xFF123456u, 0x80ABCDEFu}}));
-  EXPECT_EQ(BBIFlipBlend(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, -1.0f), 1);
+  TestBlock src = TestBlock::FromRows({{0xFF123456u, 0x00123456u}});
+  TestBlock dst = TestBlock::FromRows({{0x80ABCDEFu, 0x80ABCDEFu}});
+  EXPECT_EQ(BBIFlipBlend(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, 1.0f), 0);
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0xFF123456u, 0x80ABCDEFu}}));
+  EXPECT_EQ(BBIFlipBlend(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, -1.0f), 1);
 }
 
 TEST(BBIBltTrueBlend, ZeroOpacityStillCopiesOpaqueAndOverTransparent) {
-  Image src = Grid({{0xFF112233u, 0x80445566u, 0x80445566u, 0x00778899u}});
-  Image dst = Grid({{0x80AAAAAAu, 0x00BBBBBBu, 0x40CCCCCCu, 0x80DDDDDDu}});
-  EXPECT_EQ(BBIBltTrueBlend(dst.bbi(), src.bbi(), 0, 0, 4, 1, 0, 0, 0.0f), 0);
+  TestBlock src = TestBlock::FromRows({{0xFF112233u, 0x80445566u, 0x80445566u, 0x00778899u}});
+  TestBlock dst = TestBlock::FromRows({{0x80AAAAAAu, 0x00BBBBBBu, 0x40CCCCCCu, 0x80DDDDDDu}});
+  EXPECT_EQ(BBIBltTrueBlend(dst.data(), src.data(), 0, 0, 4, 1, 0, 0, 0.0f), 0);
   // Third pixel: weight 0 keeps the colour, alpha 64 + (191 x 128) / 255 = 159.
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{
                              {0xFF112233u, 0x80445566u, 0x9FCCCCCCu, 0x80DDDDDDu}}));
 }
 
 TEST(BBIBltKeying, KeyIsSourcePixelZeroZero) {
-  Image src = Grid({{0x11111111u, 0x22222222u}, {0x11111111u, 0x33333333u}});
-  Image dst = Grid({{0xAAAAAAAAu, 0xBBBBBBBBu}});
+  TestBlock src = TestBlock::FromRows({{0x11111111u, 0x22222222u}, {0x11111111u, 0x33333333u}});
+  TestBlock dst = TestBlock::FromRows({{0xAAAAAAAAu, 0xBBBBBBBBu}});
   // sx, sy point at row 1: the key is still the pixel at (0, 0).
-  EXPECT_EQ(BBIBltKeying(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 1), 0);
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0xAAAAAAAAu, 0x33333333u}}));
+  EXPECT_EQ(BBIBltKeying(dst.data(), src.data(), 0, 0, 2, 1, 0, 1), 0);
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0xAAAAAAAAu, 0x33333333u}}));
 
-  Image flat = Grid({{0x5u, 0x5u}, {0x5u, 0x5u}});
-  Image keep = Grid({{0x1u, 0x2u}, {0x3u, 0x4u}});
-  EXPECT_EQ(BBIBltKeying(keep.bbi(), flat.bbi(), 0, 0, 2, 2, 0, 0), 0);
-  EXPECT_EQ(Pixels(keep), (std::vector<std::vector<uint32_t>>{{0x1u, 0x2u}, {0x3u, 0x4u}}));
+  TestBlock flat = TestBlock::FromRows({{0x5u, 0x5u}, {0x5u, 0x5u}});
+  TestBlock keep = TestBlock::FromRows({{0x1u, 0x2u}, {0x3u, 0x4u}});
+  EXPECT_EQ(BBIBltKeying(keep.data(), flat.data(), 0, 0, 2, 2, 0, 0), 0);
+  EXPECT_EQ(keep.Rows(), (std::vector<std::vector<uint32_t>>{{0x1u, 0x2u}, {0x3u, 0x4u}}));
 }
 
 TEST(BBIBltKeyingFX, Levels) {
   const uint32_t s = 0xFF804020u, d = 0x00204080u;
-  Image src = Grid({{0x12345678u, s}});
+  TestBlock src = TestBlock::FromRows({{0x12345678u, s}});
   struct Case {
     int32_t level;
     uint32_t want0, want1;
@@ -602,20 +533,20 @@ TEST(BBIBltKeyingFX, Levels) {
       {254, 0x11335577u, 0xFD7F4020u},
   };
   for (const Case& c : cases) {
-    Image dst = Grid({{0x0u, d}});
-    EXPECT_EQ(BBIBltKeyingFX(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, 0, c.level), 0);
-    EXPECT_EQ(dst.Get(0, 0), c.want0) << c.level;
-    EXPECT_EQ(dst.Get(1, 0), c.want1) << c.level;
+    TestBlock dst = TestBlock::FromRows({{0x0u, d}});
+    EXPECT_EQ(BBIBltKeyingFX(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, 0, c.level), 0);
+    EXPECT_EQ(dst.At(0, 0), c.want0) << c.level;
+    EXPECT_EQ(dst.At(1, 0), c.want1) << c.level;
   }
   // Keyed: the key pixel itself is skipped at every level.
   for (int32_t level : {100, 255}) {
-    Image dst = Grid({{0x0u, d}});
-    BBIBltKeyingFX(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, 1, level);
-    EXPECT_EQ(dst.Get(0, 0), 0x0u) << level;
+    TestBlock dst = TestBlock::FromRows({{0x0u, d}});
+    BBIBltKeyingFX(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, 1, level);
+    EXPECT_EQ(dst.At(0, 0), 0x0u) << level;
   }
   // An empty clip is still status 1.
-  Image dst = Grid({{d}});
-  EXPECT_EQ(BBIBltKeyingFX(dst.bbi(), src.bbi(), 5, 0, 2, 1, 0, 0, 0, 0), 1);
+  TestBlock dst = TestBlock::FromRows({{d}});
+  EXPECT_EQ(BBIBltKeyingFX(dst.data(), src.data(), 5, 0, 2, 1, 0, 0, 0, 0), 1);
 }
 
 TEST(BBIBltShiftBlock, ActsWhereSourceExceeds128) {
@@ -628,9 +559,9 @@ TEST(BBIBltShiftBlock, ActsWhereSourceExceeds128) {
       {0x00010000u, hit}, {0x01000000u, hit}, {0x00000000u, d},
   };
   for (const Case& c : cases) {
-    Image src = Grid({{c.s}}), dst = Grid({{d}});
-    BBIBltShiftBlock(dst.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0);
-    EXPECT_EQ(dst.Get(0, 0), c.want) << std::hex << c.s;
+    TestBlock src = TestBlock::FromRows({{c.s}}), dst = TestBlock::FromRows({{d}});
+    BBIBltShiftBlock(dst.data(), src.data(), 0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(dst.At(0, 0), c.want) << std::hex << c.s;
   }
   // Alpha 0, red 128 + inverse of its low seven bits, green and blue their
   // inverted top two bits.
@@ -638,30 +569,32 @@ TEST(BBIBltShiftBlock, ActsWhereSourceExceeds128) {
 }
 
 TEST(BBIDepth, EqualAlphaKeepsDestination) {
-  Image src = Grid({{0x80111111u, 0x81222222u, 0x7F333333u}});
-  Image dst = Grid({{0x80AAAAAAu, 0x80BBBBBBu, 0x80CCCCCCu}});
-  Image dst2 = dst;
-  BBIDepth(dst.bbi(), src.bbi(), 0, 0, 3, 1, 0, 0);
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0x80AAAAAAu, 0x81222222u, 0x80CCCCCCu}}));
-  BBIDepthMask(dst2.bbi(), src.bbi(), 0, 0, 3, 1, 0, 0, 0xFF00FF00u);
-  EXPECT_EQ(Pixels(dst2), (std::vector<std::vector<uint32_t>>{{0x80AAAAAAu, 0x8022BB22u, 0x80CCCCCCu}}));
+  TestBlock src = TestBlock::FromRows({{0x80111111u, 0x81222222u, 0x7F333333u}});
+  TestBlock dst = TestBlock::FromRows({{0x80AAAAAAu, 0x80BBBBBBu, 0x80CCCCCCu}});
+  TestBlock dst2 = dst;
+  BBIDepth(dst.data(), src.data(), 0, 0, 3, 1, 0, 0);
+  EXPECT_EQ(dst.Rows(),
+            (std::vector<std::vector<uint32_t>>{{0x80AAAAAAu, 0x81222222u, 0x80CCCCCCu}}));
+  BBIDepthMask(dst2.data(), src.data(), 0, 0, 3, 1, 0, 0, 0xFF00FF00u);
+  EXPECT_EQ(dst2.Rows(),
+            (std::vector<std::vector<uint32_t>>{{0x80AAAAAAu, 0x8022BB22u, 0x80CCCCCCu}}));
 }
 
 TEST(BBIBltTone, KeepsAlphaAndBlackStaysBlack) {
-  Image src = Grid({{0x11808080u, 0x22102030u}});
-  Image dst = Grid({{0xC0000000u, 0x40406080u}});
-  BBIBltTone(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0);
+  TestBlock src = TestBlock::FromRows({{0x11808080u, 0x22102030u}});
+  TestBlock dst = TestBlock::FromRows({{0xC0000000u, 0x40406080u}});
+  BBIBltTone(dst.data(), src.data(), 0, 0, 2, 1, 0, 0);
   // Pixel 1: m(D) = (64 + 96 + 128 + 1) / 3 = 96, m(S) = (16 + 32 + 48 + 1) / 3 = 32.
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0xC0000000u, 0x40506070u}}));
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0xC0000000u, 0x40506070u}}));
 }
 
 TEST(BBIBltToneWB, EqualDeviationsTakeTheSource) {
   // Same hue and saturation, different brightness: q = 0, weight 256.
-  Image src = Grid({{0x33102030u, 0x33102030u}});
-  Image dst = Grid({{0x99506070u, 0x99FF0000u}});
-  BBIBltToneWB(dst.bbi(), src.bbi(), 0, 0, 2, 1, 0, 0, 1000.0f);
-  EXPECT_EQ(dst.Get(0, 0), 0x33102030u);
-  EXPECT_EQ(dst.Get(1, 0), 0x99FF0000u);  // far apart: weight 0
+  TestBlock src = TestBlock::FromRows({{0x33102030u, 0x33102030u}});
+  TestBlock dst = TestBlock::FromRows({{0x99506070u, 0x99FF0000u}});
+  BBIBltToneWB(dst.data(), src.data(), 0, 0, 2, 1, 0, 0, 1000.0f);
+  EXPECT_EQ(dst.At(0, 0), 0x33102030u);
+  EXPECT_EQ(dst.At(1, 0), 0x99FF0000u);  // far apart: weight 0
 }
 
 TEST(BBIBltAlpha, Options) {
@@ -685,64 +618,66 @@ TEST(BBIBltAlpha, Options) {
       {0xFF, 0x10, 1, 0, 0, 1, 0xEF},
   };
   for (const Case& c : cases) {
-    Image src = Grid({{c.sa << 24 | 0x123456u}});
-    Image dst = Grid({{c.da << 24 | 0xABCDEFu}});
-    EXPECT_EQ(BBIBltAlpha(dst.bbi(), src.bbi(), 0, 0, 1, 1, 0, 0, c.mx, c.mn, c.nt, c.xr), 0);
-    EXPECT_EQ(dst.Get(0, 0), c.want << 24 | 0xABCDEFu)
+    TestBlock src = TestBlock::FromRows({{c.sa << 24 | 0x123456u}});
+    TestBlock dst = TestBlock::FromRows({{c.da << 24 | 0xABCDEFu}});
+    EXPECT_EQ(BBIBltAlpha(dst.data(), src.data(), 0, 0, 1, 1, 0, 0, c.mx, c.mn, c.nt, c.xr), 0);
+    EXPECT_EQ(dst.At(0, 0), c.want << 24 | 0xABCDEFu)
         << std::hex << c.sa << " " << c.da << " " << c.mx << c.mn << c.nt << c.xr;
   }
 }
 
 TEST(BBIBltColor, FillAndMaskedWrite) {
-  Image dst = Grid({{0x11223344u, 0x55667788u}, {0x99AABBCCu, 0xDDEEFF00u}});
-  EXPECT_EQ(BBIBltColor(dst.bbi(), 1, 0, 5, 5, 0, 0, 0xCAFEBABEu), 0);
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0x11223344u, 0xCAFEBABEu},
+  TestBlock dst = TestBlock::FromRows({{0x11223344u, 0x55667788u}, {0x99AABBCCu, 0xDDEEFF00u}});
+  EXPECT_EQ(BBIBltColor(dst.data(), 1, 0, 5, 5, 0, 0, 0xCAFEBABEu), 0);
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0x11223344u, 0xCAFEBABEu},
                                                             {0x99AABBCCu, 0xCAFEBABEu}}));
   // Kept bits XORed with the exclusive mask, the rest from the colour.
-  EXPECT_EQ(BBIBltColor(dst.bbi(), -1, 0, 2, 1, 0xFF000000u, 0xFF000000u, 0x00000000u), 0);
-  EXPECT_EQ(dst.Get(0, 0), 0xEE000000u);
-  EXPECT_EQ(dst.Get(1, 0), 0xCAFEBABEu);
-  EXPECT_EQ(BBIBltColor(dst.bbi(), 0, 2, 1, 1, 0, 0, 0), 1);
-  EXPECT_EQ(BBIBltColor(dst.bbi(), 0, 0, 0, 1, 0, 0, 0), 1);
+  EXPECT_EQ(BBIBltColor(dst.data(), -1, 0, 2, 1, 0xFF000000u, 0xFF000000u, 0x00000000u), 0);
+  EXPECT_EQ(dst.At(0, 0), 0xEE000000u);
+  EXPECT_EQ(dst.At(1, 0), 0xCAFEBABEu);
+  EXPECT_EQ(BBIBltColor(dst.data(), 0, 2, 1, 1, 0, 0, 0), 1);
+  EXPECT_EQ(BBIBltColor(dst.data(), 0, 0, 0, 1, 0, 0, 0), 1);
 }
 
 TEST(BlitFrame, ClipAgainstBothBuffers) {
-  Image src = Grid({{0x1u, 0x2u, 0x3u}, {0x4u, 0x5u, 0x6u}});
+  TestBlock src = TestBlock::FromRows({{0x1u, 0x2u, 0x3u}, {0x4u, 0x5u, 0x6u}});
   // Hanging over the destination's left and top: source skips as much.
-  Image dst = Grid({{0x0u, 0x0u}, {0x0u, 0x0u}});
-  EXPECT_EQ(BBIBlt(dst.bbi(), src.bbi(), -1, -1, 3, 3, 0, 0), 0);
-  EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{{0x5u, 0x6u}, {0x0u, 0x0u}}));
+  TestBlock dst = TestBlock::FromRows({{0x0u, 0x0u}, {0x0u, 0x0u}});
+  EXPECT_EQ(BBIBlt(dst.data(), src.data(), -1, -1, 3, 3, 0, 0), 0);
+  EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{{0x5u, 0x6u}, {0x0u, 0x0u}}));
   // Starting at sx = -2: two columns lost, the destination moves right by 2.
-  Image dst2 = Grid({{0x0u, 0x0u, 0x0u, 0x0u}});
-  EXPECT_EQ(BBIBlt(dst2.bbi(), src.bbi(), 0, 0, 4, 1, -2, 0), 0);
-  EXPECT_EQ(Pixels(dst2), (std::vector<std::vector<uint32_t>>{{0x0u, 0x0u, 0x1u, 0x2u}}));
+  TestBlock dst2 = TestBlock::FromRows({{0x0u, 0x0u, 0x0u, 0x0u}});
+  EXPECT_EQ(BBIBlt(dst2.data(), src.data(), 0, 0, 4, 1, -2, 0), 0);
+  EXPECT_EQ(dst2.Rows(), (std::vector<std::vector<uint32_t>>{{0x0u, 0x0u, 0x1u, 0x2u}}));
 }
 
 TEST(BlitFrame, EmptyRectangleReturnsOneForEveryMember) {
   for (const OpCase& op : AllOps()) {
     for (auto [w, h] : {std::pair{0, 1}, {1, 0}, {-1, 1}, {1, -4}}) {
-      Image src = Grid({{0xFF010203u}}), dst = Grid({{0x80040506u}});
-      const Image before = dst;
+      TestBlock src = TestBlock::FromRows({{0xFF010203u}});
+      TestBlock dst = TestBlock::FromRows({{0x80040506u}});
+      const TestBlock before = dst;
       Params p;
       p.level = 100;
-      EXPECT_EQ(op.call(dst.bbi(), src.bbi(), 0, 0, w, h, 0, 0, p), 1) << op.name;
-      EXPECT_TRUE(dst.mem == before.mem) << op.name;
+      EXPECT_EQ(op.call(dst.data(), src.data(), 0, 0, w, h, 0, 0, p), 1) << op.name;
+      EXPECT_TRUE(dst.words() == before.words()) << op.name;
     }
-    Image src = Grid({{0xFF010203u}}), dst = Grid({{0x80040506u}});
+    TestBlock src = TestBlock::FromRows({{0xFF010203u}});
+    TestBlock dst = TestBlock::FromRows({{0x80040506u}});
     Params p;
-    EXPECT_EQ(op.call(dst.bbi(), src.bbi(), 1, 0, 1, 1, 0, 0, p), 1) << op.name;
-    EXPECT_EQ(op.call(dst.bbi(), src.bbi(), 0, 0, 1, 1, 0, -1, p), 1) << op.name;
-    EXPECT_EQ(op.call(dst.bbi(), nullptr, 0, 0, 1, 1, 0, 0, p), 1) << op.name;
+    EXPECT_EQ(op.call(dst.data(), src.data(), 1, 0, 1, 1, 0, 0, p), 1) << op.name;
+    EXPECT_EQ(op.call(dst.data(), src.data(), 0, 0, 1, 1, 0, -1, p), 1) << op.name;
+    EXPECT_EQ(op.call(dst.data(), nullptr, 0, 0, 1, 1, 0, 0, p), 1) << op.name;
   }
 }
 
 TEST(BBIBltAdd, MmxSwitchGivesTheSameSums) {
-  Image src = Grid({{0x80FF0102u, 0x01020304u, 0xFFFFFFFFu}});
+  TestBlock src = TestBlock::FromRows({{0x80FF0102u, 0x01020304u, 0xFFFFFFFFu}});
   for (int32_t sw : {0, 1, 2}) {
     MMX(sw);
-    Image dst = Grid({{0x80010203u, 0xFEFDFCFBu, 0x00000000u}});
-    EXPECT_EQ(BBIBltAdd(dst.bbi(), src.bbi(), 0, 0, 3, 1, 0, 0), 0);
-    EXPECT_EQ(Pixels(dst), (std::vector<std::vector<uint32_t>>{
+    TestBlock dst = TestBlock::FromRows({{0x80010203u, 0xFEFDFCFBu, 0x00000000u}});
+    EXPECT_EQ(BBIBltAdd(dst.data(), src.data(), 0, 0, 3, 1, 0, 0), 0);
+    EXPECT_EQ(dst.Rows(), (std::vector<std::vector<uint32_t>>{
                                {0xFFFF0305u, 0xFFFFFFFFu, 0xFFFFFFFFu}}))
         << "switch " << sw;
   }
@@ -751,14 +686,14 @@ TEST(BBIBltAdd, MmxSwitchGivesTheSameSums) {
 
 TEST(BlitSameBuffer, CopyMovesLikeMemmove) {
   // A row moved right by one within itself: no smearing of the first pixel.
-  Image im = Grid({{0x1u, 0x2u, 0x3u, 0x4u}, {0x5u, 0x6u, 0x7u, 0x8u}});
-  EXPECT_EQ(BBIBlt(im.bbi(), im.bbi(), 1, 0, 3, 2, 0, 0), 0);
-  EXPECT_EQ(Pixels(im), (std::vector<std::vector<uint32_t>>{{0x1u, 0x1u, 0x2u, 0x3u},
+  TestBlock im = TestBlock::FromRows({{0x1u, 0x2u, 0x3u, 0x4u}, {0x5u, 0x6u, 0x7u, 0x8u}});
+  EXPECT_EQ(BBIBlt(im.data(), im.data(), 1, 0, 3, 2, 0, 0), 0);
+  EXPECT_EQ(im.Rows(), (std::vector<std::vector<uint32_t>>{{0x1u, 0x1u, 0x2u, 0x3u},
                                                            {0x5u, 0x5u, 0x6u, 0x7u}}));
   // Moved down by one row.
-  Image im2 = Grid({{0x1u, 0x2u}, {0x3u, 0x4u}, {0x5u, 0x6u}});
-  EXPECT_EQ(BBIBlt(im2.bbi(), im2.bbi(), 0, 1, 2, 2, 0, 0), 0);
-  EXPECT_EQ(Pixels(im2), (std::vector<std::vector<uint32_t>>{{0x1u, 0x2u}, {0x1u, 0x2u},
+  TestBlock im2 = TestBlock::FromRows({{0x1u, 0x2u}, {0x3u, 0x4u}, {0x5u, 0x6u}});
+  EXPECT_EQ(BBIBlt(im2.data(), im2.data(), 0, 1, 2, 2, 0, 0), 0);
+  EXPECT_EQ(im2.Rows(), (std::vector<std::vector<uint32_t>>{{0x1u, 0x2u}, {0x1u, 0x2u},
                                                             {0x3u, 0x4u}}));
 }
 
@@ -794,7 +729,7 @@ TEST(BlitTables, AlphaMultiplierReproducesTheTable) {
 // With the multiplier left out, the alpha-scaled rows still follow the
 // table.
 TEST(BlitTables, AlphaMixWithoutMultiplier) {
-  std::mt19937 rng(5);
+  std::mt19937 rng = tw::test::TestRng(20200);
   std::vector<uint8_t> src(4 * 37), dst(4 * 37);
   for (auto& b : src) b = static_cast<uint8_t>(rng());
   for (auto& b : dst) b = static_cast<uint8_t>(rng());

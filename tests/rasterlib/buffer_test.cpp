@@ -7,93 +7,16 @@
 #include <random>
 #include <vector>
 
+#include "support/block_fixture.h"
+#include "support/test_seed.h"
 #include "tolvo.h"
 
 namespace {
 
-// A BBI block as the image object writes it, followed by guard words that
-// no export may touch. Extra columns are filled with a guard pattern too.
-class Block {
- public:
-  static constexpr uint32_t kGuard = 0xDEADBEEFu;
-  static constexpr int kGuardWords = 8;
-
-  Block(int32_t w, int32_t h, int32_t extra = 0)
-      : w_(w), h_(h), stride_(w + extra),
-        words_(6 + static_cast<size_t>(w + extra) * h + kGuardWords, kGuard) {
-    SetWord(0, 4);
-    SetWord(1, 24);
-    SetWord(2, static_cast<int16_t>(w));
-    SetWord(3, static_cast<int16_t>(h));
-    SetWord(4, static_cast<int16_t>((w + extra) * 4));
-    SetWord(5, 32);
-    SetWord(6, static_cast<int16_t>(extra * 4));
-    SetWord(7, 0);
-    SetWord(8, 0);
-    SetWord(9, 12851);
-    SetWord(10, 26978);
-    SetWord(11, 29556);
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) At(x, y) = 0;
-    }
-  }
-
-  // Grid written row by row.
-  Block(int32_t w, int32_t h, std::initializer_list<uint32_t> grid) : Block(w, h) {
-    auto it = grid.begin();
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) At(x, y) = *it++;
-    }
-  }
-
-  void* data() { return words_.data(); }
-  const void* data() const { return words_.data(); }
-  int32_t w() const { return w_; }
-  int32_t h() const { return h_; }
-  uint32_t& At(int32_t x, int32_t y) { return words_[6 + static_cast<size_t>(y) * stride_ + x]; }
-  uint32_t At(int32_t x, int32_t y) const {
-    return words_[6 + static_cast<size_t>(y) * stride_ + x];
-  }
-  void SetWord(int n, int16_t v) {
-    std::memcpy(reinterpret_cast<uint8_t*>(words_.data()) + 2 * n, &v, 2);
-  }
-  const std::vector<uint32_t>& words() const { return words_; }
-
-  template <class Gen>
-  void Randomize(Gen& gen) {
-    for (int32_t y = 0; y < h_; ++y) {
-      for (int32_t x = 0; x < w_; ++x) At(x, y) = RandomPixel(gen);
-    }
-  }
-
-  // Values biased towards the ones the tests look at: alpha 0 and 255,
-  // black, white and grey.
-  template <class Gen>
-  static uint32_t RandomPixel(Gen& gen) {
-    const uint32_t r = static_cast<uint32_t>(gen());
-    uint32_t alpha = r >> 24;
-    switch (r & 3) {
-      case 0: alpha = 0; break;
-      case 1: alpha = 255; break;
-      default: break;
-    }
-    uint32_t rgb = static_cast<uint32_t>(gen()) & 0x00FFFFFFu;
-    switch ((r >> 2) & 7) {
-      case 0: rgb = 0; break;
-      case 1: rgb = 0x00FFFFFFu; break;
-      case 2: rgb = (rgb & 0xFF) * 0x010101u; break;
-      default: break;
-    }
-    return (alpha << 24) | rgb;
-  }
-
- private:
-  int32_t w_, h_, stride_;
-  std::vector<uint32_t> words_;
-};
+using tw::test::TestBlock;
 
 // Plain references, pixel by pixel as the operations are defined.
-int RefCompare(const Block& d, const Block& s, int32_t mode) {
+int RefCompare(const TestBlock& d, const TestBlock& s, int32_t mode) {
   if (d.w() != s.w() || d.h() != s.h()) return 1;
   if (d.h() <= 0) return 0;
   if (mode < 0 || mode > 7 || mode == 3) return 2;
@@ -120,7 +43,7 @@ int RefCompare(const Block& d, const Block& s, int32_t mode) {
   return 0;
 }
 
-void RefTrim(const Block& d, uint32_t mask, uint32_t color, int32_t out[4]) {
+void RefTrim(const TestBlock& d, uint32_t mask, uint32_t color, int32_t out[4]) {
   auto counts = [&](int32_t x, int32_t y) { return (d.At(x, y) & mask) != color; };
   const int32_t W = d.w(), H = d.h();
   int32_t top = -1;
@@ -162,26 +85,26 @@ void RefTrim(const Block& d, uint32_t mask, uint32_t color, int32_t out[4]) {
 
 uint32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint32_t>(v); }
 
-void RefClearMask(Block& d, int32_t r, int32_t g, int32_t b, int32_t a, uint32_t mask) {
+void RefClearMask(TestBlock& d, int32_t r, int32_t g, int32_t b, int32_t a, uint32_t mask) {
   const uint32_t c = (Clamp(a) << 24) | (Clamp(r) << 16) | (Clamp(g) << 8) | Clamp(b);
   for (int32_t y = 0; y < d.h(); ++y) {
     for (int32_t x = 0; x < d.w(); ++x) d.At(x, y) = (c & ~mask) | (d.At(x, y) & mask);
   }
 }
 
-void RefMirror(Block& d) {
+void RefMirror(TestBlock& d) {
   for (int32_t y = 0; y < d.h(); ++y) {
     for (int32_t j = 0; j < d.w() / 2; ++j) std::swap(d.At(j, y), d.At(d.w() - 1 - j, y));
   }
 }
 
-void RefVMirror(Block& d) {
+void RefVMirror(TestBlock& d) {
   for (int32_t y = 0; y < d.h() / 2; ++y) {
     for (int32_t x = 0; x < d.w(); ++x) std::swap(d.At(x, y), d.At(x, d.h() - 1 - y));
   }
 }
 
-void RefRotation(Block& d, const Block& s, int32_t mode) {
+void RefRotation(TestBlock& d, const TestBlock& s, int32_t mode) {
   const int32_t w = s.w(), h = s.h();
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
@@ -213,23 +136,23 @@ std::vector<Shape> SweepShapes() {
 // ---------------------------------------------------------------- compare
 
 TEST(BBICompare, Cases) {
-  const Block equal_a(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFF, 0x7F010101});
-  const Block equal_b(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFF, 0x7F010101});
-  const Block colour_differs(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFE, 0x7F010101});
-  const Block alpha_differs(2, 2, {0xFF102030, 0x00000000, 0x81FFFFFF, 0x7F010101});
-  const Block opaque_but_one(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFE123456, 0xFF000000});
-  const Block all_opaque(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFF000000});
-  const Block clear(2, 2, {0x00000000, 0x00FFFFFF, 0x00123456, 0x00000000});
-  const Block black_white(2, 2, {0xFF000000, 0x00FFFFFF, 0x12000000, 0x00FFFFFF});
-  const Block grey(2, 2, {0xFF000000, 0x00FFFFFF, 0x12808080, 0x00010101});
-  const Block one_blue(2, 2, {0xFF000000, 0x00FFFFFF, 0x12808081, 0x00010101});
-  const Block wider(3, 2);
-  const Block no_rows_a(2, 0), no_rows_b(2, 0);
+  const TestBlock equal_a(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFF, 0x7F010101});
+  const TestBlock equal_b(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFF, 0x7F010101});
+  const TestBlock colour_differs(2, 2, {0xFF102030, 0x00000000, 0x80FFFFFE, 0x7F010101});
+  const TestBlock alpha_differs(2, 2, {0xFF102030, 0x00000000, 0x81FFFFFF, 0x7F010101});
+  const TestBlock opaque_but_one(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFE123456, 0xFF000000});
+  const TestBlock all_opaque(2, 2, {0xFF000000, 0xFFFFFFFF, 0xFF123456, 0xFF000000});
+  const TestBlock clear(2, 2, {0x00000000, 0x00FFFFFF, 0x00123456, 0x00000000});
+  const TestBlock black_white(2, 2, {0xFF000000, 0x00FFFFFF, 0x12000000, 0x00FFFFFF});
+  const TestBlock grey(2, 2, {0xFF000000, 0x00FFFFFF, 0x12808080, 0x00010101});
+  const TestBlock one_blue(2, 2, {0xFF000000, 0x00FFFFFF, 0x12808081, 0x00010101});
+  const TestBlock wider(3, 2);
+  const TestBlock no_rows_a(2, 0), no_rows_b(2, 0);
 
   struct Case {
     const char* name;
-    const Block& d;
-    const Block& s;
+    const TestBlock& d;
+    const TestBlock& s;
     int32_t mode;
     int32_t expected;
   } cases[] = {
@@ -265,12 +188,12 @@ TEST(BBICompare, Cases) {
 }
 
 TEST(BBICompare, MatchesReferenceOnRandomImages) {
-  std::mt19937 gen(20261217);
+  std::mt19937 gen = tw::test::TestRng(1);
   for (const Shape& shape : SweepShapes()) {
     SHAPE_TRACE(shape);
-    Block d(shape.w, shape.h, shape.extra);
-    Block s(shape.w, shape.h, (shape.extra + 1) % 3);
-    d.Randomize(gen);
+    TestBlock d(shape.w, shape.h, shape.extra);
+    TestBlock s(shape.w, shape.h, (shape.extra + 1) % 3);
+    d.FillRandom(gen);
     for (int trial = 0; trial < 6; ++trial) {
       // A copy, then a change in one byte of one pixel (or none).
       for (int32_t y = 0; y < shape.h; ++y) {
@@ -289,7 +212,7 @@ TEST(BBICompare, MatchesReferenceOnRandomImages) {
     // Images made only of pixels that pass modes 4 to 7, with one that
     // fails somewhere (the last pixel, or a random one).
     for (uint32_t good : {0x00000000u, 0xFF000000u, 0xFFFFFFFFu, 0x7F7F7F7Fu}) {
-      Block g(shape.w, shape.h, shape.extra);
+      TestBlock g(shape.w, shape.h, shape.extra);
       for (int32_t y = 0; y < shape.h; ++y) {
         for (int32_t x = 0; x < shape.w; ++x) g.At(x, y) = good;
       }
@@ -305,9 +228,9 @@ TEST(BBICompare, MatchesReferenceOnRandomImages) {
 }
 
 TEST(BBICompare, SameBlockAndContiguousLongRun) {
-  std::mt19937 gen(7);
-  Block a(300, 40), b(300, 40);
-  a.Randomize(gen);
+  std::mt19937 gen = tw::test::TestRng(2);
+  TestBlock a(300, 40), b(300, 40);
+  a.FillRandom(gen);
   for (int32_t y = 0; y < 40; ++y) {
     for (int32_t x = 0; x < 300; ++x) b.At(x, y) = a.At(x, y);
   }
@@ -325,20 +248,21 @@ TEST(BBITrim, Cases) {
   const uint32_t o = 0xFF000000u, X = 0xFF00FF00u;
   struct Case {
     const char* name;
-    Block img;
+    TestBlock img;
     uint32_t mask, color;
     int32_t expected[4];
   } cases[] = {
-      {"nothing counts", Block(3, 2, {o, o, o, o, o, o}), 0xFFFFFFFF, o, {0, 0, 1, 1}},
-      {"all equal under mask", Block(2, 2, {0x11000000, 0x22000000, 0x33000000, 0x44000000}),
+      {"nothing counts", TestBlock(3, 2, {o, o, o, o, o, o}), 0xFFFFFFFF, o, {0, 0, 1, 1}},
+      {"all equal under mask", TestBlock(2, 2, {0x11000000, 0x22000000, 0x33000000, 0x44000000}),
        0x00FFFFFF, 0, {0, 0, 1, 1}},
-      {"one pixel", Block(4, 3, {o, o, o, o, o, o, X, o, o, o, o, o}), 0xFFFFFFFF, o, {2, 1, 1, 1}},
-      {"spread", Block(4, 4, {o, o, o, o, o, X, o, o, o, o, o, X, o, o, X, o}), 0xFFFFFFFF, o,
+      {"one pixel", TestBlock(4, 3, {o, o, o, o, o, o, X, o, o, o, o, o}), 0xFFFFFFFF, o,
+       {2, 1, 1, 1}},
+      {"spread", TestBlock(4, 4, {o, o, o, o, o, X, o, o, o, o, o, X, o, o, X, o}), 0xFFFFFFFF, o,
        {1, 1, 3, 3}},
-      {"whole image", Block(2, 2, {X, o, o, X}), 0xFFFFFFFF, o, {0, 0, 2, 2}},
-      {"alpha only under mask", Block(3, 1, {0x00FFFFFF, 0x80000000, 0x00123456}), 0xFF000000,
+      {"whole image", TestBlock(2, 2, {X, o, o, X}), 0xFFFFFFFF, o, {0, 0, 2, 2}},
+      {"alpha only under mask", TestBlock(3, 1, {0x00FFFFFF, 0x80000000, 0x00123456}), 0xFF000000,
        0, {1, 0, 1, 1}},
-      {"no columns", Block(0, 3), 0xFFFFFFFF, 0, {0, 0, 1, 1}},
+      {"no columns", TestBlock(0, 3), 0xFFFFFFFF, 0, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,7 +276,7 @@ TEST(BBITrim, Cases) {
 }
 
 TEST(BBITrim, OnePixelAtFiveSeven) {
-  Block img(12, 10, 2);
+  TestBlock img(12, 10, 2);
   img.At(5, 7) = 0x00000001u;
   int32_t l, t, w, h;
   EXPECT_EQ(BBITrim(img.data(), 0, 0xFFFFFFFFu, 0, &l, &t, &w, &h), 0);
@@ -363,7 +287,7 @@ TEST(BBITrim, OnePixelAtFiveSeven) {
 }
 
 TEST(BBITrim, ReservedNotZeroWritesNothing) {
-  Block img(2, 2, {1, 2, 3, 4});
+  TestBlock img(2, 2, {1, 2, 3, 4});
   int32_t l = -9, t = -9, w = -9, h = -9;
   EXPECT_EQ(BBITrim(img.data(), 1, 0xFFFFFFFFu, 0, &l, &t, &w, &h), 1);
   EXPECT_EQ(l, -9);
@@ -373,11 +297,11 @@ TEST(BBITrim, ReservedNotZeroWritesNothing) {
 }
 
 TEST(BBITrim, MatchesReferenceOnSparseImages) {
-  std::mt19937 gen(99);
+  std::mt19937 gen = tw::test::TestRng(3);
   for (const Shape& shape : SweepShapes()) {
     SHAPE_TRACE(shape);
     for (int trial = 0; trial < 4; ++trial) {
-      Block img(shape.w, shape.h, shape.extra);
+      TestBlock img(shape.w, shape.h, shape.extra);
       const int dots = trial;  // 0 to 3 counting pixels
       for (int i = 0; i < dots; ++i) {
         img.At(static_cast<int32_t>(gen() % shape.w), static_cast<int32_t>(gen() % shape.h)) =
@@ -394,18 +318,18 @@ TEST(BBITrim, MatchesReferenceOnSparseImages) {
 // ---------------------------------------------------------------- clears
 
 TEST(BBIClear, ClampsChannels) {
-  Block img(3, 2, 1);
+  TestBlock img(3, 2, 1);
   EXPECT_EQ(BBIClear(img.data(), 300, -5, 128, 255), 0);
   for (int32_t y = 0; y < 2; ++y) {
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(img.At(x, y), 0xFFFF0080u);
   }
-  EXPECT_EQ(img.At(3, 0), Block::kGuard);  // extra column kept
+  EXPECT_EQ(img.At(3, 0), TestBlock::kGuard);  // extra column kept
   EXPECT_EQ(BBIClear(img.data(), 1, 2, 3, -1), 0);
   EXPECT_EQ(img.At(2, 1), 0x00010203u);
 }
 
 TEST(BBIClear, ClearsMatchReference) {
-  std::mt19937 gen(1234);
+  std::mt19937 gen = tw::test::TestRng(4);
   struct Op {
     const char* name;
     int kind;  // 0 clear, 1 rgb, 2 mask
@@ -418,9 +342,9 @@ TEST(BBIClear, ClearsMatchReference) {
     SHAPE_TRACE(shape);
     for (const Op& op : ops) {
       SCOPED_TRACE(op.name);
-      Block img(shape.w, shape.h, shape.extra);
-      img.Randomize(gen);
-      Block ref = img;
+      TestBlock img(shape.w, shape.h, shape.extra);
+      img.FillRandom(gen);
+      TestBlock ref = img;
       const int32_t r = 40, g = 300, b = -2, a = 7;
       int32_t status = -1;
       switch (op.kind) {
@@ -445,11 +369,11 @@ TEST(BBIClear, ClearsMatchReference) {
 
 TEST(BBIClear, LargeContiguousImage) {
   // Big enough for the fill that bypasses the caches.
-  Block img(4096, 1600);
+  TestBlock img(4096, 1600);
   img.At(0, 0) = 1;
   img.At(4095, 1599) = 2;
   EXPECT_EQ(BBIClear(img.data(), 1, 2, 3, 4), 0);
-  Block ref(4096, 1600);
+  TestBlock ref(4096, 1600);
   RefClearMask(ref, 1, 2, 3, 4, 0);
   EXPECT_EQ(img.words(), ref.words());
 }
@@ -470,26 +394,26 @@ TEST(BBIClear, UnalignedRunsMatchKernel) {
 // ---------------------------------------------------------------- mirrors
 
 TEST(BBIMirror, ThreeWideKeepsTheMiddle) {
-  Block img(3, 2, {1, 2, 3, 4, 5, 6});
+  TestBlock img(3, 2, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(BBIMirror(img.data()), 0);
-  const Block expected(3, 2, {3, 2, 1, 6, 5, 4});
+  const TestBlock expected(3, 2, {3, 2, 1, 6, 5, 4});
   EXPECT_EQ(img.words(), expected.words());
 }
 
 TEST(BBIVMirror, ThreeHighKeepsTheMiddle) {
-  Block img(2, 3, {1, 2, 3, 4, 5, 6});
+  TestBlock img(2, 3, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(BBIVMirror(img.data()), 0);
-  const Block expected(2, 3, {5, 6, 3, 4, 1, 2});
+  const TestBlock expected(2, 3, {5, 6, 3, 4, 1, 2});
   EXPECT_EQ(img.words(), expected.words());
 }
 
 TEST(BBIMirror, MirrorsMatchReference) {
-  std::mt19937 gen(555);
+  std::mt19937 gen = tw::test::TestRng(5);
   for (const Shape& shape : SweepShapes()) {
     SHAPE_TRACE(shape);
-    Block img(shape.w, shape.h, shape.extra);
-    img.Randomize(gen);
-    Block ref = img;
+    TestBlock img(shape.w, shape.h, shape.extra);
+    img.FillRandom(gen);
+    TestBlock ref = img;
     EXPECT_EQ(BBIMirror(img.data()), 0);
     RefMirror(ref);
     EXPECT_EQ(img.words(), ref.words());
@@ -509,7 +433,7 @@ TEST(MirrorKernels, EveryKernelSetMatchesReference) {
   if (__builtin_cpu_supports("avx2")) {
     sets.push_back({"avx2", tolvo::ReverseRowAvx2, tolvo::SwapRowsAvx2});
   }
-  std::mt19937 gen(31);
+  std::mt19937 gen = tw::test::TestRng(6);
   for (const Set& set : sets) {
     SCOPED_TRACE(set.name);
     for (size_t n = 0; n < 140; n += (n < 70 ? 1 : 7)) {
@@ -534,7 +458,7 @@ TEST(MirrorKernels, EveryKernelSetMatchesReference) {
 
 TEST(BBIRotation, TwoByOne) {
   const uint32_t A = 0xFF0000AA, B = 0xFF0000BB;
-  const Block src(2, 1, {A, B});
+  const TestBlock src(2, 1, {A, B});
   struct Case {
     int32_t mode;
     int32_t w, h;
@@ -546,7 +470,7 @@ TEST(BBIRotation, TwoByOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode=" << c.mode);
-    Block dst(c.w, c.h);
+    TestBlock dst(c.w, c.h);
     EXPECT_EQ(BBIRotation(dst.data(), src.data(), c.mode), 0);
     for (int32_t y = 0; y < c.h; ++y) {
       for (int32_t x = 0; x < c.w; ++x) EXPECT_EQ(dst.At(x, y), c.expected[y * c.w + x]);
@@ -555,22 +479,22 @@ TEST(BBIRotation, TwoByOne) {
 }
 
 TEST(BBIRotation, ThreeByTwoGrid) {
-  const Block src(3, 2, {1, 2, 3, 4, 5, 6});
-  Block cw(2, 3), half(3, 2), ccw(2, 3);
+  const TestBlock src(3, 2, {1, 2, 3, 4, 5, 6});
+  TestBlock cw(2, 3), half(3, 2), ccw(2, 3);
   EXPECT_EQ(BBIRotation(cw.data(), src.data(), 0), 0);
   EXPECT_EQ(BBIRotation(half.data(), src.data(), 1), 0);
   EXPECT_EQ(BBIRotation(ccw.data(), src.data(), 2), 0);
-  EXPECT_EQ(cw.words(), Block(2, 3, {4, 1, 5, 2, 6, 3}).words());
-  EXPECT_EQ(half.words(), Block(3, 2, {6, 5, 4, 3, 2, 1}).words());
-  EXPECT_EQ(ccw.words(), Block(2, 3, {3, 6, 2, 5, 1, 4}).words());
+  EXPECT_EQ(cw.words(), TestBlock(2, 3, {4, 1, 5, 2, 6, 3}).words());
+  EXPECT_EQ(half.words(), TestBlock(3, 2, {6, 5, 4, 3, 2, 1}).words());
+  EXPECT_EQ(ccw.words(), TestBlock(2, 3, {3, 6, 2, 5, 1, 4}).words());
 }
 
 TEST(BBIRotation, StatusCases) {
-  const Block src(3, 2, {1, 2, 3, 4, 5, 6});
-  const Block no_rows(3, 0);
+  const TestBlock src(3, 2, {1, 2, 3, 4, 5, 6});
+  const TestBlock no_rows(3, 0);
   struct Case {
     const char* name;
-    const Block& s;
+    const TestBlock& s;
     int32_t dw, dh, mode, expected;
   } cases[] = {
       {"quarter into same shape", src, 3, 2, 0, 1},
@@ -583,11 +507,11 @@ TEST(BBIRotation, StatusCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Block dst(c.dw, c.dh);
+    TestBlock dst(c.dw, c.dh);
     for (int32_t y = 0; y < c.dh; ++y) {
       for (int32_t x = 0; x < c.dw; ++x) dst.At(x, y) = 0x5A5A5A5Au;
     }
-    const Block before = dst;
+    const TestBlock before = dst;
     EXPECT_EQ(BBIRotation(dst.data(), c.s.data(), c.mode), c.expected);
     EXPECT_EQ(dst.words(), before.words());  // nothing written
   }
@@ -595,8 +519,8 @@ TEST(BBIRotation, StatusCases) {
 
 TEST(BBIRotation, SameBlockDoesNothing) {
   // A square block fits every mode; rotating it into itself must not run.
-  Block img(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-  const Block before = img;
+  TestBlock img(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  const TestBlock before = img;
   for (int32_t mode : {0, 1, 2}) {
     EXPECT_EQ(BBIRotation(img.data(), img.data(), mode), 1);
     EXPECT_EQ(img.words(), before.words());
@@ -627,7 +551,7 @@ TEST(BBIRotation, OverlappingPixelsDoNothing) {
 }
 
 TEST(BBIRotation, MatchesReferenceOnRandomImages) {
-  std::mt19937 gen(4242);
+  std::mt19937 gen = tw::test::TestRng(7);
   std::vector<Shape> shapes = SweepShapes();
   // Several tiles and tile blocks, with ragged edges.
   shapes.push_back({67, 45, 2});
@@ -637,15 +561,15 @@ TEST(BBIRotation, MatchesReferenceOnRandomImages) {
   shapes.push_back({7, 522, 3});
   for (const Shape& shape : shapes) {
     SHAPE_TRACE(shape);
-    Block src(shape.w, shape.h, shape.extra);
-    src.Randomize(gen);
+    TestBlock src(shape.w, shape.h, shape.extra);
+    src.FillRandom(gen);
     for (int32_t mode : {0, 1, 2}) {
       SCOPED_TRACE(testing::Message() << "mode=" << mode);
       const bool turned = mode != 1;
       const int32_t dw = turned ? shape.h : shape.w, dh = turned ? shape.w : shape.h;
-      Block dst(dw, dh, (shape.extra + 2) % 3);
-      dst.Randomize(gen);
-      Block ref = dst;
+      TestBlock dst(dw, dh, (shape.extra + 2) % 3);
+      dst.FillRandom(gen);
+      TestBlock ref = dst;
       EXPECT_EQ(BBIRotation(dst.data(), src.data(), mode), 0);
       RefRotation(ref, src, mode);
       EXPECT_EQ(dst.words(), ref.words());
@@ -683,9 +607,9 @@ TEST(BBIFlipLine, Cases) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    Block img(4, 3, 1);
+    TestBlock img(4, 3, 1);
     for (int32_t i = 0; i < 12; ++i) img.At(i % 4, i / 4) = static_cast<uint32_t>(i);
-    Block expected = img;
+    TestBlock expected = img;
     for (int32_t i : k.written) expected.At(i % 4, i / 4) = c;
     const int32_t r = k.vertical ? BBIFlipLineY(img.data(), k.x, k.y, k.count, c)
                                  : BBIFlipLineX(img.data(), k.x, k.y, k.count, c);
@@ -699,8 +623,8 @@ TEST(BBIFlipLine, Cases) {
 TEST(BufferExports, EmptyBuffersReturnOne) {
   for (const Shape& shape : {Shape{0, 3, 0}, Shape{3, 0, 0}, Shape{0, 0, 2}}) {
     SHAPE_TRACE(shape);
-    Block img(shape.w, shape.h, shape.extra);
-    const Block before = img;
+    TestBlock img(shape.w, shape.h, shape.extra);
+    const TestBlock before = img;
     EXPECT_EQ(BBIClear(img.data(), 1, 2, 3, 4), 1);
     EXPECT_EQ(BBIClearRGB(img.data(), 1, 2, 3), 1);
     EXPECT_EQ(BBIClearMask(img.data(), 1, 2, 3, 4, 0), 1);
@@ -727,11 +651,11 @@ TEST(BufferExports, UntrustedHeaderReturnsOne) {
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.name);
-    Block img(3, 2, {1, 2, 3, 4, 5, 6});
-    const Block good(3, 2, {1, 2, 3, 4, 5, 6});
-    Block turned(2, 3);
+    TestBlock img(3, 2, {1, 2, 3, 4, 5, 6});
+    const TestBlock good(3, 2, {1, 2, 3, 4, 5, 6});
+    TestBlock turned(2, 3);
     img.SetWord(b.word, b.value);
-    const Block before = img;
+    const TestBlock before = img;
     int32_t l = -9, t = -9, w = -9, h = -9;
     EXPECT_EQ(BBICompare(img.data(), good.data(), 0), 1);
     EXPECT_EQ(BBICompare(good.data(), img.data(), 0), 1);
@@ -747,7 +671,7 @@ TEST(BufferExports, UntrustedHeaderReturnsOne) {
     EXPECT_EQ(BBIFlipLineX(img.data(), 0, 0, 1, 5), 1);
     EXPECT_EQ(BBIFlipLineY(img.data(), 0, 0, 1, 5), 1);
     EXPECT_EQ(img.words(), before.words());
-    EXPECT_EQ(turned.words(), Block(2, 3).words());
+    EXPECT_EQ(turned.words(), TestBlock(2, 3).words());
   }
   EXPECT_EQ(BBIClear(nullptr, 1, 2, 3, 4), 1);
   EXPECT_EQ(BBICompare(nullptr, nullptr, 0), 1);
