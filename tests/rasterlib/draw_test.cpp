@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/block_fixture.h"
+#include "support/test_seed.h"
 #include "tolvo.h"
 
 namespace tolvo {
@@ -25,38 +27,13 @@ namespace {
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-// A BBI block with extra columns and guard bytes after it.
-struct Image {
-  std::vector<uint8_t> mem;
-  int32_t w = 0, h = 0, extra = 0;
+using tw::test::TestBlock;
 
-  void* bbi() { return mem.data(); }
-  int32_t xlen() const { return (w + extra) * 4; }
-  size_t Offset(int32_t x, int32_t y) const { return static_cast<size_t>(24 + y * xlen() + 4 * x); }
-  uint32_t Get(int32_t x, int32_t y) const {
-    uint32_t v;
-    std::memcpy(&v, mem.data() + Offset(x, y), 4);
-    return v;
-  }
-  void Set(int32_t x, int32_t y, uint32_t v) { std::memcpy(mem.data() + Offset(x, y), &v, 4); }
-  bool In(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-};
-
-Image MakeImage(int32_t w, int32_t h, int32_t extra = 0, uint8_t fill = 0) {
-  Image im;
-  im.w = w, im.h = h, im.extra = extra;
-  im.mem.assign(static_cast<size_t>(24 + im.xlen() * h + 64), fill);
-  const int16_t head[12] = {4, 24, static_cast<int16_t>(w), static_cast<int16_t>(h),
-                            static_cast<int16_t>(im.xlen()), 32, static_cast<int16_t>(extra * 4),
-                            0, 0, 12851, 26978, 29556};
-  std::memcpy(im.mem.data(), head, sizeof head);
-  return im;
-}
-
-Image RandomImage(std::mt19937& rng, int32_t w, int32_t h, int32_t extra) {
-  Image im = MakeImage(w, h, extra, 0xA5);
+// Uniform random pixels.
+TestBlock RandomImage(std::mt19937& rng, int32_t w, int32_t h, int32_t extra) {
+  TestBlock im(w, h, extra);
   for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.Set(x, y, static_cast<uint32_t>(rng()));
+    for (int32_t x = 0; x < w; ++x) im.At(x, y) = static_cast<uint32_t>(rng());
   return im;
 }
 
@@ -69,14 +46,6 @@ uint32_t RefMix(uint32_t a, uint32_t b, int64_t w) {  // a toward b by w/256
   return r;
 }
 uint32_t Masked(uint32_t c, uint32_t old, uint32_t m) { return (c & ~m) | (old & m); }
-
-// Fixed default seed; DRAW_SEED picks another.
-uint32_t Seed() {
-  const char* env = std::getenv("DRAW_SEED");
-  const uint32_t s = env != nullptr ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 20261217u;
-  std::printf("draw seed %u (DRAW_SEED to repeat)\n", s);
-  return s;
-}
 
 // ---- References written from the per-point rules. ----
 
@@ -91,28 +60,28 @@ int64_t RefLength(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   return std::max(std::llabs(x2 - x1), std::llabs(y2 - y1));
 }
 
-void RefDrawLine(Image& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c) {
+void RefDrawLine(TestBlock& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c) {
   const int64_t n = RefLength(x1, y1, x2, y2);
   for (int64_t k = 1; k <= n; ++k) {
     auto [x, y] = RefPoint(x1, y1, x2, y2, k);
-    if (im.In(x, y)) im.Set(x, y, Masked(c, im.Get(x, y), m));
+    if (im.In(x, y)) im.At(x, y) = Masked(c, im.At(x, y), m);
   }
-  if (im.In(x2, y2)) im.Set(x2, y2, Masked(c, im.Get(x2, y2), m));
+  if (im.In(x2, y2)) im.At(x2, y2) = Masked(c, im.At(x2, y2), m);
 }
 
-void RefDotThick(Image& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c) {
+void RefDotThick(TestBlock& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c) {
   const int64_t n = RefLength(x1, y1, x2, y2);
   for (int64_t k = 1; k <= n; ++k) {
     auto [x, y] = RefPoint(x1, y1, x2, y2, k);
     if (!im.In(x, y)) continue;
     int count = 0;
     const int64_t nb[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-    for (auto& q : nb) count += im.In(q[0], q[1]) && im.Get(q[0], q[1]) == c;
-    if (count >= 3) im.Set(x, y, Masked(c, im.Get(x, y), m));
+    for (auto& q : nb) count += im.In(q[0], q[1]) && im.At(q[0], q[1]) == c;
+    if (count >= 3) im.At(x, y) = Masked(c, im.At(x, y), m);
   }
 }
 
-void RefLineThick(Image& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c,
+void RefLineThick(TestBlock& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t m, uint32_t c,
                   int32_t size) {
   const int64_t n = RefLength(x1, y1, x2, y2);
   for (int64_t k = 1; k <= n; ++k) {
@@ -124,23 +93,23 @@ void RefLineThick(Image& im, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uin
         const int64_t kk = size + 1 - j;
         const int64_t px = X + d[0] * j, py = Y + d[1] * j;
         if (!im.In(px, py)) continue;
-        if (im.Get(px, py) == c) f = kk;
-        if (f >= j) im.Set(px, py, Masked(c, im.Get(px, py), m));
+        if (im.At(px, py) == c) f = kk;
+        if (f >= j) im.At(px, py) = Masked(c, im.At(px, py), m);
       }
     }
   }
 }
 
 // Edge functions in 128 bits, pixel by pixel over the bounding box.
-void RefTriangle(Image& im, const int32_t p[6], bool closed, uint32_t m, uint32_t c) {
+void RefTriangle(TestBlock& im, const int32_t p[6], bool closed, uint32_t m, uint32_t c) {
   using i128 = __int128;
   auto E = [](i128 ax, i128 ay, i128 bx, i128 by, i128 x, i128 y) {
     return (bx - ax) * (y - ay) - (by - ay) * (x - ax);
   };
   const int32_t left = std::min({p[0], p[2], p[4]}), right = std::max({p[0], p[2], p[4]});
   const int32_t top = std::min({p[1], p[3], p[5]}), bottom = std::max({p[1], p[3], p[5]});
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x) {
+  for (int32_t y = 0; y < im.h(); ++y)
+    for (int32_t x = 0; x < im.w(); ++x) {
       if (x < left || x > right || y < top || y > bottom) continue;  // the bounding box only
       const i128 e12 = E(p[0], p[1], p[2], p[3], x, y), e23 = E(p[2], p[3], p[4], p[5], x, y),
                  e31 = E(p[4], p[5], p[0], p[1], x, y);
@@ -150,11 +119,11 @@ void RefTriangle(Image& im, const int32_t p[6], bool closed, uint32_t m, uint32_
       } else {
         fill = (e12 > 0 && e23 > 0 && e31 > 0) || (e12 < 0 && e23 < 0 && e31 < 0);
       }
-      if (fill) im.Set(x, y, Masked(c, im.Get(x, y), m));
+      if (fill) im.At(x, y) = Masked(c, im.At(x, y), m);
     }
 }
 
-void RefGradationLine(Image& im, uint32_t a, uint32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void RefGradationLine(TestBlock& im, uint32_t a, uint32_t b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int64_t n = RefLength(x1, y1, x2, y2);
   for (int64_t k = 0; k <= n; ++k) {
     auto [x, y] = RefPoint(x1, y1, x2, y2, k);
@@ -166,12 +135,12 @@ void RefGradationLine(Image& im, uint32_t a, uint32_t b, int32_t x1, int32_t y1,
                                             static_cast<float>(ByteOf(a, c)) * g))
            << (8 * c);
     }
-    im.Set(x, y, p);
+    im.At(x, y) = p;
   }
 }
 
 // The anti-aliased line, step by step as the rule reads.
-void RefAlphaLine(Image& im, uint32_t c1, uint32_t c2, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void RefAlphaLine(TestBlock& im, uint32_t c1, uint32_t c2, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x1 == x2 && y1 == y2) return;
   const int64_t dx = std::llabs(int64_t{x2} - x1), dy = std::llabs(int64_t{y2} - y1);
   const bool xm = dx > dy;
@@ -195,11 +164,11 @@ void RefAlphaLine(Image& im, uint32_t c1, uint32_t c2, int32_t x1, int32_t y1, i
       const int64_t N = static_cast<int64_t>(r * 256.0f);
       const uint32_t P = RefMix(cs, ce, N);
       const float alpha = static_cast<float>(P >> 24) * 0.003921568859368563f;
-      im.Set(ax, ay, RefMix(im.Get(ax, ay), P, static_cast<int64_t>(clamp1(alpha * bc) * 256)));
-      im.Set(bx, by, RefMix(im.Get(bx, by), P, static_cast<int64_t>(clamp1(alpha * tc) * 256)));
+      im.At(ax, ay) = RefMix(im.At(ax, ay), P, static_cast<int64_t>(clamp1(alpha * bc) * 256));
+      im.At(bx, by) = RefMix(im.At(bx, by), P, static_cast<int64_t>(clamp1(alpha * tc) * 256));
       if (wt == wb + 1) {
         at(sM + i, sm + l + wb * l, cx, cy);
-        im.Set(cx, cy, RefMix(im.Get(cx, cy), P, static_cast<int64_t>(clamp1(alpha) * 256)));
+        im.At(cx, cy) = RefMix(im.At(cx, cy), P, static_cast<int64_t>(clamp1(alpha) * 256));
       }
     }
     bc -= e;
@@ -211,23 +180,23 @@ void RefAlphaLine(Image& im, uint32_t c1, uint32_t c2, int32_t x1, int32_t y1, i
 
 // Pixels of a (first, second, ...) list equal; reports the first mismatch
 // and whether the extra columns and guard bytes kept their value.
-::testing::AssertionResult SameImage(const Image& got, const Image& want) {
-  for (int32_t y = 0; y < got.h; ++y)
-    for (int32_t x = 0; x < got.w; ++x)
-      if (got.Get(x, y) != want.Get(x, y)) {
+::testing::AssertionResult SameImage(const TestBlock& got, const TestBlock& want) {
+  for (int32_t y = 0; y < got.h(); ++y)
+    for (int32_t x = 0; x < got.w(); ++x)
+      if (got.At(x, y) != want.At(x, y)) {
         return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << std::hex << got.Get(x, y) << ", want "
-               << want.Get(x, y);
+               << "pixel (" << x << ", " << y << ") is " << std::hex << got.At(x, y) << ", want "
+               << want.At(x, y);
       }
-  if (got.mem != want.mem) return ::testing::AssertionFailure() << "bytes outside the pixels changed";
+  if (got.words() != want.words()) return ::testing::AssertionFailure() << "bytes outside the pixels changed";
   return ::testing::AssertionSuccess();
 }
 
-std::set<std::pair<int32_t, int32_t>> Changed(const Image& a, const Image& b) {
+std::set<std::pair<int32_t, int32_t>> Changed(const TestBlock& a, const TestBlock& b) {
   std::set<std::pair<int32_t, int32_t>> out;
-  for (int32_t y = 0; y < a.h; ++y)
-    for (int32_t x = 0; x < a.w; ++x)
-      if (a.Get(x, y) != b.Get(x, y)) out.insert({x, y});
+  for (int32_t y = 0; y < a.h(); ++y)
+    for (int32_t x = 0; x < a.w(); ++x)
+      if (a.At(x, y) != b.At(x, y)) out.insert({x, y});
   return out;
 }
 
@@ -236,237 +205,230 @@ using Pts = std::set<std::pair<int32_t, int32_t>>;
 // ---- Worked cases ----
 
 TEST(DrawLine, WorkedCases) {
-  Image im = MakeImage(8, 8);
-  const Image before = im;
-  EXPECT_EQ(BBIDrawLine(im.bbi(), 0, 0, 3, 1, 0, 0xFF112233u), 0);
+  TestBlock im(8, 8);
+  const TestBlock before = im;
+  EXPECT_EQ(BBIDrawLine(im.data(), 0, 0, 3, 1, 0, 0xFF112233u), 0);
   EXPECT_EQ(Changed(before, im), (Pts{{1, 0}, {2, 1}, {3, 1}}));
-  Image dot = MakeImage(8, 8);
-  EXPECT_EQ(BBIDrawLine(dot.bbi(), 5, 5, 5, 5, 0, 0xFF112233u), 0);
+  TestBlock dot(8, 8);
+  EXPECT_EQ(BBIDrawLine(dot.data(), 5, 5, 5, 5, 0, 0xFF112233u), 0);
   EXPECT_EQ(Changed(before, dot), (Pts{{5, 5}}));
 
-  Image masked = MakeImage(4, 1);
-  for (int32_t x = 0; x < 4; ++x) masked.Set(x, 0, 0x40000000u | static_cast<uint32_t>(x));
-  EXPECT_EQ(BBIDrawLine(masked.bbi(), 0, 0, 3, 0, 0xFF000000u, 0x00FF0000u), 0);
-  EXPECT_EQ(masked.Get(0, 0), 0x40000000u);  // the first point is not drawn
-  for (int32_t x = 1; x < 4; ++x) EXPECT_EQ(masked.Get(x, 0), 0x40FF0000u) << x;
+  TestBlock masked(4, 1);
+  for (int32_t x = 0; x < 4; ++x) masked.At(x, 0) = 0x40000000u | static_cast<uint32_t>(x);
+  EXPECT_EQ(BBIDrawLine(masked.data(), 0, 0, 3, 0, 0xFF000000u, 0x00FF0000u), 0);
+  EXPECT_EQ(masked.At(0, 0), 0x40000000u);  // the first point is not drawn
+  for (int32_t x = 1; x < 4; ++x) EXPECT_EQ(masked.At(x, 0), 0x40FF0000u) << x;
 }
 
 TEST(DrawLine, EndsAtTheLimitsOfTheRangeReturnAtOnce) {
   // Each of these would take billions of steps if the range were not
   // clipped first; the test's time limit catches a regression.
-  Image im = MakeImage(16, 16, 2);
-  Image want = im;
-  EXPECT_EQ(BBIDrawLine(im.bbi(), kMin, 3, kMax, 3, 0, 0xFFu), 0);
-  for (int32_t x = 0; x < 16; ++x) want.Set(x, 3, 0xFFu);
+  TestBlock im(16, 16, 2);
+  TestBlock want = im;
+  EXPECT_EQ(BBIDrawLine(im.data(), kMin, 3, kMax, 3, 0, 0xFFu), 0);
+  for (int32_t x = 0; x < 16; ++x) want.At(x, 3) = 0xFFu;
   EXPECT_TRUE(SameImage(im, want));
 
   // The long diagonal: n = 2^32 - 1, every point on x = y.
-  EXPECT_EQ(BBIDrawLine(im.bbi(), kMin, kMin, kMax, kMax, 0, 0xEEu), 0);
-  for (int32_t i = 0; i < 16; ++i) want.Set(i, i, 0xEEu);
+  EXPECT_EQ(BBIDrawLine(im.data(), kMin, kMin, kMax, kMax, 0, 0xEEu), 0);
+  for (int32_t i = 0; i < 16; ++i) want.At(i, i) = 0xEEu;
   EXPECT_TRUE(SameImage(im, want));
 
   // Far away and never crossing: nothing.
-  EXPECT_EQ(BBIDrawLine(im.bbi(), kMin, kMin, kMax, kMin, 0, 0x11u), 0);
-  EXPECT_EQ(BBIDotThick(im.bbi(), kMin, 5, kMax, 5, 0, 0xEEu), 0);
-  EXPECT_EQ(BBILineThick(im.bbi(), kMin, kMin, kMax, kMax, 0, 0x22u, kMax), 1);  // extra columns
-  Image plain = MakeImage(16, 16);
-  EXPECT_EQ(BBILineThick(plain.bbi(), kMin, kMin, kMax, kMax, 0, 0x22u, 3), 0);
-  EXPECT_EQ(BBILineThick(plain.bbi(), kMin, 9, kMax, 9, 0, 0x22u, kMax), 0);
-  Image pal = MakeImage(2, 1);
-  pal.Set(0, 0, 0xFF000000u);
-  pal.Set(1, 0, 0xFFFFFFFFu);
-  EXPECT_EQ(BBIDrawGradationLine(im.bbi(), pal.bbi(), kMin, 0, kMax, 0), 0);
-  EXPECT_EQ(BBIDrawAlphaLine(im.bbi(), pal.bbi(), kMin, 1, kMax, 2), 0);
-  EXPECT_EQ(BBIDrawAlphaLine(im.bbi(), pal.bbi(), 7, kMin, 8, kMax), 0);
-  EXPECT_EQ(BBIDrawTriangle(im.bbi(), kMin, kMin, kMax, kMin, kMin, kMax, 0, 0x33u), 0);
-  EXPECT_EQ(BBIDrawColorFill(im.bbi(), -7, -7, kMax, kMax, 0, 0x44u), 0);
+  EXPECT_EQ(BBIDrawLine(im.data(), kMin, kMin, kMax, kMin, 0, 0x11u), 0);
+  EXPECT_EQ(BBIDotThick(im.data(), kMin, 5, kMax, 5, 0, 0xEEu), 0);
+  EXPECT_EQ(BBILineThick(im.data(), kMin, kMin, kMax, kMax, 0, 0x22u, kMax), 1);  // extra columns
+  TestBlock plain(16, 16);
+  EXPECT_EQ(BBILineThick(plain.data(), kMin, kMin, kMax, kMax, 0, 0x22u, 3), 0);
+  EXPECT_EQ(BBILineThick(plain.data(), kMin, 9, kMax, 9, 0, 0x22u, kMax), 0);
+  TestBlock pal(2, 1);
+  pal.At(0, 0) = 0xFF000000u;
+  pal.At(1, 0) = 0xFFFFFFFFu;
+  EXPECT_EQ(BBIDrawGradationLine(im.data(), pal.data(), kMin, 0, kMax, 0), 0);
+  EXPECT_EQ(BBIDrawAlphaLine(im.data(), pal.data(), kMin, 1, kMax, 2), 0);
+  EXPECT_EQ(BBIDrawAlphaLine(im.data(), pal.data(), 7, kMin, 8, kMax), 0);
+  EXPECT_EQ(BBIDrawTriangle(im.data(), kMin, kMin, kMax, kMin, kMin, kMax, 0, 0x33u), 0);
+  EXPECT_EQ(BBIDrawColorFill(im.data(), -7, -7, kMax, kMax, 0, 0x44u), 0);
 }
 
 TEST(DrawLine, ThickAndGapFillWorkedCases) {
   const uint32_t c = 0xFF0000FFu;
   // Gap fill: a point with two neighbours of the colour stays, one with three is written.
-  Image two = MakeImage(5, 3);
-  two.Set(1, 1, c);
-  two.Set(2, 0, c);
-  const Image two_before = two;
-  EXPECT_EQ(BBIDotThick(two.bbi(), 1, 1, 2, 1, 0, c), 0);  // visits (2, 1)
+  TestBlock two(5, 3);
+  two.At(1, 1) = c;
+  two.At(2, 0) = c;
+  const TestBlock two_before = two;
+  EXPECT_EQ(BBIDotThick(two.data(), 1, 1, 2, 1, 0, c), 0);  // visits (2, 1)
   EXPECT_TRUE(SameImage(two, two_before));
-  two.Set(3, 1, c);
-  EXPECT_EQ(BBIDotThick(two.bbi(), 1, 1, 2, 1, 0, c), 0);
-  EXPECT_EQ(two.Get(2, 1), c);
+  two.At(3, 1) = c;
+  EXPECT_EQ(BBIDotThick(two.data(), 1, 1, 2, 1, 0, c), 0);
+  EXPECT_EQ(two.At(2, 1), c);
 
-  Image im = MakeImage(10, 10);
-  EXPECT_EQ(BBILineThick(im.bbi(), 0, 0, 5, 0, 0, c, 0), 1);
-  Image extra = MakeImage(10, 10, 1);
-  EXPECT_EQ(BBILineThick(extra.bbi(), 0, 0, 5, 0, 0, c, 2), 1);
+  TestBlock im(10, 10);
+  EXPECT_EQ(BBILineThick(im.data(), 0, 0, 5, 0, 0, c, 0), 1);
+  TestBlock extra(10, 10, 1);
+  EXPECT_EQ(BBILineThick(extra.data(), 0, 0, 5, 0, 0, c, 2), 1);
   // No pixel of the colour within Size: nothing.
-  im.Set(5, 6, c);
-  Image before = im;
-  EXPECT_EQ(BBILineThick(im.bbi(), 0, 2, 9, 2, 0, c, 3), 0);
+  im.At(5, 6) = c;
+  TestBlock before = im;
+  EXPECT_EQ(BBILineThick(im.data(), 0, 2, 9, 2, 0, c, 3), 0);
   EXPECT_TRUE(SameImage(im, before));
   // At distance 4 with Size 4: only j + 4 <= 5, the pixel beside the line.
-  EXPECT_EQ(BBILineThick(im.bbi(), 0, 2, 9, 2, 0, c, 4), 0);
+  EXPECT_EQ(BBILineThick(im.data(), 0, 2, 9, 2, 0, c, 4), 0);
   EXPECT_EQ(Changed(before, im), (Pts{{5, 3}}));
   // With Size 6 the whole arm up to the found pixel.
-  Image wide = before;
-  EXPECT_EQ(BBILineThick(wide.bbi(), 0, 2, 9, 2, 0, c, 6), 0);
+  TestBlock wide = before;
+  EXPECT_EQ(BBILineThick(wide.data(), 0, 2, 9, 2, 0, c, 6), 0);
   EXPECT_EQ(Changed(before, wide), (Pts{{5, 3}, {5, 4}, {5, 5}}));
 }
 
 TEST(DrawTriangle, WorkedCases) {
   const uint32_t c = 0xFFABCDEFu;
-  const Image blank = MakeImage(6, 6);
+  const TestBlock blank(6, 6);
   for (bool swap : {false, true}) {
-    Image im = blank;
+    TestBlock im = blank;
     if (swap) {
-      BBIDrawTriangle(im.bbi(), 0, 0, 0, 4, 4, 0, 0, c);
+      BBIDrawTriangle(im.data(), 0, 0, 0, 4, 4, 0, 0, c);
     } else {
-      BBIDrawTriangle(im.bbi(), 0, 0, 4, 0, 0, 4, 0, c);
+      BBIDrawTriangle(im.data(), 0, 0, 4, 0, 0, 4, 0, c);
     }
     EXPECT_EQ(Changed(blank, im), (Pts{{1, 1}, {1, 2}, {2, 1}})) << swap;
   }
-  Image cw = blank;
-  BBIDrawTriangleA(cw.bbi(), 0, 0, 4, 0, 0, 4, 0, c);
+  TestBlock cw = blank;
+  BBIDrawTriangleA(cw.data(), 0, 0, 4, 0, 0, 4, 0, c);
   Pts want{{1, 1}, {1, 2}, {2, 1}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 3}, {2, 2}, {3, 1}};
   EXPECT_EQ(Changed(blank, cw), want);
-  Image ccw = blank;
-  BBIDrawTriangleA(ccw.bbi(), 0, 0, 0, 4, 4, 0, 0, c);
+  TestBlock ccw = blank;
+  BBIDrawTriangleA(ccw.data(), 0, 0, 0, 4, 4, 0, 0, c);
   Pts all;
   for (int32_t y = 0; y <= 4; ++y)
     for (int32_t x = 0; x + y <= 4; ++x) all.insert({x, y});
   EXPECT_EQ(Changed(blank, ccw), all);
   // Three points on one line: only the pixels on it between the outer two.
-  Image line = blank;
-  BBIDrawTriangleA(line.bbi(), 0, 0, 4, 4, 2, 2, 0, c);
+  TestBlock line = blank;
+  BBIDrawTriangleA(line.data(), 0, 0, 4, 4, 2, 2, 0, c);
   EXPECT_EQ(Changed(blank, line), (Pts{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}));
-  Image strict = blank;
-  BBIDrawTriangle(strict.bbi(), 0, 0, 4, 4, 2, 2, 0, c);
+  TestBlock strict = blank;
+  BBIDrawTriangle(strict.data(), 0, 0, 4, 4, 2, 2, 0, c);
   EXPECT_TRUE(Changed(blank, strict).empty());
 }
 
 TEST(DrawFill, WorkedCases) {
-  Image im = MakeImage(4, 3, 1, 0x00);
+  TestBlock im = TestBlock(4, 3, 1);
   // Tiles of 0 count as 1; the checker is anchored at the buffer's (0, 0).
-  EXPECT_EQ(BBIDrawColorTile(im.bbi(), 1, 0, 3, 2, 0, 0, 0, 1, 2, 3, 4), 0);
-  EXPECT_EQ(im.Get(1, 0), 2u);
-  EXPECT_EQ(im.Get(2, 0), 1u);
-  EXPECT_EQ(im.Get(1, 1), 4u);
-  EXPECT_EQ(im.Get(0, 0), 0u);
-  EXPECT_EQ(BBIDrawColorFill(im.bbi(), 4, 0, 2, 2, 0, 9), 1);
-  EXPECT_EQ(BBIDrawColorFill(im.bbi(), 0, 0, 0, 2, 0, 9), 1);
-  EXPECT_EQ(BBIDrawColorFill(im.bbi(), 0, 0, 2, -1, 0, 9), 1);
+  EXPECT_EQ(BBIDrawColorTile(im.data(), 1, 0, 3, 2, 0, 0, 0, 1, 2, 3, 4), 0);
+  EXPECT_EQ(im.At(1, 0), 2u);
+  EXPECT_EQ(im.At(2, 0), 1u);
+  EXPECT_EQ(im.At(1, 1), 4u);
+  EXPECT_EQ(im.At(0, 0), 0u);
+  EXPECT_EQ(BBIDrawColorFill(im.data(), 4, 0, 2, 2, 0, 9), 1);
+  EXPECT_EQ(BBIDrawColorFill(im.data(), 0, 0, 0, 2, 0, 9), 1);
+  EXPECT_EQ(BBIDrawColorFill(im.data(), 0, 0, 2, -1, 0, 9), 1);
   // A fill far larger than the buffer still draws its visible part.
-  EXPECT_EQ(BBIDrawColorFill(im.bbi(), -1000000, -5, 2000000000, 6, 0xFFFF0000u, 0x7777u), 0);
-  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(im.Get(x, 0) & 0xFFFFu, 0x7777u);
-  EXPECT_EQ(im.Get(0, 1) & 0xFFFFu, 0u);
-  EXPECT_EQ(BBIDrawColorTile(im.bbi(), kMin, kMin, kMax, kMax, 0, kMax, kMax, 5, 6, 7, 8), 1);  // ends at -1
-  EXPECT_EQ(BBIDrawColorTile(im.bbi(), -5, -5, kMax, kMax, 0, kMax, kMax, 5, 6, 7, 8), 0);
-  EXPECT_EQ(im.Get(3, 2), 5u);
+  EXPECT_EQ(BBIDrawColorFill(im.data(), -1000000, -5, 2000000000, 6, 0xFFFF0000u, 0x7777u), 0);
+  for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(im.At(x, 0) & 0xFFFFu, 0x7777u);
+  EXPECT_EQ(im.At(0, 1) & 0xFFFFu, 0u);
+  EXPECT_EQ(BBIDrawColorTile(im.data(), kMin, kMin, kMax, kMax, 0, kMax, kMax, 5, 6, 7, 8), 1);  // ends at -1
+  EXPECT_EQ(BBIDrawColorTile(im.data(), -5, -5, kMax, kMax, 0, kMax, kMax, 5, 6, 7, 8), 0);
+  EXPECT_EQ(im.At(3, 2), 5u);
 }
 
 TEST(DrawBox, CornersAndClippedGradient) {
   const uint32_t c1 = 0xFF000000u, c2 = 0x00FF0000u, c3 = 0x0000FF00u, c4 = 0x000000FFu;
-  Image im = MakeImage(5, 5);
-  EXPECT_EQ(BBIDrawBox(im.bbi(), 1, 1, 2, 2, 0, c1, c2, c3, c4), 0);
-  EXPECT_EQ(im.Get(1, 1), c1);
-  EXPECT_EQ(im.Get(2, 1), c2);
-  EXPECT_EQ(im.Get(1, 2), c3);
-  EXPECT_EQ(im.Get(2, 2), c4);
+  TestBlock im(5, 5);
+  EXPECT_EQ(BBIDrawBox(im.data(), 1, 1, 2, 2, 0, c1, c2, c3, c4), 0);
+  EXPECT_EQ(im.At(1, 1), c1);
+  EXPECT_EQ(im.At(2, 1), c2);
+  EXPECT_EQ(im.At(1, 2), c3);
+  EXPECT_EQ(im.At(2, 2), c4);
   // Hanging off the left edge: the visible part continues from the cut
   // fraction (3/10 of the buffer width for a cut of 2 of 6 columns).
-  Image wide = MakeImage(10, 1);
-  EXPECT_EQ(BBIDrawBox(wide.bbi(), -2, 0, 6, 1, 0, 0, 0xFFu, 0, 0xFFu), 0);
-  EXPECT_EQ(wide.Get(0, 0), static_cast<uint32_t>((0xFF * static_cast<int>(0.3f * 256)) >> 8));
-  EXPECT_NE(wide.Get(0, 0), 0u);
+  TestBlock wide(10, 1);
+  EXPECT_EQ(BBIDrawBox(wide.data(), -2, 0, 6, 1, 0, 0, 0xFFu, 0, 0xFFu), 0);
+  EXPECT_EQ(wide.At(0, 0), static_cast<uint32_t>((0xFF * static_cast<int>(0.3f * 256)) >> 8));
+  EXPECT_NE(wide.At(0, 0), 0u);
   // Alpha kept under the mask.
-  Image keep = MakeImage(2, 2, 0, 0x80);
-  EXPECT_EQ(BBIDrawBox(keep.bbi(), 0, 0, 2, 2, 0xFF000000u, c4, c4, c4, c4), 0);
-  EXPECT_EQ(keep.Get(1, 1), 0x800000FFu);
-}
-
-Image Palette(std::vector<std::vector<uint32_t>> rows) {
-  Image p = MakeImage(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()));
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x) p.Set(x, y, rows[y][x]);
-  return p;
+  TestBlock keep = TestBlock::FromRows({{0x80808080u, 0x80808080u}, {0x80808080u, 0x80808080u}});
+  EXPECT_EQ(BBIDrawBox(keep.data(), 0, 0, 2, 2, 0xFF000000u, c4, c4, c4, c4), 0);
+  EXPECT_EQ(keep.At(1, 1), 0x800000FFu);
 }
 
 TEST(DrawPaletteBoxes, WorkedCases) {
-  const Image one_row = Palette({{0x10203040u, 0x50607080u}});
-  Image im = MakeImage(4, 4);
-  Image p1 = one_row;
+  const TestBlock one_row = TestBlock::FromRows({{0x10203040u, 0x50607080u}});
+  TestBlock im(4, 4);
+  TestBlock p1 = one_row;
   // Gradation line: ends exact, the midpoint truncated per byte.
-  EXPECT_EQ(BBIDrawGradationLine(im.bbi(), p1.bbi(), 0, 0, 2, 0), 0);
-  EXPECT_EQ(im.Get(0, 0), 0x10203040u);
-  EXPECT_EQ(im.Get(1, 0), 0x30405060u);
-  EXPECT_EQ(im.Get(2, 0), 0x50607080u);
-  EXPECT_EQ(BBIDrawGradationLine(im.bbi(), p1.bbi(), 3, 3, 3, 3), 0);
-  EXPECT_EQ(im.Get(3, 3), 0x10203040u);
+  EXPECT_EQ(BBIDrawGradationLine(im.data(), p1.data(), 0, 0, 2, 0), 0);
+  EXPECT_EQ(im.At(0, 0), 0x10203040u);
+  EXPECT_EQ(im.At(1, 0), 0x30405060u);
+  EXPECT_EQ(im.At(2, 0), 0x50607080u);
+  EXPECT_EQ(BBIDrawGradationLine(im.data(), p1.data(), 3, 3, 3, 3), 0);
+  EXPECT_EQ(im.At(3, 3), 0x10203040u);
   // Palettes too small.
-  Image tiny = Palette({{1}});
-  EXPECT_EQ(BBIDrawGradationLine(im.bbi(), tiny.bbi(), 0, 0, 2, 0), 1);
-  EXPECT_EQ(BBIDrawAlphaLine(im.bbi(), tiny.bbi(), 0, 0, 2, 0), 1);
-  EXPECT_EQ(BBIDrawGradationBox(im.bbi(), p1.bbi(), 0, 0, 2, 2), 1);
-  EXPECT_EQ(BBIDrawMultiplyLineBox(im.bbi(), p1.bbi(), 0, 0, 2, 2), 1);
-  EXPECT_EQ(BBIDrawExclusiveLineBox(im.bbi(), p1.bbi(), 0, 0, 2, 2), 1);
-  EXPECT_EQ(BBIDrawPolaCircle(im.bbi(), p1.bbi(), 0, 0, 3, 3), 1);
-  EXPECT_EQ(BBIDrawLineCircle(im.bbi(), p1.bbi(), 0, 0, 3, 3), 0);
+  TestBlock tiny = TestBlock::FromRows({{1}});
+  EXPECT_EQ(BBIDrawGradationLine(im.data(), tiny.data(), 0, 0, 2, 0), 1);
+  EXPECT_EQ(BBIDrawAlphaLine(im.data(), tiny.data(), 0, 0, 2, 0), 1);
+  EXPECT_EQ(BBIDrawGradationBox(im.data(), p1.data(), 0, 0, 2, 2), 1);
+  EXPECT_EQ(BBIDrawMultiplyLineBox(im.data(), p1.data(), 0, 0, 2, 2), 1);
+  EXPECT_EQ(BBIDrawExclusiveLineBox(im.data(), p1.data(), 0, 0, 2, 2), 1);
+  EXPECT_EQ(BBIDrawPolaCircle(im.data(), p1.data(), 0, 0, 3, 3), 1);
+  EXPECT_EQ(BBIDrawLineCircle(im.data(), p1.data(), 0, 0, 3, 3), 0);
   // A 1 x 1 circle box writes nothing (rho = sqrt 2).
-  Image blank = MakeImage(4, 4);
-  Image circle = blank;
-  EXPECT_EQ(BBIDrawLineCircle(circle.bbi(), p1.bbi(), 2, 2, 2, 2), 0);
+  TestBlock blank(4, 4);
+  TestBlock circle = blank;
+  EXPECT_EQ(BBIDrawLineCircle(circle.data(), p1.data(), 2, 2, 2, 2), 0);
   EXPECT_TRUE(SameImage(circle, blank));
   // Equal ends draw no anti-aliased line.
-  EXPECT_EQ(BBIDrawAlphaLine(circle.bbi(), p1.bbi(), 1, 1, 1, 1), 0);
+  EXPECT_EQ(BBIDrawAlphaLine(circle.data(), p1.data(), 1, 1, 1, 1), 0);
   EXPECT_TRUE(SameImage(circle, blank));
 
   // Gradation box: the four corners exactly, either corner order.
-  Image quad = Palette({{0xFF000000u, 0x00FF0000u}, {0x0000FF00u, 0x000000FFu}});
+  TestBlock quad = TestBlock::FromRows({{0xFF000000u, 0x00FF0000u}, {0x0000FF00u, 0x000000FFu}});
   for (bool reversed : {false, true}) {
-    Image box = MakeImage(5, 5);
+    TestBlock box(5, 5);
     if (reversed) {
-      BBIDrawGradationBox(box.bbi(), quad.bbi(), 4, 4, 1, 1);
-      EXPECT_EQ(box.Get(4, 4), 0xFF000000u);
-      EXPECT_EQ(box.Get(1, 1), 0x000000FFu);
+      BBIDrawGradationBox(box.data(), quad.data(), 4, 4, 1, 1);
+      EXPECT_EQ(box.At(4, 4), 0xFF000000u);
+      EXPECT_EQ(box.At(1, 1), 0x000000FFu);
     } else {
-      BBIDrawGradationBox(box.bbi(), quad.bbi(), 1, 1, 4, 4);
-      EXPECT_EQ(box.Get(1, 1), 0xFF000000u);
-      EXPECT_EQ(box.Get(4, 1), 0x00FF0000u);
-      EXPECT_EQ(box.Get(1, 4), 0x0000FF00u);
-      EXPECT_EQ(box.Get(4, 4), 0x000000FFu);
+      BBIDrawGradationBox(box.data(), quad.data(), 1, 1, 4, 4);
+      EXPECT_EQ(box.At(1, 1), 0xFF000000u);
+      EXPECT_EQ(box.At(4, 1), 0x00FF0000u);
+      EXPECT_EQ(box.At(1, 4), 0x0000FF00u);
+      EXPECT_EQ(box.At(4, 4), 0x000000FFu);
     }
-    EXPECT_EQ(box.Get(0, 0), 0u);
+    EXPECT_EQ(box.At(0, 0), 0u);
   }
 
   // Product and reflected sum of the two one-axis ramps.
-  Image ramps = Palette({{0x000000FFu, 0x00000080u}, {0x00000080u, 0x000000C0u}});
-  Image mul = MakeImage(2, 2);
-  BBIDrawMultiplyLineBox(mul.bbi(), ramps.bbi(), 0, 0, 1, 1);
-  EXPECT_EQ(mul.Get(0, 0), 0xFFu * 0x80u / 255);
-  EXPECT_EQ(mul.Get(1, 1), 0x80u * 0xC0u / 255);
-  Image exc = MakeImage(2, 2);
-  BBIDrawExclusiveLineBox(exc.bbi(), ramps.bbi(), 0, 0, 1, 1);
-  EXPECT_EQ(exc.Get(0, 0), 510u - (0xFFu + 0x80u));
-  EXPECT_EQ(exc.Get(1, 0), 254u);  // 0x80 + 0x80 = 256 reflects to 254
+  TestBlock ramps = TestBlock::FromRows({{0x000000FFu, 0x00000080u}, {0x00000080u, 0x000000C0u}});
+  TestBlock mul(2, 2);
+  BBIDrawMultiplyLineBox(mul.data(), ramps.data(), 0, 0, 1, 1);
+  EXPECT_EQ(mul.At(0, 0), 0xFFu * 0x80u / 255);
+  EXPECT_EQ(mul.At(1, 1), 0x80u * 0xC0u / 255);
+  TestBlock exc(2, 2);
+  BBIDrawExclusiveLineBox(exc.data(), ramps.data(), 0, 0, 1, 1);
+  EXPECT_EQ(exc.At(0, 0), 510u - (0xFFu + 0x80u));
+  EXPECT_EQ(exc.At(1, 0), 254u);  // 0x80 + 0x80 = 256 reflects to 254
 }
 
 TEST(DrawPaletteBoxes, AngularGradientTurnsAndStaysInsideThePalette) {
-  Image pal = Palette({{1, 11}, {2, 12}, {3, 13}, {4, 14}});
-  Image im = MakeImage(21, 21);
-  EXPECT_EQ(BBIDrawPolaCircle(im.bbi(), pal.bbi(), 0, 0, 20, 20), 0);
-  EXPECT_EQ(im.Get(20, 10), 1u);   // toward x2: row 0
-  EXPECT_EQ(im.Get(10, 0), 2u);    // toward y1: a = 0.25
-  EXPECT_EQ(im.Get(0, 10), 3u);    // toward x1: a = 0.5
-  EXPECT_EQ(im.Get(10, 20), 4u);   // toward y2: a = 0.75
-  EXPECT_EQ(im.Get(10, 10), 11u);  // the centre takes the last column
-  EXPECT_EQ(im.Get(0, 0), 0u);     // outside the ellipse
+  TestBlock pal = TestBlock::FromRows({{1, 11}, {2, 12}, {3, 13}, {4, 14}});
+  TestBlock im(21, 21);
+  EXPECT_EQ(BBIDrawPolaCircle(im.data(), pal.data(), 0, 0, 20, 20), 0);
+  EXPECT_EQ(im.At(20, 10), 1u);   // toward x2: row 0
+  EXPECT_EQ(im.At(10, 0), 2u);    // toward y1: a = 0.25
+  EXPECT_EQ(im.At(0, 10), 3u);    // toward x1: a = 0.5
+  EXPECT_EQ(im.At(10, 20), 4u);   // toward y2: a = 0.75
+  EXPECT_EQ(im.At(10, 10), 11u);  // the centre takes the last column
+  EXPECT_EQ(im.At(0, 0), 0u);     // outside the ellipse
   // A wide palette one row short of what the angles reach is still only
   // read inside (guard bytes after the palette are not taken).
-  Image big = MakeImage(300, 300);
-  Image pal2 = Palette({{5, 6, 7}, {8, 9, 10}});
-  EXPECT_EQ(BBIDrawPolaCircle(big.bbi(), pal2.bbi(), 299, 299, 0, 0), 0);
+  TestBlock big(300, 300);
+  TestBlock pal2 = TestBlock::FromRows({{5, 6, 7}, {8, 9, 10}});
+  EXPECT_EQ(BBIDrawPolaCircle(big.data(), pal2.data(), 299, 299, 0, 0), 0);
   for (int32_t y = 0; y < 300; ++y)
-    for (int32_t x = 0; x < 300; ++x) ASSERT_LE(big.Get(x, y), 10u);
+    for (int32_t x = 0; x < 300; ++x) ASSERT_LE(big.At(x, y), 10u);
 }
 
 // ---- Seeded comparison ----
@@ -485,19 +447,18 @@ LineCase RandomLine(std::mt19937& rng, int32_t w, int32_t h) {
 }
 
 // Sprinkles the colour so that gap fill and thickening have work to do.
-void Sprinkle(std::mt19937& rng, Image& im, uint32_t c) {
-  for (int32_t y = 0; y < im.h; ++y)
-    for (int32_t x = 0; x < im.w; ++x)
-      if (rng() % 3 == 0) im.Set(x, y, c);
+void Sprinkle(std::mt19937& rng, TestBlock& im, uint32_t c) {
+  for (int32_t y = 0; y < im.h(); ++y)
+    for (int32_t x = 0; x < im.w(); ++x)
+      if (rng() % 3 == 0) im.At(x, y) = c;
 }
 
 TEST(DrawRandom, LinesMatchReference) {
-  const uint32_t seed = Seed();
-  std::mt19937 rng(seed);
+  std::mt19937 rng = tw::test::TestRng(1);
   for (int iter = 0; iter < 1500; ++iter) {
     const int32_t w = 1 + rng() % 23, h = 1 + rng() % 19;
     const int32_t extra = rng() % 3 == 0 ? 1 + rng() % 2 : 0;
-    Image base = RandomImage(rng, w, h, extra);
+    TestBlock base = RandomImage(rng, w, h, extra);
     const uint32_t c = static_cast<uint32_t>(rng());
     const uint32_t mask = rng() % 2 ? 0 : static_cast<uint32_t>(rng());
     Sprinkle(rng, base, c);
@@ -505,32 +466,32 @@ TEST(DrawRandom, LinesMatchReference) {
     SCOPED_TRACE(::testing::Message() << "iter " << iter << " size " << w << "x" << h << "+" << extra
                                       << " line " << l.x1 << "," << l.y1 << " - " << l.x2 << ","
                                       << l.y2 << " mask " << mask);
-    Image got = base, want = base;
-    ASSERT_EQ(BBIDrawLine(got.bbi(), l.x1, l.y1, l.x2, l.y2, mask, c), 0);
+    TestBlock got = base, want = base;
+    ASSERT_EQ(BBIDrawLine(got.data(), l.x1, l.y1, l.x2, l.y2, mask, c), 0);
     RefDrawLine(want, l.x1, l.y1, l.x2, l.y2, mask, c);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDrawLine";
 
     got = base, want = base;
-    ASSERT_EQ(BBIDotThick(got.bbi(), l.x1, l.y1, l.x2, l.y2, mask, c), 0);
+    ASSERT_EQ(BBIDotThick(got.data(), l.x1, l.y1, l.x2, l.y2, mask, c), 0);
     RefDotThick(want, l.x1, l.y1, l.x2, l.y2, mask, c);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDotThick";
 
-    Image pal = RandomImage(rng, 2 + rng() % 2, 1 + rng() % 2, 0);
-    if (rng() % 2) pal.Set(0, 0, pal.Get(0, 0) | 0xFF000000u);
+    TestBlock pal = RandomImage(rng, 2 + rng() % 2, 1 + rng() % 2, 0);
+    if (rng() % 2) pal.At(0, 0) = pal.At(0, 0) | 0xFF000000u;
     got = base, want = base;
-    ASSERT_EQ(BBIDrawGradationLine(got.bbi(), pal.bbi(), l.x1, l.y1, l.x2, l.y2), 0);
-    RefGradationLine(want, pal.Get(0, 0), pal.Get(1, 0), l.x1, l.y1, l.x2, l.y2);
+    ASSERT_EQ(BBIDrawGradationLine(got.data(), pal.data(), l.x1, l.y1, l.x2, l.y2), 0);
+    RefGradationLine(want, pal.At(0, 0), pal.At(1, 0), l.x1, l.y1, l.x2, l.y2);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDrawGradationLine";
 
     got = base, want = base;
-    ASSERT_EQ(BBIDrawAlphaLine(got.bbi(), pal.bbi(), l.x1, l.y1, l.x2, l.y2), 0);
-    RefAlphaLine(want, pal.Get(0, 0), pal.Get(1, 0), l.x1, l.y1, l.x2, l.y2);
+    ASSERT_EQ(BBIDrawAlphaLine(got.data(), pal.data(), l.x1, l.y1, l.x2, l.y2), 0);
+    RefAlphaLine(want, pal.At(0, 0), pal.At(1, 0), l.x1, l.y1, l.x2, l.y2);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDrawAlphaLine";
 
     if (extra == 0) {
       const int32_t size = 1 + rng() % 6;
       got = base, want = base;
-      ASSERT_EQ(BBILineThick(got.bbi(), l.x1, l.y1, l.x2, l.y2, mask, c, size), 0);
+      ASSERT_EQ(BBILineThick(got.data(), l.x1, l.y1, l.x2, l.y2, mask, c, size), 0);
       RefLineThick(want, l.x1, l.y1, l.x2, l.y2, mask, c, size);
       ASSERT_TRUE(SameImage(got, want)) << "BBILineThick size " << size;
     }
@@ -541,38 +502,38 @@ TEST(DrawRandom, LongLinesFarOffTheBufferMatchReference) {
   // Ends thousands of pixels away: the clipped walk must start on the
   // same point the full walk reaches, and the anti-aliased line's sums
   // formed at once must equal the ones taken step by step.
-  std::mt19937 rng(Seed() ^ 0x5A5A5A5Au);
+  std::mt19937 rng = tw::test::TestRng(2);
   for (int iter = 0; iter < 200; ++iter) {
     const int32_t w = 5 + rng() % 30, h = 5 + rng() % 30;
-    Image base = RandomImage(rng, w, h, 0);
+    TestBlock base = RandomImage(rng, w, h, 0);
     std::uniform_int_distribution<int32_t> far(-9000, 9000);
     LineCase l{far(rng), far(rng), far(rng), far(rng)};
     if (iter % 2) l.x1 = -5000 - static_cast<int32_t>(rng() % 3000), l.x2 = w + static_cast<int32_t>(rng() % 50);
     SCOPED_TRACE(::testing::Message() << "iter " << iter << " line " << l.x1 << "," << l.y1 << " - "
                                       << l.x2 << "," << l.y2);
     const uint32_t c = static_cast<uint32_t>(rng());
-    Image got = base, want = base;
-    BBIDrawLine(got.bbi(), l.x1, l.y1, l.x2, l.y2, 0, c);
+    TestBlock got = base, want = base;
+    BBIDrawLine(got.data(), l.x1, l.y1, l.x2, l.y2, 0, c);
     RefDrawLine(want, l.x1, l.y1, l.x2, l.y2, 0, c);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDrawLine";
 
-    Image pal = RandomImage(rng, 2, 1, 0);
+    TestBlock pal = RandomImage(rng, 2, 1, 0);
     got = base, want = base;
-    Image at_once = base;
-    ASSERT_EQ(BBIDrawAlphaLine(got.bbi(), pal.bbi(), l.x1, l.y1, l.x2, l.y2), 0);
-    ASSERT_EQ(DrawAlphaLineImpl(at_once.bbi(), pal.bbi(), l.x1, l.y1, l.x2, l.y2, 0), 0);
-    RefAlphaLine(want, pal.Get(0, 0), pal.Get(1, 0), l.x1, l.y1, l.x2, l.y2);
+    TestBlock at_once = base;
+    ASSERT_EQ(BBIDrawAlphaLine(got.data(), pal.data(), l.x1, l.y1, l.x2, l.y2), 0);
+    ASSERT_EQ(DrawAlphaLineImpl(at_once.data(), pal.data(), l.x1, l.y1, l.x2, l.y2, 0), 0);
+    RefAlphaLine(want, pal.At(0, 0), pal.At(1, 0), l.x1, l.y1, l.x2, l.y2);
     ASSERT_TRUE(SameImage(got, want)) << "BBIDrawAlphaLine";
     ASSERT_TRUE(SameImage(at_once, want)) << "sums formed at once";
   }
 }
 
 TEST(DrawRandom, TrianglesMatchReference) {
-  std::mt19937 rng(Seed() ^ 0x1234567u);
+  std::mt19937 rng = tw::test::TestRng(3);
   for (int iter = 0; iter < 1500; ++iter) {
     const int32_t w = 1 + rng() % 25, h = 1 + rng() % 25;
     const int32_t extra = rng() % 3 == 0 ? 1 : 0;
-    Image base = RandomImage(rng, w, h, extra);
+    TestBlock base = RandomImage(rng, w, h, extra);
     int32_t p[6];
     for (int k = 0; k < 6; ++k) {
       switch (rng() % 8) {
@@ -590,11 +551,11 @@ TEST(DrawRandom, TrianglesMatchReference) {
                                       << "," << p[1] << " " << p[2] << "," << p[3] << " " << p[4] << ","
                                       << p[5]);
     for (bool closed : {false, true}) {
-      Image got = base, want = base;
+      TestBlock got = base, want = base;
       if (closed) {
-        ASSERT_EQ(BBIDrawTriangleA(got.bbi(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
+        ASSERT_EQ(BBIDrawTriangleA(got.data(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
       } else {
-        ASSERT_EQ(BBIDrawTriangle(got.bbi(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
+        ASSERT_EQ(BBIDrawTriangle(got.data(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
       }
       RefTriangle(want, p, closed, mask, c);
       ASSERT_TRUE(SameImage(got, want)) << (closed ? "BBIDrawTriangleA" : "BBIDrawTriangle");
@@ -603,10 +564,10 @@ TEST(DrawRandom, TrianglesMatchReference) {
 }
 
 TEST(DrawRandom, FillsAndTilesMatchReference) {
-  std::mt19937 rng(Seed() ^ 0x777u);
+  std::mt19937 rng = tw::test::TestRng(4);
   for (int iter = 0; iter < 1500; ++iter) {
     const int32_t w = 1 + rng() % 40, h = 1 + rng() % 12, extra = rng() % 3 == 0 ? 2 : 0;
-    Image base = RandomImage(rng, w, h, extra);
+    TestBlock base = RandomImage(rng, w, h, extra);
     std::uniform_int_distribution<int32_t> pos(-8, 45);
     int32_t x = pos(rng), y = pos(rng) % 15, rw = pos(rng), rh = pos(rng) % 15;
     if (rng() % 10 == 0) rw = kMax - static_cast<int32_t>(rng() % 2), x = kMin / 2;
@@ -620,15 +581,15 @@ TEST(DrawRandom, FillsAndTilesMatchReference) {
     const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
     const int64_t x1 = std::min<int64_t>(int64_t{x} + rw, w), y1 = std::min<int64_t>(int64_t{y} + rh, h);
     const bool empty = rw == 0 || rh == 0 || x0 >= x1 || y0 >= y1;
-    Image fill = base, fill_want = base, tile = base, tile_want = base;
-    EXPECT_EQ(BBIDrawColorFill(fill.bbi(), x, y, rw, rh, mask, c[0]), empty ? 1 : 0);
-    EXPECT_EQ(BBIDrawColorTile(tile.bbi(), x, y, rw, rh, mask, tw, th, c[0], c[1], c[2], c[3]), empty ? 1 : 0);
+    TestBlock fill = base, fill_want = base, tile = base, tile_want = base;
+    EXPECT_EQ(BBIDrawColorFill(fill.data(), x, y, rw, rh, mask, c[0]), empty ? 1 : 0);
+    EXPECT_EQ(BBIDrawColorTile(tile.data(), x, y, rw, rh, mask, tw, th, c[0], c[1], c[2], c[3]), empty ? 1 : 0);
     if (!empty) {
       for (int64_t yy = y0; yy < y1; ++yy)
         for (int64_t xx = x0; xx < x1; ++xx) {
-          fill_want.Set(xx, yy, Masked(c[0], base.Get(xx, yy), mask));
+          fill_want.At(xx, yy) = Masked(c[0], base.At(xx, yy), mask);
           const int64_t k = (yy / std::max(th, 1)) % 2 * 2 + (xx / std::max(tw, 1)) % 2;
-          tile_want.Set(xx, yy, Masked(c[k], base.Get(xx, yy), mask));
+          tile_want.At(xx, yy) = Masked(c[k], base.At(xx, yy), mask);
         }
     }
     ASSERT_TRUE(SameImage(fill, fill_want)) << "BBIDrawColorFill";

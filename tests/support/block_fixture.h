@@ -104,6 +104,7 @@ class TestBlock {
   const uint32_t* Row(int32_t y) const {
     return words_.data() + pict_ / 4 + static_cast<size_t>(y) * (w_ + extra_);
   }
+  bool In(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < w_ && y < h_; }
   uint32_t& At(int32_t x, int32_t y) { return Row(y)[x]; }
   uint32_t At(int32_t x, int32_t y) const { return Row(y)[x]; }
 
