@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_seed.h"
 #include "tests/rasterlib/lzss_reference.h"
 
 namespace tolvo {
@@ -62,8 +63,9 @@ std::string Repeat(const std::string& s, int times) {
   return r;
 }
 
-Bytes Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
+// Each generator draws from its own streams of the run's seed.
+Bytes Random(size_t n, uint32_t stream) {
+  std::mt19937 rng = tw::test::TestRng(stream);
   Bytes b(n);
   for (auto& v : b) v = static_cast<uint8_t>(rng());
   return b;
@@ -71,8 +73,8 @@ Bytes Random(size_t n, uint32_t seed) {
 
 // BGRA rows as a drawing program holds them: a flat background, a
 // horizontal gradient band, a filled box and a few scattered dots.
-Bytes PictureRows(int width, int height, uint32_t seed) {
-  std::mt19937 rng(seed);
+Bytes PictureRows(int width, int height, uint32_t stream) {
+  std::mt19937 rng = tw::test::TestRng(0x10000 + stream);
   Bytes b(static_cast<size_t>(width) * height * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -87,8 +89,8 @@ Bytes PictureRows(int width, int height, uint32_t seed) {
 }
 
 // 16-bit (565) rows: flat areas, a stepped gradient and a few dots.
-Bytes PictureRows16(int width, int height, uint32_t seed) {
-  std::mt19937 rng(seed);
+Bytes PictureRows16(int width, int height, uint32_t stream) {
+  std::mt19937 rng = tw::test::TestRng(0x20000 + stream);
   Bytes b(static_cast<size_t>(width) * height * 2);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -509,7 +511,7 @@ TEST(Lzss, EncoderMatchesTheReference) {
   inputs.push_back(PictureRows16(300, 90, 22));
   // Short repeats at every distance, and long runs with rare changes.
   Bytes rep;
-  std::mt19937 rng(3);
+  std::mt19937 rng = tw::test::TestRng(0x30000);
   while (rep.size() < 20000) {
     const Bytes chunk = Random(1 + rng() % 40, static_cast<uint32_t>(rep.size()));
     for (unsigned k = rng() % 6; k > 0; --k) rep.insert(rep.end(), chunk.begin(), chunk.end());
@@ -549,7 +551,7 @@ TEST(Lzss, EncoderMatchesTheReferenceOnMixedData) {
       {600, 4058, 300, 25000}, {2000, 4090, 100, 20000}, {5000, 7, 10, 12000},
   };
   auto ref = std::make_unique<RefLzssEncoder>();
-  std::mt19937 rng(17);
+  std::mt19937 rng = tw::test::TestRng(0x30001);
   for (const Case& k : cases) {
     Bytes in;
     while (in.size() < k.n) {
@@ -603,7 +605,7 @@ TEST(Coders, BoundedDecoderReportsTruncation) {
 }
 
 TEST(Coders, BoundedDecodersMatchReferenceOnArbitraryData) {
-  std::mt19937 rng(77);
+  std::mt19937 rng = tw::test::TestRng(0x30002);
   for (int round = 0; round < 600; ++round) {
     const size_t len = rng() % 300;
     Bytes coded = Random(len, static_cast<uint32_t>(round));

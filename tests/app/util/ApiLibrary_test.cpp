@@ -81,8 +81,16 @@ TEST(ApiLibraryTest, RndRangesWrapIn32Bits) {
   for (int i = 0; i < 2000; ++i) (ApiLibrary::Rnd(INT32_MIN, INT32_MAX) < 0 ? below : above)++;
   EXPECT_GT(below, 800);
   EXPECT_GT(above, 800);
-  // Max below Min: the bound is a huge unsigned value; Min + draw wraps.
-  for (int i = 0; i < 100; ++i) ApiLibrary::Rnd(100, -100);
+  // Max below Min: the bound is 2^32 - 199, so Min + draw runs from 100 up
+  // past INT32_MAX, wraps, and stops at -100: never -99..99.
+  below = above = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int32_t r = ApiLibrary::Rnd(100, -100);
+    ASSERT_TRUE(r >= 100 || r <= -100) << r;
+    (r < 0 ? below : above)++;
+  }
+  EXPECT_GT(below, 800);
+  EXPECT_GT(above, 800);
 }
 
 // Runs only inside the copy of this program made by the test below, in a

@@ -9,6 +9,7 @@
 
 #include "platform/desktop_services.h"
 #include "platform/random_source.h"
+#include "support/test_seed.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -82,7 +83,7 @@ TEST(ApiStringsSort, ShellOrderOfEqualTexts) {
 }
 
 TEST(ApiStringsSort, NumbersBothDirections) {
-  std::mt19937 rng(7);
+  std::mt19937 rng = test::TestRng(1);
   for (int n : {2, 3, 4, 5, 13, 14, 40, 41, 200}) {
     std::vector<double> v(n);
     for (double& x : v) x = static_cast<int>(rng() % 50) - 25;
@@ -432,7 +433,7 @@ TEST(ApiStringsNumbers, SValAndBound) {
 // parsers raise, and the bounded readers stay inside their bounds.
 TEST(ApiStringsNumbers, ParsersNeverRaise) {
   const std::u16string alphabet = u"0123456789999.eEdD+-&HhOoF &x\t１－";
-  std::mt19937 rng(11);
+  std::mt19937 rng = test::TestRng(2);
   for (int n = 0; n < 20000; ++n) {
     std::u16string s(rng() % 40, u' ');
     for (char16_t& c : s) c = alphabet[rng() % alphabet.size()];
