@@ -2,6 +2,7 @@
 # in a folder of app/.
 function(tw_folder_library name folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/shell/main\\.cpp$")
   if(srcs)
     add_library(${name} STATIC ${srcs})
   else()

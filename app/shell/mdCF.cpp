@@ -1,0 +1,462 @@
+#include "shell/mdCF.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "util/ApiMath.h"
+#include "util/text_codec.h"
+
+namespace tw {
+namespace {
+
+// ---- Strings in the system code page ----
+
+// CP932 keeps ASCII as it is; only other text goes through the converter.
+std::string ToFileText(std::u16string_view s) {
+  if (std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x80; }))
+    return std::string(s.begin(), s.end());
+  return ToCp932(s);
+}
+
+std::u16string FromFileText(std::string_view b) {
+  if (std::all_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::u16string(b.begin(), b.end());
+  return FromCp932(b);
+}
+
+bool IsCp932Lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// ---- Writing ----
+
+class Writer {
+ public:
+  std::vector<uint8_t> bytes;
+
+  void I16(int16_t v) { Put(static_cast<uint16_t>(v), 2); }
+  void I32(int32_t v) { Put(static_cast<uint32_t>(v), 4); }
+  void Bool(bool v) { I16(v ? -1 : 0); }
+  void F32(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put(u, 4);
+  }
+  void Str(std::u16string_view s) {
+    std::string b = ToFileText(s);
+    if (b.size() > kConfigMaxStringBytes) {
+      // The longest run of whole characters that fits.
+      size_t end = 0;
+      for (size_t i = 0; i < b.size();) {
+        const size_t len = IsCp932Lead(static_cast<uint8_t>(b[i])) && i + 1 < b.size() ? 2 : 1;
+        if (i + len > kConfigMaxStringBytes) break;
+        i += len;
+        end = i;
+      }
+      b.resize(end);
+    }
+    Put(static_cast<uint32_t>(b.size()), 2);
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  void Array(const ConfigStringArray& a) {
+    if (!a.Sized) {
+      I16(0);
+      return;
+    }
+    I16(1);
+    I32(static_cast<int32_t>(a.Items.size()));
+    I32(a.LowerBound);
+    for (const std::u16string& s : a.Items) Str(s);
+  }
+
+ private:
+  void Put(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+};
+
+// ---- Reading ----
+
+// Every read checks the bytes that are left; the first failure sticks and
+// later reads give zeros.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> b) : b_(b) {}
+
+  bool ok() const { return ok_; }
+
+  int16_t I16() { return static_cast<int16_t>(Get(2)); }
+  int32_t I32() { return static_cast<int32_t>(Get(4)); }
+  bool Bool() { return I16() != 0; }
+  float F32() {
+    const uint32_t u = Get(4);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+  }
+  std::u16string Str() {
+    const size_t n = Get(2);
+    if (!Has(n)) return {};
+    const auto* p = reinterpret_cast<const char*>(b_.data() + pos_);
+    pos_ += n;
+    return FromFileText(std::string_view(p, n));
+  }
+  void Array(ConfigStringArray& a) {
+    a = {};
+    const int16_t d = I16();
+    if (!ok_ || d == 0) return;
+    if (d != 1) {
+      ok_ = false;
+      return;
+    }
+    const int32_t count = I32();
+    const int32_t lower = I32();
+    // Every element takes at least its two length bytes; the last index
+    // must fit 32 bits.
+    if (!ok_ || count < 0 || static_cast<size_t>(count) > (b_.size() - pos_) / 2 ||
+        int64_t{lower} + count - 1 > INT32_MAX) {
+      ok_ = false;
+      return;
+    }
+    a.Sized = true;
+    a.LowerBound = lower;
+    a.Items.resize(static_cast<size_t>(count));
+    for (std::u16string& s : a.Items) {
+      s = Str();
+      if (!ok_) return;
+    }
+  }
+
+ private:
+  bool Has(size_t n) {
+    if (ok_ && b_.size() - pos_ >= n) return true;
+    ok_ = false;
+    return false;
+  }
+  uint32_t Get(int n) {
+    if (!Has(static_cast<size_t>(n))) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t{b_[pos_ + i]} << (8 * i);
+    pos_ += static_cast<size_t>(n);
+    return v;
+  }
+
+  std::span<const uint8_t> b_;
+  size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// Values that index a control or a table, brought into their ranges.
+void BringIntoRange(AppConfigRecord& c) {
+  c.Tool = std::clamp(c.Tool, 0, kItemCount - 1);
+  c.ToolSize = std::clamp(c.ToolSize, 1, 20);
+  c.RightButtonMode = std::clamp(c.RightButtonMode, 0, 3);
+  c.FillMode = std::clamp(c.FillMode, 0, 2);
+  c.SizeOptions.Interpolation = std::clamp(c.SizeOptions.Interpolation, 0, 2);
+  c.SizeOptions.Anchor = std::clamp(c.SizeOptions.Anchor, 0, 8);
+  if (!std::isfinite(c.ItemZoom)) c.ItemZoom = 0;
+}
+
+// ---- Default palette ----
+
+// Four stops per ramp, darkest first.
+constexpr const char* kRamps[12] = {
+    "000000 555555 AAAAAA FFFFFF", "401000 604020 DDCCBB FFFFFF", "501000 906030 FFDDBB FFFFFF",
+    "601000 C08040 FFCC99 FFFFFF", "701000 F0A050 FFBB77 FFFFFF", "000000 C04000 FFC040 FFFFFF",
+    "000000 FF0000 FFFF00 FFFFFF", "000000 C00040 C0FF40 FFFFFF", "000000 800080 80FF80 FFFFFF",
+    "000000 4000C0 40FFC0 FFFFFF", "000000 0000FF 00FFFF FFFFFF", "000000 0040C0 40C0FF FFFFFF",
+};
+
+// Lightness levels c, d, e of hue rows 4 to 14.
+constexpr int kHueLevels[11][3] = {
+    {224, 192, 255}, {192, 128, 255}, {160, 0, 255}, {152, 80, 224}, {144, 128, 192}, {80, 0, 128},
+    {88, 40, 120},   {96, 80, 112},   {48, 0, 80},   {56, 24, 76},   {64, 48, 72},
+};
+
+// The stops of a ramp text: hexadecimal RRGGBB values split at blanks.
+std::vector<int32_t> RampStops(std::string_view text) {
+  std::vector<int32_t> stops;
+  uint32_t v = 0;
+  bool any = false;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      if (any) stops.push_back(static_cast<int32_t>(v));
+      v = 0;
+      any = false;
+      continue;
+    }
+    const char ch = text[i];
+    const uint32_t d = ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10;
+    v = v * 16 + d;
+    any = true;
+  }
+  return stops;
+}
+
+std::u16string Decimal(int32_t v) {
+  const std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+// ---- Files ----
+
+std::optional<std::vector<uint8_t>> ReadLooseFile(const std::string& path);
+std::string DefaultWritePath();
+
+const ConfigLocation* g_location = nullptr;
+
+}  // namespace
+
+std::vector<uint8_t> EncodeConfig(const AppConfigRecord& c) {
+  Writer w;
+  w.I32(kConfigTag);
+  w.I32(c.Color);
+  w.I32(c.BKColor);
+  w.I32(c.Tool);
+  w.I32(c.ToolSize);
+  w.I32(c.NewSize.Width);
+  w.I32(c.NewSize.Height);
+  w.Bool(c.SDI);
+  w.Bool(c.FullScreen);
+  w.Bool(c.Maximized);
+  w.Str(c.ExpandFilterParams);
+  w.Str(c.FilterValues);
+  for (int32_t v : {c.SpareLong, c.RightButtonMode, c.NoSave2Bit, c.NoSave8Bit, c.NoSave24Bit,
+                    c.ViewTiling, c.ViewMirroring, c.ViewAntiAreasColorkey})
+    w.I32(v);
+  w.F32(c.ItemZoom);
+  for (int32_t v : {c.FillMode, c.AddBlend, c.Seamless, c.Reference, c.ToolGrid}) w.I32(v);
+  w.Bool(c.SizeOptions.KeepRatio);
+  w.Bool(c.SizeOptions.ScaleImage);
+  w.I32(c.SizeOptions.Interpolation);
+  w.I32(c.SizeOptions.Anchor);
+  for (const std::u16string& s : c.SpareTexts) w.Str(s);
+  w.Str(c.AnimePaletteSettings);
+  w.Bool(c.AnimePaletteOpen);
+  w.Str(c.SpareText1);
+  w.Str(c.SpareText2);
+  w.Str(c.SpareText3);
+  w.Str(c.SpareText4);
+  for (const ItemSetting& item : c.Items) {
+    w.Bool(item.Visible);
+    w.I32(item.Key);
+    w.I32(item.Left);
+    w.I32(item.Top);
+    w.I32(item.Width);
+    w.I32(item.Height);
+    w.I32(item.DataCount);
+    w.Array(item.Data);
+  }
+  return std::move(w.bytes);
+}
+
+std::optional<AppConfigRecord> DecodeConfig(std::span<const uint8_t> file) {
+  Reader r(file);
+  if (r.I32() != kConfigTag || !r.ok()) return std::nullopt;
+  AppConfigRecord c;
+  c.Color = r.I32();
+  c.BKColor = r.I32();
+  c.Tool = r.I32();
+  c.ToolSize = r.I32();
+  c.NewSize.Width = r.I32();
+  c.NewSize.Height = r.I32();
+  c.SDI = r.Bool();
+  c.FullScreen = r.Bool();
+  c.Maximized = r.Bool();
+  c.ExpandFilterParams = r.Str();
+  c.FilterValues = r.Str();
+  for (int32_t* v : {&c.SpareLong, &c.RightButtonMode, &c.NoSave2Bit, &c.NoSave8Bit,
+                     &c.NoSave24Bit, &c.ViewTiling, &c.ViewMirroring, &c.ViewAntiAreasColorkey})
+    *v = r.I32();
+  c.ItemZoom = r.F32();
+  for (int32_t* v : {&c.FillMode, &c.AddBlend, &c.Seamless, &c.Reference, &c.ToolGrid})
+    *v = r.I32();
+  c.SizeOptions.KeepRatio = r.Bool();
+  c.SizeOptions.ScaleImage = r.Bool();
+  c.SizeOptions.Interpolation = r.I32();
+  c.SizeOptions.Anchor = r.I32();
+  for (std::u16string& s : c.SpareTexts) s = r.Str();
+  c.AnimePaletteSettings = r.Str();
+  c.AnimePaletteOpen = r.Bool();
+  c.SpareText1 = r.Str();
+  c.SpareText2 = r.Str();
+  c.SpareText3 = r.Str();
+  c.SpareText4 = r.Str();
+  for (ItemSetting& item : c.Items) {
+    if (!r.ok()) return std::nullopt;
+    item.Visible = r.Bool();
+    item.Key = r.I32();
+    item.Left = r.I32();
+    item.Top = r.I32();
+    item.Width = r.I32();
+    item.Height = r.I32();
+    item.DataCount = r.I32();
+    r.Array(item.Data);
+  }
+  if (!r.ok()) return std::nullopt;
+  BringIntoRange(c);
+  c.ToolGrid = 0;
+  return c;
+}
+
+bool InitColorPalette(ConfigStringArray& cells) {
+  if (cells.At(0) == nullptr || cells.At(kPaletteCells - 1) == nullptr) return false;
+  auto cell = [&](int row, int column) -> std::u16string& { return *cells.At(row * 100 + column); };
+  for (int i = 0; i < kPaletteCells; ++i) cells.At(i)->clear();
+
+  const int32_t greys[4] = {0, 0x808080, 0xC0C0C0, 0xFFFFFF};
+  for (int j = 0; j < 4; ++j) cell(0, j) = Decimal(greys[j]);
+
+  for (int j = 0; j < 12; ++j) {
+    const std::vector<int32_t> stops = RampStops(kRamps[j]);
+    if (stops.size() != 4) continue;
+    for (int i = 1; i <= 8; ++i)
+      cell(23 - i, j) = Decimal(ApiMath::Math_Color(static_cast<float>(i) / 9.0f, stops));
+  }
+
+  for (int row = 4; row <= 14; ++row) {
+    const int c = kHueLevels[row - 4][0], d = kHueLevels[row - 4][1], e = kHueLevels[row - 4][2];
+    const int rgb[12][3] = {{e, d, d}, {e, c, d}, {e, e, d}, {c, e, d}, {d, e, d}, {d, e, c},
+                            {d, e, e}, {d, c, e}, {d, d, e}, {c, d, e}, {e, d, e}, {e, d, c}};
+    for (int j = 0; j < 12; ++j)
+      cell(row, j) = Decimal(rgb[j][0] * 65536 + rgb[j][1] * 256 + rgb[j][2]);
+  }
+  return true;
+}
+
+void InitColorPalette() {
+  try {
+    InitColorPalette(AppConfig.Items[kItemColorPalette].Data);
+  } catch (const std::exception&) {
+    // The raster library could not be bound: the cells keep what they had.
+  }
+}
+
+void SetDefaultConfig(AppConfigRecord& config) {
+  SetConfigDefaults(config);
+  try {
+    InitColorPalette(config.Items[kItemColorPalette].Data);
+  } catch (const std::exception&) {
+  }
+}
+
+void ReadConfig(AppConfigRecord& config, const std::optional<std::vector<uint8_t>>& file) {
+  if (file) {
+    if (std::optional<AppConfigRecord> read = DecodeConfig(*file)) {
+      config = std::move(*read);
+      return;
+    }
+  }
+  SetDefaultConfig(config);
+}
+
+bool WriteConfig(const AppConfigRecord& config, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = EncodeConfig(config);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  // The new file gets the old one's permissions, else the usual ones.
+  struct stat st;
+  mode_t mode = 0;
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = fchmod(fd, mode) == 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}
+
+void SetConfigLocation(const ConfigLocation* location) { g_location = location; }
+
+void LoadConfig() {
+  try {
+    std::optional<std::vector<uint8_t>> file =
+        g_location != nullptr && g_location->read ? g_location->read()
+                                                   : ReadLooseFile(DefaultWritePath());
+    ReadConfig(AppConfig, file);
+  } catch (const std::exception&) {
+    try {
+      SetDefaultConfig(AppConfig);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+bool SaveConfig() {
+  try {
+    const std::string path = g_location != nullptr && g_location->write_path
+                                 ? g_location->write_path()
+                                 : DefaultWritePath();
+    return WriteConfig(AppConfig, path);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+namespace {
+
+std::optional<std::vector<uint8_t>> ReadLooseFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  uint8_t buf[65536];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  close(fd);
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+// The program's folder until the base folder of the utility layer is here.
+std::string DefaultWritePath() {
+  std::string exe(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (n <= 0) return "config.fig";
+  exe.resize(static_cast<size_t>(n));
+  return exe.substr(0, exe.rfind('/') + 1) + "config.fig";
+}
+
+}  // namespace
+
+}  // namespace tw
