@@ -19,8 +19,10 @@ for f in build-fuzz/bin/*_fuzz; do
   [[ -n "$only" && "$(basename "$f")" != *"$only"* ]] && continue
   name=$(basename "$f")
   mkdir -p "fuzz/corpus-$name"
+  seeds=()
+  [[ -d "fuzz/corpus/$name" ]] && seeds=("fuzz/corpus/$name")
   echo "== $name for ${secs}s"
-  if ! "$f" -max_total_time="$secs" -print_final_stats=1 "fuzz/corpus-$name" 2>"build-fuzz/$name.log"; then
+  if ! "$f" -max_total_time="$secs" -print_final_stats=1 "fuzz/corpus-$name" "${seeds[@]}" 2>"build-fuzz/$name.log"; then
     echo "FAILED: $name (see build-fuzz/$name.log)"; tail -40 "build-fuzz/$name.log"; status=1
   else
     grep -E 'stat::number_of_executed_units' "build-fuzz/$name.log" || true
