@@ -1,0 +1,140 @@
+#include "image/GlyphFiles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "image/BlockCheck.h"
+#include "util/text_codec.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The largest block a fitting header can describe: 8191 columns of 4 bytes
+// by 32767 rows, plus the header.
+constexpr uint64_t kMaxBlock = 24 + uint64_t{8191} * 4 * 32767;
+
+fs::path FsPath(std::u16string_view name) {
+  std::string s = ToUtf8(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return fs::path(s);
+}
+
+uint32_t ReadLE32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// The folder of the running program, with a trailing backslash.
+std::u16string ProgramFolder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return u"";
+  std::u16string s = FromUtf8(exe.parent_path().string());
+  for (char16_t& c : s)
+    if (c == u'/') c = u'\\';
+  if (s.empty() || s.back() != u'\\') s += u'\\';
+  return s;
+}
+
+GlyphFiles g_disk;
+GlyphFiles* g_current = &g_disk;
+
+}  // namespace
+
+std::vector<uint8_t> RawBBIFile(std::span<const uint8_t> block) {
+  std::vector<uint8_t> out;
+  out.reserve(block.size() + 8);
+  PutLE32(out, kBBIFileMagic);
+  PutLE32(out, static_cast<uint32_t>(block.size()));
+  out.insert(out.end(), block.begin(), block.end());
+  return out;
+}
+
+std::vector<uint8_t> BlockOfRawBBIFile(std::span<const uint8_t> file) {
+  if (file.size() < 8 || ReadLE32(file.data()) != kBBIFileMagic) return {};
+  const uint64_t n = ReadLE32(file.data() + 4);
+  if (n != file.size() - 8 || n > kMaxBlock) return {};
+  std::span<const uint8_t> block = file.subspan(8);
+  if (!BlockFits(block)) return {};
+  return std::vector<uint8_t>(block.begin(), block.end());
+}
+
+std::u16string GlyphFiles::Resolve(std::u16string_view name) {
+  if (name.size() >= 1 && name[0] == u'\\' && (name.size() < 2 || name[1] != u'\\'))
+    return ProgramFolder() + std::u16string(name.substr(1));
+  return std::u16string(name);
+}
+
+bool GlyphFiles::FolderExists(std::u16string_view folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_directory(FsPath(folder), ec);
+}
+
+std::vector<std::u16string> GlyphFiles::List(std::u16string_view folder) {
+  std::vector<std::u16string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (it->is_regular_file(fec)) out.push_back(FromUtf8(it->path().filename().string()));
+  }
+  return out;
+}
+
+bool GlyphFiles::Read(std::u16string_view file, CtwBBI& into) {
+  std::ifstream in(FsPath(file), std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 8 || static_cast<uint64_t>(size) > kMaxBlock + 8) return false;
+  in.seekg(0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
+  const std::vector<uint8_t> block = BlockOfRawBBIFile(bytes);
+  if (block.empty()) return false;
+  into.SetBBI(block);
+  return true;
+}
+
+bool GlyphFiles::Write(std::u16string_view file, const CtwBBI& from) {
+  BBIBlock block;
+  from.GetBBI(block);
+  const std::vector<uint8_t> bytes = RawBBIFile(block);
+  const fs::path target = FsPath(file);
+  fs::path temp = target;
+  temp += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+GlyphFiles& GlyphStore() { return *g_current; }
+
+void SetGlyphFiles(GlyphFiles* files) { g_current = files != nullptr ? files : &g_disk; }
+
+}  // namespace tw
