@@ -9,6 +9,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON -DTW
   -DTW_APP=OFF -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build-bench -j "$(nproc)"
 filter="${1:-.}"
+shopt -s nullglob
 for b in build-bench/bin/*_bench; do
   echo "== $(basename "$b")"
   "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2

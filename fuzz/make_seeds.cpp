@@ -1,0 +1,162 @@
+// Writes the small seed corpus of each fuzz target into DIR/<target>/:
+// valid encodings made with our own encoders and writers, and a few odd
+// ones (cut short, wrong lengths, stray bytes). Run it again only to
+// change the corpus:
+//   cmake --build build-fuzz --target make_seeds && build-fuzz/bin/make_seeds fuzz/corpus
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tolvo.h"
+#include "util/ApiScrambledText.h"
+#include "util/PVAData.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+void Put(const fs::path& dir, const std::string& name, const Bytes& b) {
+  fs::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                   static_cast<std::streamsize>(b.size()));
+}
+
+// Plain inputs the coders compress well or badly.
+std::vector<std::pair<std::string, Bytes>> Plains() {
+  std::vector<std::pair<std::string, Bytes>> out;
+  Bytes text;
+  for (const char* s = "pixel art, pixel art and small pictures; pixel pixel pixel. "; *s; ++s) text.push_back(*s);
+  for (int i = 0; i < 3; ++i) text.insert(text.end(), text.begin(), text.begin() + 40);
+  out.emplace_back("text", text);
+  out.emplace_back("zeros", Bytes(600, 0));
+  Bytes ramp;
+  for (int i = 0; i < 512; ++i) ramp.push_back(static_cast<uint8_t>(i));
+  out.emplace_back("ramp", ramp);
+  // 16x8 BGRA pixels: two colours in stripes with an odd pixel.
+  Bytes pixels;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool a = ((x / 3) + y) % 2 == 0;
+      pixels.insert(pixels.end(), {uint8_t(a ? 0x20 : 0xF0), uint8_t(a ? 0x40 : 0x10), 0x80, 0xFF});
+    }
+  pixels[4 * 37] = 0x01;
+  out.emplace_back("pixels", pixels);
+  uint32_t s = 1;
+  Bytes noise;
+  for (int i = 0; i < 300; ++i) {
+    s = s * 1103515245u + 12345u;
+    noise.push_back(static_cast<uint8_t>(s >> 16));
+  }
+  out.emplace_back("noise", noise);
+  return out;
+}
+
+// Decoder input: two bytes of decoded length minus one, then coded data.
+Bytes WithLength(uint32_t n, const Bytes& coded) {
+  Bytes b{static_cast<uint8_t>((n - 1) & 0xFF), static_cast<uint8_t>(((n - 1) >> 8) & 0x3F)};
+  b.insert(b.end(), coded.begin(), coded.end());
+  return b;
+}
+
+using EncodeFn = int32_t (*)(const void*, void*, uint32_t, int32_t*);
+
+void CoderSeeds(const fs::path& dir, EncodeFn encode) {
+  bool odd_ones = true;
+  for (const auto& [name, plain] : Plains()) {
+    Bytes coded(plain.size());
+    int32_t len = 0;
+    const uint32_t n = static_cast<uint32_t>(plain.size());
+    if (encode(plain.data(), coded.data(), n, &len) != 0) {
+      Put(dir, "plain-" + name, WithLength(n, plain));  // refused: raw bytes
+      continue;
+    }
+    coded.resize(static_cast<size_t>(len));
+    Put(dir, "valid-" + name, WithLength(n, coded));
+    if (odd_ones) {
+      odd_ones = false;
+      Put(dir, "cut-" + name, WithLength(n, Bytes(coded.begin(), coded.begin() + len / 2)));
+      Put(dir, "longer-" + name, WithLength(n + 100, coded));
+      Put(dir, "shorter-" + name, WithLength(n / 3, coded));
+    }
+  }
+  Put(dir, "empty", Bytes{0, 0});
+  Put(dir, "ones", WithLength(64, Bytes(40, 0xFF)));
+}
+
+Bytes TreeBytes(const std::u16string& text, bool wide) {
+  Bytes b{static_cast<uint8_t>(wide ? 1 : 0)};
+  for (char16_t c : text) {
+    b.push_back(static_cast<uint8_t>(c));
+    if (wide) b.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return b;
+}
+
+void TreeSeeds(const fs::path& dir) {
+  tw::PVAData tree;
+  tree.DataCount(2);
+  tree.Data(0, u"layer one");
+  tree.Data(1, u"two\r\nlines");
+  tree.NumberCount(3);
+  tree.Number(0, 1);
+  tree.Number(1, -2.5);
+  tree.Number(2, 4294967296.0);
+  tree.ChildCount(2);
+  tree.Child(0)->DataCount(1);
+  tree.Child(0)->Data(0, u"child");
+  tree.Child(1)->ChildCount(1);
+  tree.Child(1)->Child(0)->NumberCount(1);
+  tree.Child(1)->Child(0)->Number(0, 7);
+  const std::u16string text = tree.strData();
+  Put(dir, "tree-bytes", TreeBytes(text, false));
+  Put(dir, "tree-wide", TreeBytes(text, true));
+  Put(dir, "tree-cut", TreeBytes(text.substr(0, text.size() / 2), false));
+
+  tw::PVAData jp;
+  jp.DataCount(1);
+  jp.Data(0, u"\u30EC\u30A4\u30E4\u30FC");
+  Put(dir, "japanese-wide", TreeBytes(jp.strData(), true));
+  Put(dir, "empty-node", TreeBytes(u"\\e\r\n", false));
+  Put(dir, "huge-count", TreeBytes(u"\\t 99999999999\r\n@a\r\n\\e\r\n", false));
+  Put(dir, "deep", TreeBytes(u"\\c 1\r\n\\c 1\r\n\\c 1\r\n\\c 1\r\n\\e\r\n\\e\r\n", false));
+}
+
+void ScrambledSeeds(const fs::path& dir) {
+  const std::u16string texts[] = {u"", u"hello", u"\u753B\u50CF\u30D5\u30A1\u30A4\u30EB", u"line\r\nbreak"};
+  int i = 0;
+  for (const std::u16string& t : texts) {
+    Bytes block;
+    tw::ApiScrambledText::TextEncode(block, t);
+    Put(dir, "block-" + std::to_string(i), block);
+    Put(dir, "file-" + std::to_string(i), tw::ApiScrambledText::DataTextEncode(t));
+    ++i;
+  }
+  Bytes file = tw::ApiScrambledText::DataTextEncode(u"cut short text");
+  file.resize(file.size() - 5);
+  Put(dir, "file-cut", file);
+  Bytes block;
+  tw::ApiScrambledText::TextEncode(block, u"flipped");
+  block[block.size() / 2] ^= 0x5A;
+  Put(dir, "block-flipped", block);
+  Put(dir, "tiny", Bytes{1, 2, 3});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIR\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  CoderSeeds(root / "lzss_decode_fuzz", Encoder);
+  CoderSeeds(root / "pair_decode_fuzz", iEncoder);
+  CoderSeeds(root / "group_decode_fuzz", ioEncoder);
+  TreeSeeds(root / "value_tree_fuzz");
+  ScrambledSeeds(root / "scrambled_text_fuzz");
+  return 0;
+}
