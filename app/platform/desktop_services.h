@@ -1,11 +1,12 @@
-// Small desktop services behind the utility object's thin wrappers: device
+// Small desktop services behind thin wrappers of ApiStrings: device
 // context transfers, the input method, the wallpaper, the OS version, the
-// timer resolution and the mouse cursor.
+// timer resolution and the cursor's show counter.
 //
-// The default implementation is headless: the transfers report failure
-// (no device contexts exist here), the input method, wallpaper, timer and
-// cursor requests do nothing. The shell installs a toolkit-backed one for
-// the cursor; tests install a recorder.
+// The default implementation is headless: the transfers and the wallpaper
+// report failure (no device contexts or desktop exist here), the version
+// is the running kernel's release, and the input method, timer and cursor
+// requests do nothing. Nothing installs other services yet; tests install
+// a recorder through SetDesktopServices.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ class DesktopServices {
   virtual void DisableInputMethod();
   // Sets the desktop wallpaper to a file; true when done.
   virtual bool SetWallpaper(std::u16string_view file);
-  // Version number: major in the lowest byte, minor in the second byte.
+  // Version number: major in the lowest byte, minor in the second byte
+  // (the default reads the kernel's release, e.g. 6.1).
   virtual uint32_t VersionNumber();
   // Requests (true) or releases (false) a 1 ms timer resolution.
   virtual void TimerResolution(bool request);

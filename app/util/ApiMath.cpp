@@ -10,16 +10,6 @@
 
 namespace tw {
 
-namespace math_detail {
-
-void RaiseOverflow() { throw Error(kErrOverflow, u"オーバーフローしました。"); }
-
-}  // namespace math_detail
-
-void ApiMath::RaiseSubscript() {
-  throw Error(kErrSubscript, u"インデックスが有効範囲にありません。");
-}
-
 // ---- Colours, integers and clamps ----
 
 int32_t ApiMath::Math_Color(float Blend, std::span<const int32_t> colors) {
@@ -39,11 +29,11 @@ int32_t ApiMath::Math_Color(float Blend, std::span<const int32_t> colors) {
 
 float ApiMath::Math_Round(float n, int32_t RoundScale) {
   const double scale = std::pow(10.0, RoundScale);
-  if (!std::isfinite(scale) || scale == 0.0) math_detail::RaiseOverflow();
+  if (!std::isfinite(scale) || scale == 0.0) RaiseError(kErrOverflow);
   const double scaled = static_cast<double>(n) * scale;
-  if (!std::isfinite(scaled)) math_detail::RaiseOverflow();
+  if (!std::isfinite(scaled)) RaiseError(kErrOverflow);
   const double r = std::trunc(scaled) / scale;
-  if (!std::isfinite(r) || std::fabs(r) > FLT_MAX) math_detail::RaiseOverflow();
+  if (!std::isfinite(r) || std::fabs(r) > FLT_MAX) RaiseError(kErrOverflow);
   return static_cast<float>(r);
 }
 
@@ -70,9 +60,9 @@ int32_t ApiMath::Math_Rnd(int32_t Min, int32_t Max) {
 }
 
 float ApiMath::Math_Remainder(float Number, float div) {
-  if (div == 0.0f) throw Error(kErrDivisionByZero, u"0 で除算しました。");
+  if (div == 0.0f) RaiseError(kErrDivisionByZero);
   const float q = Number / div;
-  if (!std::isfinite(q)) math_detail::RaiseOverflow();
+  if (!std::isfinite(q)) RaiseError(kErrOverflow);
   return Number - std::floor(q) * div;
 }
 

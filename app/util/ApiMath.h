@@ -34,13 +34,11 @@ struct ScalarOf<std::vector<E>> {
 template <typename T>
 using Scalar = typename ScalarOf<T>::type;
 
-[[noreturn]] void RaiseOverflow();
-
 template <typename T>
 T Plus(T a, T b) {
   if constexpr (std::is_integral_v<T>) {
     T r;
-    if (__builtin_add_overflow(a, b, &r)) RaiseOverflow();
+    if (__builtin_add_overflow(a, b, &r)) RaiseError(kErrOverflow);
     return r;
   } else {
     return a + b;
@@ -51,7 +49,7 @@ template <typename T>
 T Minus(T a, T b) {
   if constexpr (std::is_integral_v<T>) {
     T r;
-    if (__builtin_sub_overflow(a, b, &r)) RaiseOverflow();
+    if (__builtin_sub_overflow(a, b, &r)) RaiseError(kErrOverflow);
     return r;
   } else {
     return a - b;
@@ -120,7 +118,7 @@ class ApiMath {
   template <typename T>
   static T Math_RndAny(const std::vector<T>& values) {
     const int32_t i = Math_Rnd(0, static_cast<int32_t>(values.size()) - 1);
-    if (i < 0 || static_cast<size_t>(i) >= values.size()) RaiseSubscript();
+    if (i < 0 || static_cast<size_t>(i) >= values.size()) RaiseError(kErrSubscript);
     return values[static_cast<size_t>(i)];
   }
   // Number - Int(Number / div) * div, rounding down: takes div's sign.
@@ -197,7 +195,7 @@ class ApiMath {
   template <typename T>
   static void RingSet(RingBuffer<T>& buffer, T SetValue, int32_t RingBufferSize) {
     if (buffer.IsEmpty()) {
-      if (RingBufferSize < 1) RaiseSubscript();
+      if (RingBufferSize < 1) RaiseError(kErrSubscript);
       buffer.Slots.assign(static_cast<size_t>(RingBufferSize), std::nullopt);
       buffer.Size = RingBufferSize;
       buffer.WriteIndex = 0;
@@ -259,8 +257,6 @@ class ApiMath {
   }
 
  private:
-  [[noreturn]] static void RaiseSubscript();
-
   template <typename T>
   static std::optional<T> Extreme(const std::vector<T>& values, int sign) {
     const int32_t i = ExtremeIndex(values, sign);

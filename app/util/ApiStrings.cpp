@@ -16,8 +16,6 @@
 namespace tw {
 namespace {
 
-[[noreturn]] void ThrowOverflow() { throw Error(kErrOverflow, u"オーバーフローしました。"); }
-
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
 int DigitValue(char16_t c, int base) {
@@ -35,25 +33,14 @@ double ReadDecimal(const std::string& text) {
   errno = 0;
   const double v = c_locale != static_cast<locale_t>(0) ? strtod_l(text.c_str(), nullptr, c_locale)
                                                         : std::strtod(text.c_str(), nullptr);
-  if (std::isinf(v)) ThrowOverflow();
+  if (std::isinf(v)) RaiseError(kErrOverflow);
   return v;  // an underflow gives 0 or a tiny value, not an error
-}
-
-// Code of one character in the system code page (a double-byte character
-// as lead * 256 + trail); '?' for characters the code page lacks.
-int32_t CodePageCode(char16_t c) {
-  if (c < 0x80) return c;
-  const std::string b = ToCp932(std::u16string_view(&c, 1));
-  if (b.size() == 1) return static_cast<unsigned char>(b[0]);
-  if (b.size() == 2)
-    return static_cast<unsigned char>(b[0]) * 256 + static_cast<unsigned char>(b[1]);
-  return u'?';
 }
 
 // The signed 32-bit float conversion of a double, or an overflow error.
 float ToSingle(double v) {
   // Values from FLT_MAX + half a step on round to infinity.
-  if (std::fabs(v) >= 0x1.ffffffp+127) ThrowOverflow();
+  if (std::fabs(v) >= 0x1.ffffffp+127) RaiseError(kErrOverflow);
   return static_cast<float>(v);
 }
 
@@ -93,7 +80,7 @@ double Val(std::u16string_view s) {
       const int d = DigitValue(s[i], base);
       if (d < 0) break;
       v = v * base + d;
-      if (v > 0xFFFFFFFFu) ThrowOverflow();
+      if (v > 0xFFFFFFFFu) RaiseError(kErrOverflow);
       any = true;
       ++i;
     }
@@ -351,9 +338,9 @@ int32_t ApiStrings::SearchInStr(std::u16string_view Text, std::u16string_view Ke
   if (Text.empty() || KeyWords.empty()) return 0;
   std::vector<int32_t> keys;
   keys.reserve(KeyWords.size());
-  for (char16_t k : KeyWords) keys.push_back(CodePageCode(k));
+  for (char16_t k : KeyWords) keys.push_back(static_cast<int32_t>(Cp932Code(k)));
   for (size_t i = 0; i < Text.size(); ++i) {
-    const int32_t code = CodePageCode(Text[i]);
+    const int32_t code = static_cast<int32_t>(Cp932Code(Text[i]));
     for (int32_t k : keys)
       if (k == code) return static_cast<int32_t>(i + 1);
   }
@@ -466,10 +453,6 @@ void ApiStrings::MouseInvisible(bool Invisible) {
   platform::Desktop().CursorHide(Invisible);
 }
 
-void ApiStrings::SubscriptError() {
-  throw Error(kErrSubscript, u"インデックスが有効範囲にありません。");
-}
 
-void ApiStrings::OverflowError() { ThrowOverflow(); }
 
 }  // namespace tw

@@ -93,7 +93,7 @@ class ApiStrings {
   // when they run past the end.
   template <typename T>
   static void ArrayInit(std::vector<T>& buffer, std::initializer_list<T> values) {
-    if (values.size() > buffer.size()) SubscriptError();
+    if (values.size() > buffer.size()) RaiseError(kErrSubscript);
     size_t i = 0;
     for (const T& v : values) buffer[i++] = v;
   }
@@ -103,12 +103,12 @@ class ApiStrings {
   // unchanged in both cases).
   template <typename T>
   static void ArrayIncrease(std::vector<T>& buffer, std::initializer_list<T> values) {
-    if (values.size() > buffer.size()) SubscriptError();
+    if (values.size() > buffer.size()) RaiseError(kErrSubscript);
     std::vector<T> sums(buffer.begin(), buffer.begin() + values.size());
     size_t i = 0;
     for (const T& v : values) {
       if constexpr (std::is_integral_v<T>) {
-        if (__builtin_add_overflow(sums[i], v, &sums[i])) OverflowError();
+        if (__builtin_add_overflow(sums[i], v, &sums[i])) RaiseError(kErrOverflow);
       } else {
         sums[i] = sums[i] + v;
       }
@@ -293,9 +293,6 @@ class ApiStrings {
   void MouseInvisible(bool Invisible);
 
  private:
-  [[noreturn]] static void SubscriptError();
-  [[noreturn]] static void OverflowError();
-
   bool time_period_on_ = false;
   bool mouse_hidden_ = false;
 };

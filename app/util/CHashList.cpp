@@ -1,34 +1,11 @@
 #include "util/CHashList.h"
 
-#include <atomic>
 #include <new>
 #include <utility>
 
 #include "util/text_codec.h"
 
 namespace tw {
-namespace {
-
-// Code of one UTF-16 unit in CP932: its byte, or lead × 256 + trail; '?'
-// when CP932 has no such character (lone surrogates included). Computed
-// once per character; the cache holds code + 1 so that 0 means unknown.
-uint32_t Cp932Code(char16_t c) {
-  if (c < 0x80) return c;
-  static std::atomic<uint16_t> cache[0x10000];
-  const uint16_t known = cache[c].load(std::memory_order_relaxed);
-  if (known != 0) return known - 1u;
-  const std::string b = ToCp932(std::u16string_view(&c, 1));
-  uint32_t code = '?';
-  if (b.size() == 1) {
-    code = static_cast<unsigned char>(b[0]);
-  } else if (b.size() == 2) {
-    code = static_cast<unsigned char>(b[0]) * 256u + static_cast<unsigned char>(b[1]);
-  }
-  cache[c].store(static_cast<uint16_t>(code + 1), std::memory_order_relaxed);
-  return code;
-}
-
-}  // namespace
 
 int32_t CHashList::HashKey(std::u16string_view key) {
   const size_t len = key.size();
@@ -84,13 +61,6 @@ std::any CHashList::Item(const std::u16string& key) const {
 void CHashList::Item(const std::u16string& key, std::any value) {
   const Entry* e = Find(key);
   if (e) items_[e->slot] = std::move(value);
-}
-
-void CHashList::TrackMax(int32_t value, int32_t companion) {
-  if (value > max_value_) {
-    max_value_ = value;
-    max_companion_ = companion;
-  }
 }
 
 int32_t CHashList::Insert(const std::u16string& key, int32_t& ResultDimSize,

@@ -48,7 +48,6 @@ class CHashList {
   };
 
   const Entry* Find(const std::u16string& key) const;
-  void TrackMax(int32_t value, int32_t companion);
   int32_t Insert(const std::u16string& key, int32_t& ResultDimSize, std::any&& ItemData);
   int32_t Delete(const std::u16string& key);
   int32_t AllocItem(std::any&& ItemData, bool& grown);
@@ -60,8 +59,6 @@ class CHashList {
   int32_t free_hint_ = 0;
   std::array<Bucket, 256> buckets_;
   int32_t key_count_ = 0;
-  int32_t max_value_ = 0;
-  int32_t max_companion_ = 0;
 };
 
 }  // namespace tw

@@ -13,8 +13,6 @@
 namespace tw {
 namespace {
 
-[[noreturn]] void OutOfMemory() { throw Error(kErrOutOfMemory, u"メモリが不足しています。"); }
-
 constexpr std::u16string_view kCrLf = u"\r\n";
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -126,13 +124,13 @@ void Resize(Vec& v, int32_t count) {
     v.clear();
     return;
   }
-  if (count > PVAData::kMaxCount) OutOfMemory();
+  if (count > PVAData::kMaxCount) RaiseError(kErrOutOfMemory);
   try {
     v.resize(static_cast<size_t>(count));
   } catch (const std::bad_alloc&) {
-    OutOfMemory();
+    RaiseError(kErrOutOfMemory);
   } catch (const std::length_error&) {
-    OutOfMemory();
+    RaiseError(kErrOutOfMemory);
   }
 }
 
@@ -150,7 +148,7 @@ struct PVAData::Reader {
     const int32_t count = RoundToInt(ReadNumber(line, 2));
     if (count > 0) {
       budget -= count;
-      if (budget < 0 || count > kMaxCount) OutOfMemory();
+      if (budget < 0 || count > kMaxCount) RaiseError(kErrOutOfMemory);
     }
     return count;
   }
@@ -324,7 +322,7 @@ void PVAData::strDataProg(const std::vector<std::u16string>& lines, int32_t& ind
 }
 
 void PVAData::strInport(const std::vector<std::u16string>& texts) {
-  if (texts.size() > static_cast<size_t>(kMaxCount)) OutOfMemory();
+  if (texts.size() > static_cast<size_t>(kMaxCount)) RaiseError(kErrOutOfMemory);
   strings_ = texts;
 }
 

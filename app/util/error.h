@@ -27,5 +27,10 @@ constexpr int kErrTypeMismatch = 13;
 constexpr int kErrFileNotFound = 53;
 constexpr int kErrEntryPoint = 453;
 constexpr int kErrDllNotFound = 48;
+constexpr int kErrInvalidCall = 5;
+
+// Throws tw::Error `number` with the runtime's description of it. The
+// common errors above are raised here, not built at each call site.
+[[noreturn]] void RaiseError(int number);
 
 }  // namespace tw

@@ -1,33 +1,28 @@
 #include "util/numbers.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "util/error.h"
 
 namespace tw {
-namespace {
-[[noreturn]] void Overflow() { throw Error(kErrOverflow, u"オーバーフローしました。"); }
-}  // namespace
-
 int32_t RoundToInt(double v) {
-  if (!std::isfinite(v)) Overflow();
+  if (!std::isfinite(v)) RaiseError(kErrOverflow);
   const double r = std::nearbyint(v);  // default rounding: halves to even
-  if (r < -2147483648.0 || r > 2147483647.0) Overflow();
+  if (r < -2147483648.0 || r > 2147483647.0) RaiseError(kErrOverflow);
   return static_cast<int32_t>(r);
 }
 
 int32_t TruncToInt(double v) {
-  if (!std::isfinite(v)) Overflow();
+  if (!std::isfinite(v)) RaiseError(kErrOverflow);
   const double r = std::trunc(v);
-  if (r < -2147483648.0 || r > 2147483647.0) Overflow();
+  if (r < -2147483648.0 || r > 2147483647.0) RaiseError(kErrOverflow);
   return static_cast<int32_t>(r);
 }
 
 int16_t RoundToShort(double v) {
-  if (!std::isfinite(v)) Overflow();
+  if (!std::isfinite(v)) RaiseError(kErrOverflow);
   const double r = std::nearbyint(v);
-  if (r < -32768.0 || r > 32767.0) Overflow();
+  if (r < -32768.0 || r > 32767.0) RaiseError(kErrOverflow);
   return static_cast<int16_t>(r);
 }
 
