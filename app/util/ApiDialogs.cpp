@@ -5,6 +5,7 @@
 #include "platform/launcher.h"
 #include "util/ApiTime.h"
 #include "util/error.h"
+#include "util/fs_path.h"
 #include "util/numbers.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
@@ -24,12 +25,7 @@ uint32_t Since(int32_t now, int32_t then) {
 // What survives the trip through the system code page.
 std::u16string ThroughCodePage(std::u16string_view s) { return FromCp932(ToCp932(s)); }
 
-std::string FileSystemName(std::u16string_view name) {
-  std::string s = ToUtf8(name);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
+std::string FileSystemName(std::u16string_view name) { return NativePath(name); }
 
 std::u16string AskFile(bool save, Window* owner, std::u16string_view filter,
                        std::u16string_view ext, int32_t index, std::u16string_view name,

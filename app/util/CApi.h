@@ -6,18 +6,27 @@
 #include "util/ApiDialogs.h"
 #include "util/ApiLibrary.h"
 #include "util/ApiMath.h"
+#include "util/ApiPak.h"
 #include "util/ApiScrambledText.h"
 #include "util/ApiStrings.h"
 #include "util/ApiTime.h"
 
 namespace tw {
 
-class CApi : public ApiLibrary, public ApiStrings, public ApiMath, public ApiScrambledText,
-             public ApiTime, public ApiDialogs {
+class CApi : public ApiPak,
+             public ApiLibrary,
+             public ApiStrings,
+             public ApiMath,
+             public ApiScrambledText,
+             public ApiTime,
+             public ApiDialogs {
  public:
   CApi() = default;
   CApi(const CApi&) = delete;
   CApi& operator=(const CApi&) = delete;
 };
+
+// The process-wide instance.
+CApi& Api();
 
 }  // namespace tw

@@ -376,7 +376,7 @@ TEST(ApiDialogs, ShellOpensThroughTheLauncher) {
   l.ok = false;
   EXPECT_EQ(ApiDialogs::ShellEx(nullptr, u"/tmp/x", u"", 1), 0);
   ASSERT_EQ(l.opened.size(), 3u);
-  EXPECT_EQ(l.opened[0], "C:/絵/a b.txt");
+  EXPECT_EQ(l.opened[0], "/絵/a b.txt");  // a drive letter names the root
   EXPECT_EQ(l.opened[1], "/tmp/f");
 }
 
