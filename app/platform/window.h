@@ -96,7 +96,7 @@ class TextCanvas {
 enum class WindowState { Normal, Minimized, Maximized };
 
 // A top-level window with a caption, controls and a font.
-class Form : public Window {
+class Form : public virtual Window {
  public:
   virtual WindowState State() const = 0;
   virtual bool IsTopmost() const = 0;

@@ -1,0 +1,27 @@
+// Questions to the user on Qt dialogs: file, folder, message and input.
+#pragma once
+
+#include <QStringList>
+
+#include "platform/dialogs.h"
+
+namespace tw::platform {
+
+// A pattern that matches ignoring letter case on any file system:
+// "*.bmp" becomes "*.[bB][mM][pP]".
+QString CaseInsensitivePattern(const QString& pattern);
+// Name filters for a Qt file dialog, patterns made case-insensitive; the
+// shown text keeps the patterns as given.
+QStringList QtNameFilters(const std::vector<FileFilter>& filters);
+
+class QtDialogs final : public Dialogs {
+ public:
+  std::optional<std::u16string> FileDialog(const FileDialogRequest& request) override;
+  std::optional<std::u16string> FolderDialog(Window* owner, const std::u16string& title) override;
+  MessageAnswer Message(const std::u16string& text, const std::u16string& title,
+                        MessageButtons buttons) override;
+  std::optional<std::u16string> Input(const std::u16string& prompt, const std::u16string& title,
+                                      const std::u16string& initial) override;
+};
+
+}  // namespace tw::platform

@@ -1,0 +1,273 @@
+#include "platform/qt/qt_windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWindow>
+
+#include "platform/font_names.h"
+
+namespace tw::platform {
+namespace {
+
+constexpr double kTwipsPerPixel = 15;
+
+QString ToQ(std::u16string_view s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::u16string FromQ(const QString& s) { return s.toStdU16String(); }
+
+int32_t Clamp(int64_t v) {
+  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+}  // namespace
+
+QString QtFamily(std::u16string_view face) { return ToQ(InstalledFace(face)); }
+
+bool QtFamilyInstalled(const QString& family) {
+  if (family.isEmpty()) return false;
+  for (const QString& f : QFontDatabase::families())
+    if (f.compare(family, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// ---- Fonts ----
+
+QFont QtFont::Get() const { return widget_ ? widget_->font() : QFont(); }
+
+std::u16string QtFont::Name() const {
+  if (!widget_) return requested_;
+  if (!requested_.empty() && QtFamilyInstalled(QtFamily(requested_))) return requested_;
+  return FromQ(QFontInfo(widget_->font()).family());
+}
+
+void QtFont::SetName(std::u16string_view face) {
+  requested_ = std::u16string(face);
+  if (!widget_) return;
+  QFont f = widget_->font();
+  f.setFamilies({QtFamily(face)});
+  widget_->setFont(f);
+}
+
+int32_t QtFont::Size() const { return widget_ ? widget_->font().pointSize() : 0; }
+
+void QtFont::SetSize(int32_t points) {
+  if (!widget_ || points <= 0) return;
+  QFont f = widget_->font();
+  f.setPointSize(points);
+  widget_->setFont(f);
+}
+
+// ---- Windows ----
+
+ScreenRect QtWindow::WindowRect() const {
+  if (!widget_) return {};
+  QRect r = widget_->isWindow() ? widget_->frameGeometry() : widget_->geometry();
+  if (!widget_->isWindow() && widget_->parentWidget() != nullptr)
+    r.moveTopLeft(widget_->parentWidget()->mapToGlobal(r.topLeft()));
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void QtWindow::ClientSize(int32_t& w, int32_t& h) const {
+  w = widget_ ? widget_->width() : 0;
+  h = widget_ ? widget_->height() : 0;
+}
+
+void QtWindow::ClientToScreen(int32_t& x, int32_t& y) const {
+  if (!widget_) return;
+  const QPoint p = widget_->mapToGlobal(QPoint(x, y));
+  x = p.x();
+  y = p.y();
+}
+
+double QtWindow::LeftTwips() const {
+  if (!widget_) return 0;
+  return (widget_->isWindow() ? widget_->frameGeometry().x() : widget_->x()) * kTwipsPerPixel;
+}
+
+double QtWindow::TopTwips() const {
+  if (!widget_) return 0;
+  return (widget_->isWindow() ? widget_->frameGeometry().y() : widget_->y()) * kTwipsPerPixel;
+}
+
+double QtWindow::ScaleWidth() const { return widget_ ? widget_->width() : 0; }
+
+double QtWindow::ScaleHeight() const { return widget_ ? widget_->height() : 0; }
+
+int32_t QtWindow::SetWindowPos(int32_t insertAfter, int32_t x, int32_t y, int32_t w, int32_t h,
+                               uint32_t flags) {
+  if (!widget_) return 0;
+  QWidget* wd = widget_;
+  if (!(flags & kPosNoMove)) wd->move(x, y);  // a window moves by its frame
+  if (!(flags & kPosNoSize)) {
+    const QRect frame = wd->isWindow() ? wd->frameGeometry() : wd->geometry();
+    const int64_t fw = static_cast<int64_t>(frame.width()) - wd->width();
+    const int64_t fh = static_cast<int64_t>(frame.height()) - wd->height();
+    wd->resize(Clamp(std::max<int64_t>(0, w - fw)), Clamp(std::max<int64_t>(0, h - fh)));
+  }
+  if (!(flags & kPosNoZOrder) && wd->isWindow()) {
+    if (insertAfter == kInsertTopmost || insertAfter == kInsertNotTopmost) {
+      const bool on = insertAfter == kInsertTopmost;
+      if (wd->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) {
+        const bool visible = wd->isVisible();
+        wd->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (visible) wd->show();  // changing the flags hides the window
+      }
+    }
+    if (!(flags & kPosNoActivate)) wd->raise();
+  }
+  return 1;
+}
+
+void QtWindow::MoveAndSize(int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (widget_) widget_->setGeometry(x, y, w, h);
+}
+
+// ---- Controls ----
+
+std::u16string QtControl::Name() const {
+  if (widget_) return FromQ(widget_->objectName());
+  if (action_) return FromQ(action_->objectName());
+  return {};
+}
+
+void QtControl::SetVisible(bool visible) {
+  if (widget_) widget_->setVisible(visible);
+  if (action_) action_->setVisible(visible);
+}
+
+bool QtControl::SetFont(const Font& font) {
+  if (!widget_) return false;
+  if (const auto* q = dynamic_cast<const QtFont*>(&font)) {
+    widget_->setFont(q->Get());
+  } else {
+    QFont f = widget_->font();
+    f.setFamilies({QtFamily(font.Name())});
+    if (font.Size() > 0) f.setPointSize(font.Size());
+    widget_->setFont(f);
+  }
+  return true;
+}
+
+int32_t QtControl::CaretLine() const {
+  if (const auto* e = qobject_cast<const QPlainTextEdit*>(widget_.data()))
+    return e->textCursor().blockNumber();
+  if (const auto* e = qobject_cast<const QTextEdit*>(widget_.data()))
+    return e->textCursor().blockNumber();
+  return widget_ ? 0 : -1;  // a one-line edit has its caret on line 0
+}
+
+// ---- Forms ----
+
+WindowState QtForm::State() const {
+  if (!widget_) return WindowState::Normal;
+  if (widget_->isMinimized()) return WindowState::Minimized;
+  if (widget_->isMaximized() || widget_->isFullScreen()) return WindowState::Maximized;
+  return WindowState::Normal;
+}
+
+bool QtForm::IsTopmost() const {
+  return widget_ && widget_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+std::u16string QtForm::Caption() const { return widget_ ? FromQ(widget_->windowTitle()) : u""; }
+
+void QtForm::SetCaption(std::u16string_view caption) {
+  if (widget_) widget_->setWindowTitle(ToQ(caption));
+}
+
+void QtForm::RemoveCaptionFrame() {
+  if (!widget_) return;
+  const bool visible = widget_->isVisible();
+  widget_->setWindowFlag(Qt::FramelessWindowHint, true);
+  if (visible) widget_->show();
+}
+
+std::vector<Control*> QtForm::Controls() {
+  controls_.clear();
+  if (!widget_) return {};
+  for (QWidget* w : widget_->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || qobject_cast<QMenu*>(w) != nullptr) continue;
+    controls_.push_back(std::make_unique<QtControl>(w));
+  }
+  for (QAction* a : widget_->findChildren<QAction*>()) {
+    if (a->isSeparator()) continue;
+    controls_.push_back(std::make_unique<QtControl>(a));
+  }
+  std::vector<Control*> out;
+  for (auto& c : controls_) out.push_back(c.get());
+  return out;
+}
+
+void QtForm::StartSystemMove() {
+  if (!widget_) return;
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  if (QWindow* w = widget_->windowHandle()) w->startSystemMove();
+}
+
+// ---- Desktop ----
+
+double QtDesktop::ScreenWidthTwips() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() * kTwipsPerPixel : 0;
+}
+
+double QtDesktop::ScreenHeightTwips() {
+  const QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() * kTwipsPerPixel : 0;
+}
+
+void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
+  const QPoint p = QCursor::pos();
+  x = p.x();
+  y = p.y();
+}
+
+void QtDesktop::SetCursorPos(int32_t x, int32_t y) { QCursor::setPos(x, y); }
+
+void QtDesktop::ProcessEvents() { QCoreApplication::processEvents(); }
+
+// ---- Text on an image ----
+
+void QtImageCanvas::SetForeColor(uint32_t bgr) {
+  color_ = QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+void QtImageCanvas::SetFont(const Font& font) {
+  if (const auto* q = dynamic_cast<const QtFont*>(&font)) {
+    font_ = q->Get();
+    return;
+  }
+  font_.setFamilies({QtFamily(font.Name())});
+  if (font.Size() > 0) font_.setPointSize(font.Size());
+}
+
+void QtImageCanvas::DrawText(std::u16string_view text, int32_t x, int32_t y) {
+  if (image_ == nullptr || image_->isNull()) return;
+  QPainter p(image_);
+  p.setPen(color_);
+  p.setFont(font_);
+  const QFontMetrics m(font_);
+  p.drawText(QPoint(x, y + m.ascent()), ToQ(text));
+}
+
+void QtImageCanvas::TextExtent(std::u16string_view text, int32_t& w, int32_t& h) {
+  const QFontMetrics m(font_);
+  w = m.horizontalAdvance(ToQ(text));
+  h = m.height();
+}
+
+}  // namespace tw::platform

@@ -1,0 +1,127 @@
+// The platform's windows, forms, controls and fonts over Qt widgets, the
+// screen and cursor of the running application, and text drawn on an
+// image.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "platform/window.h"
+
+class QAction;
+
+namespace tw::platform {
+
+// The Qt family standing for a face name, and whether it is installed.
+QString QtFamily(std::u16string_view face);
+bool QtFamilyInstalled(const QString& family);
+
+// The font of a widget. A face set is reported back as set when its
+// family is installed, else the family Qt actually chose is reported.
+class QtFont final : public Font {
+ public:
+  explicit QtFont(QWidget* widget) : widget_(widget) {}
+  std::u16string Name() const override;
+  void SetName(std::u16string_view face) override;
+  int32_t Size() const override;
+  void SetSize(int32_t points) override;
+  int32_t Charset() const override { return charset_; }
+  void SetCharset(int32_t charset) override { charset_ = charset; }
+  // The font as Qt takes it.
+  QFont Get() const;
+
+ private:
+  QPointer<QWidget> widget_;
+  std::u16string requested_;
+  int32_t charset_ = 1;
+};
+
+// Any widget as a window: positions in pixels, twips at 15 per pixel.
+class QtWindow : public virtual Window {
+ public:
+  explicit QtWindow(QWidget* widget) : widget_(widget) {}
+  ScreenRect WindowRect() const override;
+  void ClientSize(int32_t& w, int32_t& h) const override;
+  void ClientToScreen(int32_t& x, int32_t& y) const override;
+  double LeftTwips() const override;
+  double TopTwips() const override;
+  double ScaleWidth() const override;
+  double ScaleHeight() const override;
+  int32_t SetWindowPos(int32_t insertAfter, int32_t x, int32_t y, int32_t w, int32_t h,
+                       uint32_t flags) override;
+  void MoveAndSize(int32_t x, int32_t y, int32_t w, int32_t h) override;
+  QWidget* Widget() const { return widget_; }
+
+ protected:
+  QPointer<QWidget> widget_;
+};
+
+// A child widget or a menu entry of a form.
+class QtControl final : public Control {
+ public:
+  explicit QtControl(QWidget* widget) : widget_(widget), window_(widget) {}
+  explicit QtControl(QAction* action) : action_(action), window_(nullptr) {}
+  std::u16string Name() const override;
+  bool IsMenuItem() const override { return action_ != nullptr; }
+  void SetVisible(bool visible) override;
+  bool SetFont(const Font& font) override;
+  Window* AsWindow() override { return widget_ ? &window_ : nullptr; }
+  int32_t CaretLine() const override;
+
+ private:
+  QPointer<QWidget> widget_;
+  QPointer<QAction> action_;
+  QtWindow window_;
+};
+
+// A top-level widget as a form. Its controls are its named child widgets
+// and the entries of its menus.
+class QtForm final : public Form, public QtWindow {
+ public:
+  explicit QtForm(QWidget* widget) : QtWindow(widget), font_(widget) {}
+  WindowState State() const override;
+  bool IsTopmost() const override;
+  std::u16string Caption() const override;
+  void SetCaption(std::u16string_view caption) override;
+  void RemoveCaptionFrame() override;
+  Font& FormFont() override { return font_; }
+  std::vector<Control*> Controls() override;
+  void StartSystemMove() override;
+
+ private:
+  QtFont font_;
+  std::vector<std::unique_ptr<QtControl>> controls_;
+};
+
+// The running application's screen, cursor and event queue.
+class QtDesktop final : public Desktop {
+ public:
+  double ScreenWidthTwips() override;
+  double ScreenHeightTwips() override;
+  double TwipsPerPixelX() override { return 15; }
+  double TwipsPerPixelY() override { return 15; }
+  void CursorPos(int32_t& x, int32_t& y) override;
+  void SetCursorPos(int32_t x, int32_t y) override;
+  void ProcessEvents() override;
+};
+
+// Text drawn on an image (a picture box's buffer).
+class QtImageCanvas final : public TextCanvas {
+ public:
+  explicit QtImageCanvas(QImage* image) : image_(image) {}
+  void SetForeColor(uint32_t bgr) override;
+  void SetFont(const Font& font) override;
+  void DrawText(std::u16string_view text, int32_t x, int32_t y) override;
+  void TextExtent(std::u16string_view text, int32_t& w, int32_t& h) override;
+
+ private:
+  QImage* image_;
+  QColor color_ = Qt::black;
+  QFont font_;
+};
+
+}  // namespace tw::platform

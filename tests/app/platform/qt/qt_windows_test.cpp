@@ -1,0 +1,198 @@
+#include "platform/qt/qt_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+#include "platform/qt/qt_glyphs.h"
+#include "qt_app.h"
+#include "util/ApiDialogs.h"
+
+namespace tw::platform {
+namespace {
+
+// A form with a menu, a picture box and an edit box.
+struct TestForm {
+  TestForm() {
+    window.setWindowTitle("Form1");
+    QMenu* file = window.menuBar()->addMenu("File");
+    QAction* open = file->addAction("Open");
+    open->setObjectName("mnuOpen");
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    picture = new QLabel(central);
+    picture->setObjectName("Picture1");
+    picture->setGeometry(5, 5, 50, 40);
+    edit = new QPlainTextEdit(central);
+    edit->setObjectName("Text1");
+    edit->setGeometry(60, 5, 80, 60);
+    window.resize(300, 200);
+    window.show();
+  }
+  QApplication& app = test::QtApp();
+  QMainWindow window;
+  QLabel* picture;
+  QPlainTextEdit* edit;
+};
+
+TEST(QtWindows, SetupFormSizesTheClientAreaAndOrders) {
+  TestForm t;
+  QtForm form(&t.window);
+  EXPECT_EQ(form.State(), WindowState::Normal);
+  // Only a font size of 0: size 9, no window call.
+  const QRect before = t.window.geometry();
+  EXPECT_FALSE(ApiDialogs::SetupForm(&form, {}, {}, {}, {}, {}, 0).has_value());
+  EXPECT_EQ(t.window.font().pointSize(), 9);
+  EXPECT_EQ(t.window.geometry(), before);
+  EXPECT_EQ(t.edit->font().pointSize(), 9);  // controls take the form's font
+
+  EXPECT_EQ(ApiDialogs::SetupForm(&form, {}, {}, 200, 100), 1);
+  EXPECT_EQ(t.window.width(), 200);
+  EXPECT_EQ(t.window.height(), 100);
+
+  ApiDialogs::SetupForm(&form, 30, 40);
+  EXPECT_EQ(t.window.frameGeometry().topLeft(), QPoint(30, 40));
+
+  ApiDialogs::SetupForm(&form, {}, {}, {}, {}, 1);
+  EXPECT_TRUE(form.IsTopmost());
+  EXPECT_TRUE(t.window.isVisible());
+  ApiDialogs::SetupForm(&form, {}, {}, {}, {}, 0);
+  EXPECT_FALSE(form.IsTopmost());
+  EXPECT_TRUE(t.window.isVisible());
+}
+
+TEST(QtWindows, SetupFormOnAMinimisedFormChangesNothing) {
+  TestForm t;
+  QtForm form(&t.window);
+  t.window.showMinimized();
+  if (!t.window.isMinimized()) GTEST_SKIP() << "this platform plugin does not minimise";
+  const QSize size = t.window.size();
+  EXPECT_FALSE(ApiDialogs::SetupForm(&form, 1, 1, 50, 50, 1, 20).has_value());
+  EXPECT_EQ(t.window.size(), size);
+  EXPECT_FALSE(form.IsTopmost());
+}
+
+TEST(QtWindows, ControlsMenusAndPictureBox) {
+  TestForm t;
+  QtForm form(&t.window);
+  EXPECT_TRUE(ApiDialogs::hasMenu(form));
+  EXPECT_TRUE(ApiDialogs::hasPictureBox(form));
+  auto* client = dynamic_cast<QtWindow*>(ApiDialogs::Client(form));
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(client->Widget(), t.picture);
+  EXPECT_EQ(client->ScaleWidth(), 50);
+  EXPECT_TRUE(ApiDialogs::FormIn(*client, 49, 39));
+  EXPECT_FALSE(ApiDialogs::FormIn(*client, 50, 0));
+
+  ApiDialogs::SetupForm(&form, {}, {}, {}, {}, {}, {}, {}, {}, true);
+  for (QAction* a : t.window.menuBar()->findChildren<QAction*>())
+    if (a->objectName() == "mnuOpen") {
+      EXPECT_FALSE(a->isVisible());
+    }
+  ApiDialogs::SetupForm(&form, {}, {}, {}, {}, {}, {}, {}, {}, false);
+  for (QAction* a : t.window.menuBar()->findChildren<QAction*>())
+    if (a->objectName() == "mnuOpen") {
+      EXPECT_TRUE(a->isVisible());
+    }
+
+  t.edit->setPlainText("one\ntwo\nthree");
+  QTextCursor c = t.edit->textCursor();
+  c.setPosition(6);  // in "two"
+  t.edit->setTextCursor(c);
+  for (Control* ctl : form.Controls())
+    if (ctl->Name() == u"Text1") {
+      EXPECT_EQ(ApiDialogs::TextBoxCursorLine(*ctl), 1);
+    }
+
+  QWidget bare;
+  QtForm plain(&bare);
+  EXPECT_FALSE(ApiDialogs::hasMenu(plain));
+  EXPECT_FALSE(ApiDialogs::hasPictureBox(plain));
+  EXPECT_EQ(ApiDialogs::Client(plain), &plain);
+}
+
+TEST(QtWindows, FontsFallBackWhenTheFaceIsMissing) {
+  TestForm t;
+  QtForm form(&t.window);
+  EXPECT_EQ(ApiDialogs::SetupFont(form.FormFont(), u"ＭＳ 明朝"), 0);
+  EXPECT_EQ(form.FormFont().Name(), u"ＭＳ 明朝");
+  EXPECT_EQ(form.FormFont().Charset(), 128);
+  EXPECT_EQ(ApiDialogs::SetupFont(form.FormFont(), u"No Such Face 4711"), 1);
+  EXPECT_EQ(form.FormFont().Name(), u"ＭＳ ゴシック");
+  EXPECT_EQ(form.FormFont().Charset(), 128);
+  EXPECT_TRUE(t.window.font().families().contains("Noto Sans Mono CJK JP"));
+}
+
+TEST(QtWindows, ClientPositionsAndPlacement) {
+  TestForm t;
+  QtForm form(&t.window);
+  int32_t x = 3, y = 4;
+  ApiDialogs::FormOnPosition(form, x, y);
+  const QPoint p = t.window.mapToGlobal(QPoint(3, 4));
+  EXPECT_EQ(x, p.x());
+  EXPECT_EQ(y, p.y());
+  QtWindow picture(t.picture);
+  picture.SetWindowPos(kInsertTop, 20, 25, 0, 0, kPosNoSize | kPosNoZOrder | kPosNoActivate);
+  EXPECT_EQ(t.picture->pos(), QPoint(20, 25));
+  EXPECT_EQ(t.picture->size(), QSize(50, 40));
+  ApiDialogs::SetupObjectMove(&picture, 1, 2, 30, 20);
+  EXPECT_EQ(t.picture->geometry(), QRect(1, 2, 30, 20));
+}
+
+TEST(QtWindows, TextOnAnImage) {
+  test::QtApp();
+  QImage img(120, 40, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QtImageCanvas canvas(&img);
+  QWidget w;
+  QtFont font(&w);
+  font.SetName(u"ＭＳ ゴシック");
+  font.SetSize(12);
+  ApiDialogs::TextOut(canvas, u"絵A", 2, 2, 0x0000FFu, &font);  // red, as blue-green-red
+  int red = 0, other = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      if (c == qRgb(255, 255, 255)) continue;
+      (qRed(c) > 0 && qGreen(c) == qBlue(c) && qRed(c) >= qGreen(c)) ? ++red : ++other;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+  const int32_t one = ApiDialogs::TextWidth(canvas, u"絵");
+  EXPECT_GT(one, 0);
+  EXPECT_EQ(ApiDialogs::TextWidth(canvas, u"絵絵"), 2 * one);  // a fixed-pitch face
+  EXPECT_GT(ApiDialogs::TextHeight(canvas, u"絵"), 10);
+}
+
+TEST(QtWindows, GlyphsAreWhiteOnBlackFromTheTopLeft) {
+  test::QtApp();
+  QtGlyphRasterizer r;
+  for (const char16_t* ch : {u"A", u"あ"}) {
+    std::vector<uint32_t> px(60 * 60, 0);
+    ASSERT_TRUE(r.Draw(u"ＭＳ ゴシック", 60, ch, 60, px.data()));
+    int lit = 0, coloured = 0, lowest = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const uint32_t c = px[y * 60 + x] & 0xFFFFFF;
+        if (c == 0) continue;
+        ++lit;
+        lowest = std::max(lowest, y);
+        const uint32_t b = c & 0xFF;
+        if (((c >> 8) & 0xFF) != b || ((c >> 16) & 0xFF) != b) ++coloured;
+      }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(coloured, 0);  // grey levels only
+    EXPECT_EQ(px[0] & 0xFFFFFF, 0u);
+    EXPECT_GT(lowest, 30);  // the cell fills the height
+  }
+  std::vector<uint32_t> px(4);
+  EXPECT_FALSE(r.Draw(u"x", 0, u"A", 2, px.data()));
+  EXPECT_FALSE(r.Draw(u"x", 10, u"A", 0, px.data()));
+}
+
+}  // namespace
+}  // namespace tw::platform
