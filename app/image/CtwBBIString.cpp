@@ -155,14 +155,7 @@ GlyphSteps& GlyphPixelSteps() { return *g_steps; }
 
 void SetGlyphSteps(GlyphSteps* steps) { g_steps = steps != nullptr ? steps : &g_library_steps; }
 
-int32_t CodePageCode(char16_t c) {
-  const std::string b = ToCp932(std::u16string_view(&c, 1));
-  if (b.size() == 1) return static_cast<uint8_t>(b[0]);
-  if (b.size() == 2)
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[0]) << 8 |
-                                                      static_cast<uint8_t>(b[1])));
-  return '?';
-}
+int32_t CodePageCode(char16_t c) { return static_cast<int16_t>(static_cast<uint16_t>(Cp932Code(c))); }
 
 // ---- Construction and properties ----
 

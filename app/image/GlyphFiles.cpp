@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include "image/BlockCheck.h"
+#include "util/CApi.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -20,12 +22,7 @@ namespace fs = std::filesystem;
 // by 32767 rows, plus the header.
 constexpr uint64_t kMaxBlock = 24 + uint64_t{8191} * 4 * 32767;
 
-fs::path FsPath(std::u16string_view name) {
-  std::string s = ToUtf8(name);
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return fs::path(s);
-}
+fs::path FsPath(std::u16string_view name) { return fs::path(NativePath(name)); }
 
 uint32_t ReadLE32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -33,18 +30,6 @@ uint32_t ReadLE32(const uint8_t* p) {
 
 void PutLE32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// The folder of the running program, with a trailing backslash.
-std::u16string ProgramFolder() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return u"";
-  std::u16string s = FromUtf8(exe.parent_path().string());
-  for (char16_t& c : s)
-    if (c == u'/') c = u'\\';
-  if (s.empty() || s.back() != u'\\') s += u'\\';
-  return s;
 }
 
 GlyphFiles g_disk;
@@ -71,20 +56,19 @@ std::vector<uint8_t> BlockOfRawBBIFile(std::span<const uint8_t> file) {
 }
 
 std::u16string GlyphFiles::Resolve(std::u16string_view name) {
-  if (name.size() >= 1 && name[0] == u'\\' && (name.size() < 2 || name[1] != u'\\'))
-    return ProgramFolder() + std::u16string(name.substr(1));
-  return std::u16string(name);
+  std::u16string s(name);
+  Api().ExepathAddition(s);
+  return s;
 }
 
-bool GlyphFiles::FolderExists(std::u16string_view folder) {
-  std::error_code ec;
-  return !folder.empty() && fs::is_directory(FsPath(folder), ec);
-}
+bool GlyphFiles::FolderExists(std::u16string_view folder) { return ApiPaths::DirFolder(folder); }
 
 std::vector<std::u16string> GlyphFiles::List(std::u16string_view folder) {
   std::vector<std::u16string> out;
+  const fs::path dir = FsPath(folder);
+  if (dir.empty()) return out;
   std::error_code ec;
-  for (fs::directory_iterator it(FsPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code fec;
     if (it->is_regular_file(fec)) out.push_back(FromUtf8(it->path().filename().string()));
   }
@@ -92,7 +76,9 @@ std::vector<std::u16string> GlyphFiles::List(std::u16string_view folder) {
 }
 
 bool GlyphFiles::Read(std::u16string_view file, CtwBBI& into) {
-  std::ifstream in(FsPath(file), std::ios::binary);
+  const fs::path path = FsPath(file);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
@@ -111,6 +97,7 @@ bool GlyphFiles::Write(std::u16string_view file, const CtwBBI& from) {
   from.GetBBI(block);
   const std::vector<uint8_t> bytes = RawBBIFile(block);
   const fs::path target = FsPath(file);
+  if (target.empty()) return false;
   fs::path temp = target;
   temp += ".tmp" + std::to_string(::getpid());
   {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/launcher.h"
+#include "util/ApiPaths.h"
 #include "util/ApiTime.h"
 #include "util/error.h"
 #include "util/fs_path.h"
@@ -24,8 +25,6 @@ uint32_t Since(int32_t now, int32_t then) {
 
 // What survives the trip through the system code page.
 std::u16string ThroughCodePage(std::u16string_view s) { return FromCp932(ToCp932(s)); }
-
-std::string FileSystemName(std::u16string_view name) { return NativePath(name); }
 
 std::u16string AskFile(bool save, Window* owner, std::u16string_view filter,
                        std::u16string_view ext, int32_t index, std::u16string_view name,
@@ -54,8 +53,7 @@ FileDialogSetup ApiDialogs::PrepareFileDialog(bool save, Window* ownerForm,
                                               std::u16string_view sInitDir,
                                               std::u16string_view sTitle) {
   std::u16string ext(sDefExt);
-  const size_t dot = ext.rfind(u'.');
-  if (dot != std::u16string::npos) ext = ext.substr(dot + 1);
+  if (ext.find(u'.') != std::u16string::npos) ext = ApiPaths::GetFileExt(ext);
   std::u16string filter(sFileFilter);
   if (!ext.empty() && filter.find(u'\0') == std::u16string::npos) {
     filter += u'\0';
@@ -167,11 +165,13 @@ int32_t ApiDialogs::TextHeight(platform::TextCanvas& hdc, std::u16string_view Te
 }
 
 int32_t ApiDialogs::ShellEx(Window*, std::u16string_view Filename, std::u16string_view, int32_t) {
-  return platform::Shell().Open(FileSystemName(Filename)) ? kShellStarted : 0;
+  const std::string path = NativePath(Filename);
+  return !path.empty() && platform::Shell().Open(path) ? kShellStarted : 0;
 }
 
 int32_t ApiDialogs::ShellExplore(Window*, std::u16string_view Filename) {
-  return platform::Shell().Open(FileSystemName(Filename)) ? kShellStarted : 0;
+  const std::string path = NativePath(Filename);
+  return !path.empty() && platform::Shell().Open(path) ? kShellStarted : 0;
 }
 
 void ApiDialogs::FormToCenter(Form& form) {

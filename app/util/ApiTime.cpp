@@ -1,13 +1,13 @@
 #include "util/ApiTime.h"
 
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "platform/clock.h"
 #include "platform/sound.h"
+#include "util/ApiPaths.h"
 #include "util/ApiStrings.h"
 #include "util/error.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -133,12 +133,8 @@ std::u16string ApiTime::GetTimeWideHourMS(bool bHour, std::u16string_view DivHou
 
 void ApiTime::PlaySoundFile(std::u16string_view SoundFile) {
   try {
-    std::string path = ToUtf8(SoundFile);
-    for (char& c : path)
-      if (c == '\\') c = '/';
-    std::error_code ec;
-    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-      platform::Sound().PlayFile(path);
+    if (ApiPaths::DirFile(SoundFile)) {
+      platform::Sound().PlayFile(NativePath(SoundFile));
       return;
     }
     std::vector<uint8_t> wave;

@@ -8,6 +8,7 @@
 
 #include "image/GlyphFiles.h"
 #include "platform/glyph_raster.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -80,7 +81,8 @@ struct TempFolder {
     fs::create_directories(path);
   }
   ~TempFolder() { fs::remove_all(path); }
-  std::u16string Name() const { return FromUtf8(path.string() + "/"); }
+  // The folder in the system's form, with a trailing backslash.
+  std::u16string Name() const { return FromNativePath(path.string()) + u"\\"; }
   static inline int counter = 0;
   fs::path path;
 };
@@ -195,7 +197,7 @@ TEST(CtwBBIString, SupersamplingThresholds) {
     BarRasterizer r;
     RecordingSteps steps;
     CtwBBIString s;
-    s.FontFolder(u"/nonexistent/tw/");
+    s.FontFolder(u"Z:\\nonexistent\\tw\\");
     s.FontSize(c.size);
     std::shared_ptr<CtwBBI> g;
     s.LoadFont(g, u"A");
@@ -214,7 +216,7 @@ TEST(CtwBBIString, WithoutAntiAliasingAlphaComesFromRed) {
   BarRasterizer r;
   RecordingSteps steps;
   CtwBBIString s;
-  s.FontFolder(u"/nonexistent/tw/");
+  s.FontFolder(u"Z:\\nonexistent\\tw\\");
   s.FontAntiAreas(false);
   std::shared_ptr<CtwBBI> g;
   s.LoadFont(g, u"A");
@@ -235,7 +237,7 @@ TEST(CtwBBIString, BlurredGlyphSizesAndSteps) {
   BarRasterizer r;
   RecordingSteps steps;
   CtwBBIString s;
-  s.FontFolder(u"/nonexistent/tw/");
+  s.FontFolder(u"Z:\\nonexistent\\tw\\");
   s.FontBlur(2);
   std::shared_ptr<CtwBBI> g;
   s.LoadFont(g, u"A");
@@ -355,7 +357,7 @@ TEST(CtwBBIString, AMissingFolderOnlyPreventsSaving) {
   BarRasterizer r;
   RecordingSteps steps;
   CtwBBIString s;
-  s.FontFolder(dir.Name() + u"missing/");
+  s.FontFolder(dir.Name() + u"missing\\");
   std::shared_ptr<CtwBBI> g;
   s.LoadFont(g, u"A");
   ASSERT_TRUE(g);
@@ -365,7 +367,7 @@ TEST(CtwBBIString, AMissingFolderOnlyPreventsSaving) {
   fs::create_directories(dir.path / "missing");
   s.LoadFont(g, u"B");
   EXPECT_TRUE(fs::is_empty(dir.path / "missing"));
-  s.FontFolder(dir.Name() + u"missing/");
+  s.FontFolder(dir.Name() + u"missing\\");
   s.LoadFont(g, u"C");
   EXPECT_TRUE(fs::exists(dir.path / "missing" / "font_A_20_43.bbi"));
 }
@@ -404,7 +406,7 @@ TEST(CtwBBIString, HeadlessRenderingSkipsWhatItCannotDo) {
   // No rasterizer, and library steps that may be missing: a glyph of the
   // right size all the same.
   CtwBBIString s;
-  s.FontFolder(u"/nonexistent/tw/");
+  s.FontFolder(u"Z:\\nonexistent\\tw\\");
   s.FontBlur(1);
   std::shared_ptr<CtwBBI> g;
   s.LoadFont(g, u"漢");
@@ -422,7 +424,7 @@ TEST(CtwBBIString, LongFaceNamesAreCutAtACharacterBoundary) {
   BarRasterizer r;
   RecordingSteps steps;
   CtwBBIString s;
-  s.FontFolder(u"/nonexistent/tw/");
+  s.FontFolder(u"Z:\\nonexistent\\tw\\");
   s.FontName(face);
   EXPECT_EQ(s.FontName(), face);  // the property keeps the whole name
   std::shared_ptr<CtwBBI> g;

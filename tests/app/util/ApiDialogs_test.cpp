@@ -373,6 +373,7 @@ TEST(ApiDialogs, ShellOpensThroughTheLauncher) {
   RecordingLauncher l;
   EXPECT_GT(ApiDialogs::ShellEx(nullptr, u"C:\\絵\\a b.txt", u"-x", 1), 32);
   EXPECT_GT(ApiDialogs::ShellExplore(nullptr, u"/tmp/f"), 32);
+  EXPECT_EQ(ApiDialogs::ShellEx(nullptr, u"\\\\server\\share\\a", u"", 1), 0);  // no network names
   l.ok = false;
   EXPECT_EQ(ApiDialogs::ShellEx(nullptr, u"/tmp/x", u"", 1), 0);
   ASSERT_EQ(l.opened.size(), 3u);

@@ -7,6 +7,7 @@
 
 #include "platform/sound.h"
 #include "support/fake_clock.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -168,13 +169,13 @@ TEST(ApiTime, PlaySoundFilePlaysAnExistingFileAndNothingElse) {
   std::filesystem::create_directories(dir);
   const auto wav = dir / "ping.wav";
   std::ofstream(wav) << "RIFF";
-  ApiTime::PlaySoundFile(FromUtf8(wav.string()));
+  ApiTime::PlaySoundFile(FromNativePath(wav.string()));
   ASSERT_EQ(sound.files.size(), 1u);
   EXPECT_EQ(sound.files[0], wav.string());
   // Neither a file nor a resource: nothing, silently.
   for (const char16_t* name : {u"no such sound.wav", u"12", u"", u"1e999", u"&HFFFFFFFFFF"})
     ApiTime::PlaySoundFile(name);
-  ApiTime::PlaySoundFile(FromUtf8(dir.string()));  // a folder is not a sound
+  ApiTime::PlaySoundFile(FromNativePath(dir.string()));  // a folder is not a sound
   EXPECT_EQ(sound.files.size(), 1u);
   EXPECT_EQ(sound.memory, 0);
   std::filesystem::remove_all(dir);
