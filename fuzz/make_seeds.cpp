@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "image/CtwBBI.h"
+#include "image/GlyphFiles.h"
 #include "tolvo.h"
 #include "util/ApiScrambledText.h"
 #include "util/PVAData.h"
@@ -147,6 +149,25 @@ void ScrambledSeeds(const fs::path& dir) {
 
 }  // namespace
 
+// Glyph cache files written as the glyph cache writes them, and one cut short.
+void GlyphSeeds(const fs::path& dir) {
+  tw::CtwBBI one;
+  tw::BBIBlock b;
+  one.GetBBI(b);
+  Put(dir, "one_pixel", tw::RawBBIFile(b));
+  tw::CtwBBI glyph;
+  glyph.CreateBBI(10, 20, 0);
+  glyph.ChooseColor(127, 127, 127, 127);
+  glyph.GetBBI(b);
+  Put(dir, "glyph_10x20", tw::RawBBIFile(b));
+  tw::CtwBBI small;
+  small.CreateBBI(3, 2, 0);
+  small.GetBBI(b);
+  Bytes cut = tw::RawBBIFile(b);
+  cut.resize(30);
+  Put(dir, "truncated", cut);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds DIR\n");
@@ -158,5 +179,6 @@ int main(int argc, char** argv) {
   CoderSeeds(root / "group_decode_fuzz", ioEncoder);
   TreeSeeds(root / "value_tree_fuzz");
   ScrambledSeeds(root / "scrambled_text_fuzz");
+  GlyphSeeds(root / "glyph_file_fuzz");
   return 0;
 }
