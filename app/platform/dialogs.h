@@ -1,7 +1,10 @@
 // Every question put to the user: message boxes, input boxes, file and
 // folder dialogs. The toolkit answers them (Qt in app/platform/qt); tests
 // install answers of their own, so nothing waits for a person. The
-// headless default answers as a user who cancels.
+// headless default answers as a careful user would: file and input
+// questions are cancelled, a message is acknowledged with OK where it
+// offers OK (a Cancel there may end the program), and a yes-or-no
+// question gets No or Cancel, so nothing is discarded or overwritten.
 #pragma once
 
 #include <cstdint>
@@ -47,9 +50,13 @@ class Dialogs {
   }
   virtual MessageAnswer Message(const std::u16string& /*text*/, const std::u16string& /*title*/,
                                 MessageButtons buttons) {
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok
-           : buttons == MessageButtons::YesNo ? MessageAnswer::No
-                                               : MessageAnswer::Cancel;
+    switch (buttons) {
+      case MessageButtons::Ok:
+      case MessageButtons::OkCancel: return MessageAnswer::Ok;
+      case MessageButtons::YesNo: return MessageAnswer::No;
+      case MessageButtons::YesNoCancel: break;
+    }
+    return MessageAnswer::Cancel;
   }
   // The text entered, or nothing when cancelled.
   virtual std::optional<std::u16string> Input(const std::u16string& /*prompt*/,

@@ -280,9 +280,13 @@ TEST(ApiDialogs, FolderDialog) {
   EXPECT_EQ(d.folderOwner, nullptr);
 }
 
-TEST(ApiDialogs, HeadlessDialogsAnswerAsCancelled) {
+TEST(ApiDialogs, HeadlessDialogsAnswerCarefully) {
   EXPECT_EQ(ApiDialogs::ShowSaveDialogInstant(nullptr, u"F"), u"");
-  EXPECT_EQ(Ask().Message(u"m", u"t", MessageButtons::OkCancel), MessageAnswer::Cancel);
+  EXPECT_EQ(ApiDialogs::ShowFolderDialog(nullptr, u"t"), u"");
+  EXPECT_EQ(Ask().Message(u"m", u"t", MessageButtons::Ok), MessageAnswer::Ok);
+  EXPECT_EQ(Ask().Message(u"m", u"t", MessageButtons::OkCancel), MessageAnswer::Ok);
+  EXPECT_EQ(Ask().Message(u"m", u"t", MessageButtons::YesNo), MessageAnswer::No);
+  EXPECT_EQ(Ask().Message(u"m", u"t", MessageButtons::YesNoCancel), MessageAnswer::Cancel);
   EXPECT_FALSE(Ask().Input(u"p", u"t", u"i").has_value());
 }
 
