@@ -7,7 +7,9 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 
+#include "image/CtwBBIString.h"
 #include "platform/qt/qt_glyphs.h"
 #include "qt_app.h"
 #include "util/ApiDialogs.h"
@@ -192,6 +194,36 @@ TEST(QtWindows, GlyphsAreWhiteOnBlackFromTheTopLeft) {
   std::vector<uint32_t> px(4);
   EXPECT_FALSE(r.Draw(u"x", 0, u"A", 2, px.data()));
   EXPECT_FALSE(r.Draw(u"x", 10, u"A", 0, px.data()));
+}
+
+TEST(QtWindows, DesktopSizeIsThePrimaryScreen) {
+  test::QtApp();
+  QtDesktop desktop;
+  SetDesktop(&desktop);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  if (screen.width() != screen.height()) EXPECT_EQ(ApiDialogs::DTWidth(), screen.width());
+  EXPECT_EQ(ApiDialogs::DTHeight(), screen.height());
+  SetDesktop(nullptr);
+}
+
+TEST(QtWindows, BitmapTextDrawsThroughQt) {
+  test::QtApp();
+  QtGlyphRasterizer r;
+  SetGlyphRasterizer(&r);
+  CtwBBIString s;
+  s.FontFolder(u"Z:\\nonexistent\\tw\\");
+  s.FontAntiAreas(false);
+  for (const char16_t* ch : {u"W", u"漢"}) {
+    std::shared_ptr<CtwBBI> g;
+    s.LoadFont(g, ch);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Height(), 20);
+    int lit = 0;
+    for (int32_t y = 0; y < g->Height(); ++y)
+      for (int32_t x = 0; x < g->Width(); ++x) lit += (g->dwGetPixel(x, y) & 0xFF) > 128;
+    EXPECT_GT(lit, 10) << "glyph " << static_cast<int>(ch[0]);
+  }
+  SetGlyphRasterizer(nullptr);
 }
 
 }  // namespace
