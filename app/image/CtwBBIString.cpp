@@ -89,26 +89,31 @@ void Step(F&& f) {
 
 // ---- Names and codes ----
 
-constexpr std::array<std::u16string_view, 8> kFontTable = {
-    u"#A ＭＳ ゴシック", u"#B ＭＳ 明朝",         u"#C HG行書体",          u"#D HG創英角ｺﾞｼｯｸUB",
-    u"#E HG創英角ﾎﾟｯﾌﾟ体", u"#F ことり文字ふぉんと等幅", u"#1A あくあフォント", u"#1B みかちゃん",
+// The font table: each row's own text ("#", code, blank, face) and the
+// names that choose it.
+struct FontRowNames {
+  std::u16string_view entry;
+  std::array<std::u16string_view, 4> names;
+  size_t count;
 };
 
-int FontRow(std::u16string_view name) {
-  static constexpr std::array<std::array<std::u16string_view, 4>, 8> kNames = {{
-      {u"A", u"", u"ゴシック", u"ＭＳ ゴシック"},
-      {u"B", u"明朝", u"ＭＳ 明朝", u"\x01"},
-      {u"C", u"行書", u"HG行書体", u"\x01"},
-      {u"D", u"太字", u"HG創英角ｺﾞｼｯｸUB", u"\x01"},
-      {u"E", u"ポップ", u"HG創英角ﾎﾟｯﾌﾟ体", u"\x01"},
-      {u"F", u"ことり", u"ことり文字ふぉんと等幅", u"\x01"},
-      {u"1A", u"あくあ", u"あくあフォント", u"\x01"},
-      {u"1B", u"みかちゃん", u"\x01", u"\x01"},
-  }};
-  for (size_t row = 0; row < kNames.size(); ++row)
-    for (std::u16string_view n : kNames[row])
-      if (n == name) return static_cast<int>(row);
-  return -1;
+constexpr std::array<FontRowNames, 8> kFontTable = {{
+    {u"#A ＭＳ ゴシック", {u"A", u"", u"ゴシック", u"ＭＳ ゴシック"}, 4},
+    {u"#B ＭＳ 明朝", {u"B", u"明朝", u"ＭＳ 明朝"}, 3},
+    {u"#C HG行書体", {u"C", u"行書", u"HG行書体"}, 3},
+    {u"#D HG創英角ｺﾞｼｯｸUB", {u"D", u"太字", u"HG創英角ｺﾞｼｯｸUB"}, 3},
+    {u"#E HG創英角ﾎﾟｯﾌﾟ体", {u"E", u"ポップ", u"HG創英角ﾎﾟｯﾌﾟ体"}, 3},
+    {u"#F ことり文字ふぉんと等幅", {u"F", u"ことり", u"ことり文字ふぉんと等幅"}, 3},
+    {u"#1A あくあフォント", {u"1A", u"あくあ", u"あくあフォント"}, 3},
+    {u"#1B みかちゃん", {u"1B", u"みかちゃん"}, 2},
+}};
+
+// The table text for a name, or the name itself when no row takes it.
+std::u16string FontTableEntry(std::u16string_view name) {
+  for (const FontRowNames& row : kFontTable)
+    for (size_t i = 0; i < row.count; ++i)
+      if (row.names[i] == name) return std::u16string(row.entry);
+  return std::u16string(name);
 }
 
 int HexDigit(char16_t c) {
@@ -203,9 +208,7 @@ void CtwBBIString::FontBlur(int32_t value) {
 void CtwBBIString::RebuildPrefix() { prefix_ = MakeCashPrefix(size_, code_, blur_, anti_areas_); }
 
 std::u16string CtwBBIString::ResolveFontName(std::u16string_view name, int32_t& code) {
-  std::u16string entry(name);
-  const int row = FontRow(name);
-  if (row >= 0) entry = std::u16string(kFontTable[static_cast<size_t>(row)]);
+  const std::u16string entry = FontTableEntry(name);
   if (!entry.empty() && entry[0] == u'#') {
     int32_t v = 0;
     for (size_t i = 1; i < 3 && i < entry.size(); ++i) {
