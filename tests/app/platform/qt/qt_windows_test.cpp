@@ -201,7 +201,9 @@ TEST(QtWindows, DesktopSizeIsThePrimaryScreen) {
   QtDesktop desktop;
   SetDesktop(&desktop);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  if (screen.width() != screen.height()) EXPECT_EQ(ApiDialogs::DTWidth(), screen.width());
+  if (screen.width() != screen.height()) {
+    EXPECT_EQ(ApiDialogs::DTWidth(), screen.width());
+  }
   EXPECT_EQ(ApiDialogs::DTHeight(), screen.height());
   SetDesktop(nullptr);
 }
