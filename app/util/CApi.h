@@ -6,14 +6,14 @@
 #include "util/ApiDialogs.h"
 #include "util/ApiLibrary.h"
 #include "util/ApiMath.h"
-#include "util/ApiPak.h"
+#include "util/ApiTextWrite.h"
 #include "util/ApiScrambledText.h"
 #include "util/ApiStrings.h"
 #include "util/ApiTime.h"
 
 namespace tw {
 
-class CApi : public ApiPak,
+class CApi : public ApiTextWrite,
              public ApiLibrary,
              public ApiStrings,
              public ApiMath,

@@ -28,15 +28,11 @@ std::map<int16_t, OpenFile>& Table() {
 }
 
 void CheckFree(int16_t number) {
-  if (number < 1 || number > FileNumbers::kMaxNumber)
-    throw Error(kErrBadFileNumber, u"ファイル名または番号が不正です。");
-  if (Table().count(number) != 0)
-    throw Error(kErrFileAlreadyOpen, u"ファイルは既に開かれています。");
+  if (number < 1 || number > FileNumbers::kMaxNumber) RaiseError(kErrBadFileNumber);
+  if (Table().count(number) != 0) RaiseError(kErrFileAlreadyOpen);
 }
 
-[[noreturn]] void AccessError() {
-  throw Error(kErrPathFileAccess, u"パス名/ファイル名のアクセス エラーです。");
-}
+[[noreturn]] void AccessError() { RaiseError(kErrPathFileAccess); }
 
 OpenFile* Find(int16_t number) {
   auto it = Table().find(number);

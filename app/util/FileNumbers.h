@@ -11,10 +11,6 @@
 
 namespace tw {
 
-constexpr int kErrBadFileNumber = 52;
-constexpr int kErrFileAlreadyOpen = 55;
-constexpr int kErrPathFileAccess = 75;
-
 class FileNumbers {
  public:
   static constexpr int16_t kMaxNumber = 511;

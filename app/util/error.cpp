@@ -17,6 +17,10 @@ constexpr Described kDescriptions[] = {
     {kErrOutOfMemory, u"メモリが不足しています。"},
     {kErrSubscript, u"インデックスが有効範囲にありません。"},
     {kErrDivisionByZero, u"0 で除算しました。"},
+    {kErrBadFileNumber, u"ファイル名または番号が不正です。"},
+    {kErrFileAlreadyOpen, u"ファイルは既に開かれています。"},
+    {kErrPermissionDenied, u"書き込みできません。"},
+    {kErrPathFileAccess, u"パス名/ファイル名のアクセス エラーです。"},
 };
 
 // UTF-8 of the description for what(), without the converters (a

@@ -28,6 +28,10 @@ constexpr int kErrFileNotFound = 53;
 constexpr int kErrEntryPoint = 453;
 constexpr int kErrDllNotFound = 48;
 constexpr int kErrInvalidCall = 5;
+constexpr int kErrBadFileNumber = 52;
+constexpr int kErrFileAlreadyOpen = 55;
+constexpr int kErrPermissionDenied = 70;
+constexpr int kErrPathFileAccess = 75;
 
 // Throws tw::Error `number` with the runtime's description of it. The
 // common errors above are raised here, not built at each call site.

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "util/error.h"
 
@@ -24,14 +27,36 @@ std::string ProgramFolder() {
 
 void* Library() {
   if (g_library != nullptr) return g_library;
-  const std::string beside = ProgramFolder() + "libtolvo.so";
-  g_library = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (g_library == nullptr) g_library = dlopen("libtolvo.so", RTLD_NOW | RTLD_LOCAL);
+  g_library = OpenTolvoFrom(TolvoFolders(ProgramFolder()));
   if (g_library == nullptr) throw Error(kErrDllNotFound, u"DLL ファイル tolvo が見つかりません。");
   return g_library;
 }
 
 }  // namespace
+
+std::vector<std::string> TolvoFolders(const std::string& programFolder) {
+  std::vector<std::string> out;
+  auto add = [&out](std::string f) {
+    if (f.empty() || f[0] != '/') return;
+    if (f.back() != '/') f += '/';
+    for (const std::string& o : out)
+      if (o == f) return;
+    out.push_back(f);
+  };
+  add(programFolder);
+  if (!programFolder.empty()) add((programFolder.back() == '/' ? programFolder : programFolder + "/") + "lib");
+  return out;
+}
+
+void* OpenTolvoFrom(const std::vector<std::string>& folders) {
+  for (const std::string& f : folders) {
+    const std::string path = f + "libtolvo.so";
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+  }
+  return nullptr;
+}
 
 void* ResolveTolvo(const char* name) {
   void* fn = dlsym(Library(), name);

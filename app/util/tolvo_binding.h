@@ -6,10 +6,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "tolvo.h"
 
 namespace tw {
+
+// Folders searched for libtolvo.so, in order: the program's folder (where
+// the build puts the library too) and its lib/ subfolder, absolute, with a
+// trailing '/'. Nothing else: no other subfolder, no current folder.
+std::vector<std::string> TolvoFolders(const std::string& programFolder);
+// The library opened from the first folder that holds it, or nullptr.
+void* OpenTolvoFrom(const std::vector<std::string>& folders);
 
 // Address of an exported function, or throws tw::Error (library not
 // found: 48, name not found: 453).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "util/error.h"
+#include "util/tolvo_binding.h"
 
 namespace tw {
 namespace {
@@ -138,6 +139,33 @@ TEST(ApiLibraryTest, MissingLibraryIsRetried) {
   EXPECT_EQ(rc, 0) << out;
   EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
   EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
+  fs::remove_all(dir);
+}
+
+TEST(ApiLibraryTest, FolderSearchIsTheProgramFolderAndItsLibOnly) {
+  EXPECT_EQ(TolvoFolders("/opt/tw/bin/"),
+            (std::vector<std::string>{"/opt/tw/bin/", "/opt/tw/bin/lib/"}));
+  EXPECT_EQ(TolvoFolders("/opt/tw/bin"),
+            (std::vector<std::string>{"/opt/tw/bin/", "/opt/tw/bin/lib/"}));
+  EXPECT_TRUE(TolvoFolders("relative/").empty());
+
+  const fs::path lib = SelfPath().parent_path() / "libtolvo.so";
+  char tmpl[] = "/tmp/tw_libsearch_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  const fs::path prog = dir / "prog";
+  fs::create_directories(prog / "lib");
+  fs::create_directories(dir / "sibling");
+  ApiLibrary api;
+  const int32_t level = api.CpuID();
+  // None in the program folder or lib/: -1, even with one in a sibling.
+  fs::copy_file(lib, dir / "sibling" / "libtolvo.so");
+  EXPECT_EQ(ApiLibrary::CpuIDFrom(TolvoFolders(prog.string())), -1);
+  fs::copy_file(lib, prog / "lib" / "libtolvo.so");
+  EXPECT_EQ(ApiLibrary::CpuIDFrom(TolvoFolders(prog.string())), level);
+  fs::remove(prog / "lib" / "libtolvo.so");
+  fs::copy_file(lib, prog / "libtolvo.so");
+  EXPECT_EQ(ApiLibrary::CpuIDFrom(TolvoFolders(prog.string())), level);
   fs::remove_all(dir);
 }
 
