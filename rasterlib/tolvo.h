@@ -62,6 +62,15 @@
   X(int32_t, BBIFlipLineX, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color)) \
   X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
+/* Flood fill, colour edits and keying. */
+#define TOLVO_FILL_EXPORTS(X) \
+  X(int32_t, BBIPaint, (void* Dst, int32_t x, int32_t y, uint32_t color, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)) \
+  X(int32_t, BBIPaintChoose, (void* Dst, int32_t op, uint32_t pc, uint32_t mc, uint32_t sc1, uint32_t sc2)) \
+  X(int32_t, BBIKeying, (void* Dst, uint32_t colorkey)) \
+  X(int32_t, BBIKeyingFilter, (void* Dst)) \
+  X(int32_t, BBIKeyingEfect, (void* Dst, void* Wrk, const void* table, uint32_t colorkey, int32_t InEdge, int32_t OutEdge, int32_t MaxEdge)) \
+  X(int32_t, BBIAntiAreas, (int32_t a, int32_t b, int32_t c))
+
 /* Two-buffer blits and raster operations. */
 #define TOLVO_BLIT_EXPORTS(X) \
   X(int32_t, BBIBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
@@ -123,6 +132,7 @@
   TOLVO_CPU_EXPORTS(X) \
   TOLVO_RANDOM_EXPORTS(X) \
   TOLVO_BUFFER_EXPORTS(X) \
+  TOLVO_FILL_EXPORTS(X) \
   TOLVO_BLIT_EXPORTS(X) \
   TOLVO_CODER_EXPORTS(X) \
   TOLVO_DRAW_EXPORTS(X)
