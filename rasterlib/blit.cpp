@@ -159,9 +159,13 @@ void RunRows(const BlitRect& r, BlitRowFn fn, const BlitArgs& a) {
   }
 }
 
+uint32_t KeyOf(const Bbi& src) { return LoadPx(src.pict); }
+
+}  // namespace
+
 // Clips, then runs one operation from the active table. Returns the status.
 int32_t Blit(BlitOp op, void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w,
-             int32_t h, int32_t sx, int32_t sy, const BlitArgs& a = BlitArgs()) {
+             int32_t h, int32_t sx, int32_t sy, const BlitArgs& a) {
   BlitRect r;
   if (!ClipBlit(Dst, Src, dx, dy, w, h, sx, sy, r)) return 1;
   RunRows(r, ActiveBlitRows().row[op], a);
@@ -185,10 +189,6 @@ int32_t OpacityBlit(BlitOp op, void* Dst, const void* Src, int32_t dx, int32_t d
   RunRows(r, ActiveBlitRows().row[op], a);
   return 0;
 }
-
-uint32_t KeyOf(const Bbi& src) { return LoadPx(src.pict); }
-
-}  // namespace
 
 const BlitRowTable* BlitAvx2Rows() {
   static const BlitRowTable* const rows = MergeAvx2Rows();

@@ -89,6 +89,16 @@ const BlitRowTable& ActiveBlitRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveBlitRows(const BlitRowTable* table);
 
+// Clips (Dst, then Src) and runs one operation of the active table over
+// the rectangle: the bodies of the blit exports, for library code that
+// hands work to them. Returns the export's status.
+int32_t Blit(BlitOp op, void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w,
+             int32_t h, int32_t sx, int32_t sy, const BlitArgs& a = BlitArgs());
+// The same for the opacity blits (kBlitMix, kBlitAlphaMix, kBlitTrueBlend):
+// the opacity rule is applied after the clip.
+int32_t OpacityBlit(BlitOp op, void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w,
+                    int32_t h, int32_t sx, int32_t sy, float reality);
+
 // ---- Per-pixel rules (also the heads and tails of the SIMD rows) ----
 
 inline uint32_t LoadPx(const uint8_t* p) {

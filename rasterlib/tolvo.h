@@ -70,6 +70,15 @@
   X(int32_t, BBIFlipLineX, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color)) \
   X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
+/* Flood fill, colour edits and keying. */
+#define TOLVO_FILL_EXPORTS(X) \
+  X(int32_t, BBIPaint, (void* Dst, int32_t x, int32_t y, uint32_t color, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)) \
+  X(int32_t, BBIPaintChoose, (void* Dst, int32_t op, uint32_t pc, uint32_t mc, uint32_t sc1, uint32_t sc2)) \
+  X(int32_t, BBIKeying, (void* Dst, uint32_t colorkey)) \
+  X(int32_t, BBIKeyingFilter, (void* Dst)) \
+  X(int32_t, BBIKeyingEfect, (void* Dst, void* Wrk, const void* table, uint32_t colorkey, int32_t InEdge, int32_t OutEdge, int32_t MaxEdge)) \
+  X(int32_t, BBIAntiAreas, (int32_t a, int32_t b, int32_t c))
+
 /* Two-buffer blits and raster operations. Trust the block headers they
  * are given, as the whole-buffer operations do; rectangles are clipped to
  * what the headers describe. */
@@ -96,6 +105,46 @@
   X(int32_t, BBIFlipBlend, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality)) \
   X(int32_t, BBIDepth, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
   X(int32_t, BBIDepthMask, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, uint32_t mask))
+
+/* Scaled blits. */
+#define TOLVO_SCALE_EXPORTS(X) \
+  X(int32_t, BBIExpandBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality)) \
+  X(int32_t, BBIExpandBlendBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality)) \
+  X(int32_t, BBIExpandColorBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality, uint32_t DstMask, uint32_t SrcMask, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, int32_t ApplyBlend)) \
+  X(int32_t, BBIExpandChooseBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality, float Vivit, uint32_t BlackBorder, uint32_t WhiteBorder, uint32_t DstMask, uint32_t SrcMask, uint32_t color, uint32_t ExclusiveColor, int32_t ApplySrcAlpha, int32_t ApplySrcColorAdd, int32_t ApplySrcAlphaAdd, int32_t ApplyDstAsSrc)) \
+  X(int32_t, BBILinearBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh)) \
+  X(int32_t, BBILinear, (void* Dst, const void* Src))
+
+/* Channel choice. */
+#define TOLVO_CHANNEL_EXPORTS(X) \
+  X(int32_t, BBIChooseCA, (void* Dst, const void* Src, int32_t RGB, int32_t alpha)) \
+  X(int32_t, BBIChooseRGBA, (void* Dst, const void* Src, int32_t r, int32_t g, int32_t b, int32_t a)) \
+  X(int32_t, BBIChooseCATR, (void* Dst, const void* Src, int32_t RGB, int32_t alpha))
+
+/* Lookup mapping and stencils. */
+#define TOLVO_MAP_EXPORTS(X) \
+  X(int32_t, BBIMapUC, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUCVA, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUDVA, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapMCUCVA, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapMCUDVA, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUCVC, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUDVC, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUCVX, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIMapUCVY, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIStencilFlip, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality, float Areas, int32_t UseMMX)) \
+  X(int32_t, BBIStencilFlipLE, (void* Dst, const void* Src, const void* Cmp, const void* Alp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality, float Areas)) \
+  X(int32_t, BBIStencilAddsigned, (void* Dst, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality, uint32_t color))
+
+/* Blurs, one-axis area scales, half size and auto level. */
+#define TOLVO_BLUR_EXPORTS(X) \
+  X(int32_t, BBIBltUBlur, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t length)) \
+  X(int32_t, BBIBltVBlur, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t length)) \
+  X(int32_t, BBIBltUScale, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t AddLength, int32_t DivLength)) \
+  X(int32_t, BBIBltVScale, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t AddLength, int32_t DivLength)) \
+  X(int32_t, BBIBltHalfSize, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
+  X(int32_t, BBIAutoLevelRGB, (void* Dst, int32_t n)) \
+  X(int32_t, BBIAutoLevelWB, (void* Dst, int32_t n))
 
 /* Compressors: LZSS, pair and group coders. The encoders trust src to
  * hold n bytes and dst to have room for n; they refuse (status 1) a null
@@ -138,7 +187,12 @@
   TOLVO_CPU_EXPORTS(X) \
   TOLVO_RANDOM_EXPORTS(X) \
   TOLVO_BUFFER_EXPORTS(X) \
+  TOLVO_FILL_EXPORTS(X) \
   TOLVO_BLIT_EXPORTS(X) \
+  TOLVO_SCALE_EXPORTS(X) \
+  TOLVO_CHANNEL_EXPORTS(X) \
+  TOLVO_MAP_EXPORTS(X) \
+  TOLVO_BLUR_EXPORTS(X) \
   TOLVO_CODER_EXPORTS(X) \
   TOLVO_DRAW_EXPORTS(X)
 

@@ -1,0 +1,500 @@
+// Scaled blits: nearest-pixel copies and blends between rectangles of
+// different sizes, the gradient-tinted and the master scaled blit, the
+// neighbour-smoothed copy and the cubic whole-image resize.
+#include "scale_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "blit_p.h"
+
+namespace tolvo {
+namespace {
+
+// A clipped pair of scaled rectangles and the nearest source column of
+// every destination column.
+class ScaledFrame {
+ public:
+  ScaledFrame() = default;
+  ScaledFrame(const ScaledFrame&) = delete;
+  ScaledFrame& operator=(const ScaledFrame&) = delete;
+  ~ScaledFrame() { std::free(cols_); }
+
+  // Reads both headers and clips; false when the export returns 1.
+  bool Clip(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+            int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    if (!ReadBbi(Dst, dst) || !ReadBbi(Src, src)) return false;
+    if (ClipScaledPair(dst, src, dx, dy, dw, dh, sx, sy, sw, sh)) return false;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
+    // Sizes of the wrong sign on entry can move a rectangle back out of
+    // its buffer; such calls do nothing.
+    if (dx < 0 || dy < 0 || sx < 0 || sy < 0) return false;
+    if (int64_t{dx} + dw > dst.width || int64_t{dy} + dh > dst.height) return false;
+    if (int64_t{sx} + sw > src.width || int64_t{sy} + sh > src.height) return false;
+    this->dx = dx, this->dy = dy, this->dw = dw, this->dh = dh;
+    this->sx = sx, this->sy = sy, this->sw = sw, this->sh = sh;
+    return true;
+  }
+
+  // Fills the column table; false when memory runs out.
+  bool Columns() {
+    cols_ = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(dw)));
+    if (cols_ == nullptr) return false;
+    for (int32_t q = 0; q < dw; ++q) cols_[q] = sx + static_cast<int32_t>(int64_t{q} * sw / dw);
+    return true;
+  }
+
+  bool Scaled() const { return dw != sw || dh != sh; }
+  int32_t SrcRow(int32_t r) const { return sy + static_cast<int32_t>(int64_t{r} * sh / dh); }
+  uint32_t* DstRow(int32_t r) const { return dst.Row(dy + r) + dx; }
+  const int32_t* Cols() const { return cols_; }
+
+  // True when the two rectangles can share memory.
+  bool MayOverlap() const {
+    const uint8_t* d0 = reinterpret_cast<const uint8_t*>(dst.Row(dy) + dx);
+    const uint8_t* d1 = reinterpret_cast<const uint8_t*>(dst.Row(dy + dh - 1) + dx + dw);
+    const uint8_t* s0 = reinterpret_cast<const uint8_t*>(src.Row(sy) + sx);
+    const uint8_t* s1 = reinterpret_cast<const uint8_t*>(src.Row(sy + sh - 1) + sx + sw);
+    return d0 < s1 && s0 < d1;
+  }
+
+  Bbi dst, src;
+  int32_t dx = 0, dy = 0, dw = 0, dh = 0, sx = 0, sy = 0, sw = 0, sh = 0;
+
+ private:
+  int32_t* cols_ = nullptr;
+};
+
+// Runs px(d, s, q) -> new pixel over every destination pixel, rows top to
+// bottom and pixels left to right, each sample read just before its
+// pixel is written.
+template <class F>
+void ForEachPixel(const ScaledFrame& f, F px) {
+  const int32_t* cols = f.Cols();
+  for (int32_t r = 0; r < f.dh; ++r) {
+    uint32_t* d = f.DstRow(r);
+    const uint32_t* s = f.src.Row(f.SrcRow(r));
+    for (int32_t q = 0; q < f.dw; ++q) d[q] = px(d[q], s[cols[q]], q);
+  }
+}
+
+// Nearest copy. A destination row that reads the same source row as the
+// one above it is a copy of that row when the rectangles do not share
+// memory.
+void NearestCopy(const ScaledFrame& f) {
+  const int32_t* cols = f.Cols();
+  const bool reuse = !f.MayOverlap();
+  int32_t prev = -1;
+  for (int32_t r = 0; r < f.dh; ++r) {
+    uint32_t* d = f.DstRow(r);
+    const int32_t y = f.SrcRow(r);
+    if (reuse && y == prev) {
+      std::memcpy(d, f.DstRow(r - 1), static_cast<size_t>(f.dw) * 4);
+      continue;
+    }
+    prev = y;
+    const uint32_t* s = f.src.Row(y);
+    int32_t q = 0;
+    for (; q + 4 <= f.dw; q += 4) {
+      const uint32_t a = s[cols[q]], b = s[cols[q + 1]], c = s[cols[q + 2]], e = s[cols[q + 3]];
+      d[q] = a, d[q + 1] = b, d[q + 2] = c, d[q + 3] = e;
+    }
+    for (; q < f.dw; ++q) d[q] = s[cols[q]];
+  }
+}
+
+// mix(P, Q, w) of the scaled blits: P x (256 - w) + Q x w per byte.
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) { return MixPixel(q, p, w); }
+
+int32_t ExpandBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                  int32_t sx, int32_t sy, int32_t sw, int32_t sh, float reality) {
+  ScaledFrame f;
+  if (!f.Clip(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh)) return 1;
+  int32_t w;
+  if (!OpacityWeight(reality, w)) return 1;
+  if (!f.Columns()) return 1;
+  if (w == 256) {
+    NearestCopy(f);
+  } else {
+    const uint32_t uw = static_cast<uint32_t>(w);
+    ForEachPixel(f, [uw](uint32_t d, uint32_t s, int32_t) { return Mix(d, s, uw); });
+  }
+  return 0;
+}
+
+int32_t ExpandBlendBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                       int32_t sx, int32_t sy, int32_t sw, int32_t sh, float reality) {
+  ScaledFrame f;
+  if (!f.Clip(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh)) return 1;
+  int32_t w;
+  if (!OpacityWeight(reality, w)) return 1;
+  if (!f.Columns()) return 1;
+  int32_t table[256];
+  AlphaWeightTable(reality, table);
+  ForEachPixel(f, [&table](uint32_t d, uint32_t s, int32_t) {
+    return Mix(d, s, static_cast<uint32_t>(table[s >> 24]));
+  });
+  return 0;
+}
+
+// Gradient factor of step k of n: trunc(k / (n - 1) x 256), 0 for n = 1.
+int32_t GradientStep(int32_t k, int32_t n) {
+  if (n <= 1) return 0;
+  double f = static_cast<double>(k) / static_cast<double>(n - 1);
+  f = std::clamp(f, 0.0, 1.0);
+  return static_cast<int32_t>(f * 256.0);
+}
+
+// Substitution of the masked and master blits: the bits outside the
+// source mask come from the colour, or from the inverted source where
+// the exclusive colour has them.
+inline uint32_t Substitute(uint32_t s, const ChooseOptions& o) {
+  return (s & o.src_mask) | ((o.color | (o.exclusive & ~s)) & ~o.src_mask);
+}
+
+// Per-byte x w >> 8 of the bytes selected by `bytes` (a byte mask).
+inline uint32_t ScaleBytes(uint32_t s, uint32_t w) {
+  const uint32_t rb = (((s & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+  const uint32_t ga = (((s >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+  return rb | ga;
+}
+
+inline uint32_t AddColourBytes(uint32_t u, uint32_t s) {
+  uint32_t r = s & 0xFF000000u;
+  for (int k = 0; k < 24; k += 8) {
+    const uint32_t v = ((u >> k) & 0xFF) + ((s >> k) & 0xFF);
+    r |= (v > 255 ? 255u : v) << k;
+  }
+  return r;
+}
+
+// The general path of the master scaled blit.
+struct ChoosePixel {
+  const ChooseOptions* o;
+  bool substitute, saturate, levels;
+  int32_t kv = 1024, kg = 0;
+  int32_t w0 = 256;
+  int32_t table[256];
+  uint8_t level[3][256];
+
+  void Init(const ChooseOptions& opt, float reality) {
+    o = &opt;
+    substitute = opt.src_mask != 0xFFFFFFFFu;
+    float v = opt.vivit;
+    if (!(v >= 0.0f)) v = 0.0f;
+    if (v > 256.0f) v = 256.0f;
+    saturate = v != 1.0f;
+    kv = static_cast<int32_t>(v * 1024.0f);
+    kg = (1024 - kv) / 3;
+    const uint32_t black = opt.black & 0xFFFFFFu, white = opt.white & 0xFFFFFFu;
+    levels = black != 0 || white != 0xFFFFFFu;
+    for (int c = 0; c < 3 && levels; ++c) {
+      const int32_t L = static_cast<int32_t>((black >> (8 * c)) & 0xFF);
+      const int32_t H = static_cast<int32_t>((white >> (8 * c)) & 0xFF);
+      for (int32_t i = 0; i < 256; ++i) {
+        int32_t e;
+        if (i <= L) {
+          e = (i == L && L == H) ? 255 - L : 0;
+        } else if (i >= H) {
+          e = 255;
+        } else {
+          e = 255 * (i - L) / (H - L);
+        }
+        level[c][i] = static_cast<uint8_t>(e);
+      }
+    }
+    w0 = static_cast<int32_t>(reality * 256.0f);
+    if (opt.src_alpha) AlphaWeightTable(reality, table);
+  }
+
+  uint32_t operator()(uint32_t d, uint32_t s) const {
+    const uint32_t u = o->dst_as_src ? s : d;
+    if (substitute) s = Substitute(s, *o);
+    if (saturate) {
+      const int32_t b = s & 0xFF, g = (s >> 8) & 0xFF, r = (s >> 16) & 0xFF;
+      const int32_t grey = ((b + g + r) * kg) >> 10;
+      s = (s & 0xFF000000u) | (ClampByte(grey + ((r * kv) >> 10)) << 16) |
+          (ClampByte(grey + ((g * kv) >> 10)) << 8) | ClampByte(grey + ((b * kv) >> 10));
+    }
+    if (levels) {
+      s = (s & 0xFF000000u) | (uint32_t{level[2][(s >> 16) & 0xFF]} << 16) |
+          (uint32_t{level[1][(s >> 8) & 0xFF]} << 8) | level[0][s & 0xFF];
+    }
+    const uint32_t w = static_cast<uint32_t>(o->src_alpha ? table[s >> 24] : w0);
+    if (w < 256) {
+      if (!o->color_add && !o->alpha_add) {
+        s = Mix(u, s, w);
+      } else if (o->color_add && o->alpha_add) {
+        s = ScaleBytes(s, w);
+      } else if (o->color_add) {
+        const uint32_t a = ((u >> 24) * (256 - w) + (s >> 24) * w) >> 8;
+        s = (ScaleBytes(s, w) & 0x00FFFFFFu) | (a << 24);
+      } else {
+        s = (Mix(u, s, w) & 0x00FFFFFFu) | ((((s >> 24) * w) >> 8) << 24);
+      }
+    }
+    if (o->color_add) s = AddColourBytes(u, s);
+    if (o->alpha_add) {
+      const uint32_t a = (u >> 24) + (s >> 24);
+      s = (s & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
+    }
+    if (o->dst_mask) s = (u & o->dst_mask) | (s & ~o->dst_mask);
+    return s;
+  }
+};
+
+}  // namespace
+
+int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                        int32_t sx, int32_t sy, int32_t sw, int32_t sh, const ChooseOptions& o) {
+  ScaledFrame f;
+  if (!f.Clip(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh)) return 1;
+  const float reality = ClampWeight(o.reality);
+  const int32_t w0 = static_cast<int32_t>(reality * 256.0f);
+  if (w0 == 0 && !o.dst_as_src) return 1;
+  const bool general = !(o.vivit == 1.0f) || (o.black & 0xFFFFFFu) != 0 ||
+                       (o.white & 0xFFFFFFu) != 0xFFFFFFu || o.color_add || o.alpha_add ||
+                       o.dst_as_src;
+  if (!general) {
+    const bool scaled = f.Scaled();
+    if (scaled && o.src_mask == 0xFFFFFFFFu && o.dst_mask == 0) {
+      return o.src_alpha ? ExpandBlendBlt(Dst, Src, f.dx, f.dy, f.dw, f.dh, f.sx, f.sy, f.sw, f.sh, reality)
+                         : ExpandBlt(Dst, Src, f.dx, f.dy, f.dw, f.dh, f.sx, f.sy, f.sw, f.sh, reality);
+    }
+    if (!scaled && o.src_mask == 0xFF000000u && o.dst_mask == 0 && o.exclusive == 0) {
+      // Colour blend: every destination pixel moves toward the colour.
+      int32_t table[256];
+      if (o.src_alpha) AlphaWeightTable(reality, table);
+      for (int32_t r = 0; r < f.dh; ++r) {
+        uint32_t* d = f.DstRow(r);
+        const uint32_t* s = f.src.Row(f.sy + r) + f.sx;
+        for (int32_t q = 0; q < f.dw; ++q) {
+          const uint32_t w = static_cast<uint32_t>(o.src_alpha ? table[s[q] >> 24] : w0);
+          d[q] = Mix(d[q], o.color, w);
+        }
+      }
+      return 0;
+    }
+    if (!scaled && o.src_mask == 0xFFFFFFFFu && o.dst_mask == 0) {
+      if (w0 == 256) {
+        return o.src_alpha ? Blit(kBlitBlend255, Dst, Src, f.dx, f.dy, f.dw, f.dh, f.sx, f.sy)
+                           : Blit(kBlitCopy, Dst, Src, f.dx, f.dy, f.dw, f.dh, f.sx, f.sy);
+      }
+      return OpacityBlit(o.src_alpha ? kBlitAlphaMix : kBlitMix, Dst, Src, f.dx, f.dy, f.dw, f.dh,
+                         f.sx, f.sy, reality);
+    }
+    // Masked blend.
+    if (!f.Columns()) return 1;
+    int32_t table[256];
+    if (o.src_alpha) AlphaWeightTable(reality, table);
+    const bool substitute = o.src_mask != 0xFFFFFFFFu;
+    ForEachPixel(f, [&](uint32_t d, uint32_t s, int32_t) {
+      if (substitute) s = Substitute(s, o);
+      const uint32_t w = static_cast<uint32_t>(o.src_alpha ? table[s >> 24] : w0);
+      return (d & o.dst_mask) | (Mix(d, s, w) & ~o.dst_mask);
+    });
+    return 0;
+  }
+  if (!f.Columns()) return 1;
+  ChoosePixel px;
+  px.Init(o, reality);
+  ForEachPixel(f, [&px](uint32_t d, uint32_t s, int32_t) { return px(d, s); });
+  return 0;
+}
+
+namespace {
+
+// Cubic kernel of the whole-image resize.
+inline float Cubic(float d) {
+  if (d <= 1.0f) return 1.0f - 2.0f * d * d + d * d * d;
+  return 4.0f - 8.0f * d + 5.0f * d * d - d * d * d;
+}
+
+// Source index and the four kernel weights of one destination position.
+struct Taps {
+  int32_t i;
+  float w[4];
+};
+
+Taps TapsAt(int32_t k, float ratio) {
+  const float p = static_cast<float>(k) * ratio;
+  Taps t;
+  t.i = static_cast<int32_t>(p);
+  const float f = p - static_cast<float>(t.i);
+  t.w[0] = Cubic(f + 1.0f);
+  t.w[1] = Cubic(f);
+  t.w[2] = Cubic(1.0f - f);
+  t.w[3] = Cubic(2.0f - f);
+  return t;
+}
+
+// Ratio (source size - 1) / (destination size - 1) in single precision,
+// 0 for a destination of one pixel.
+float ResizeRatio(int32_t src, int32_t dst) {
+  if (dst <= 1) return 0.0f;
+  return static_cast<float>(src - 1) / static_cast<float>(dst - 1);
+}
+
+// Merges tap b into tap a.
+inline void MergeTap(float& wa, uint32_t& ca, float wb, uint32_t cb) {
+  if (!(wb > 0.0f)) return;  // nothing moves; the sum keeps wa
+  if (!(wa > 0.0f)) {
+    wa = wb;
+    ca = cb;
+    return;
+  }
+  const float W = wa + wb;
+  const float e = std::clamp(wb / W, 0.0f, 1.0f);
+  ca = MixPixel(cb, ca, static_cast<uint32_t>(e * 256.0f));
+  wa = W;
+}
+
+}  // namespace
+}  // namespace tolvo
+
+using namespace tolvo;
+
+extern "C" {
+
+int32_t BBIExpandBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                     int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality) {
+  return ExpandBlt(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh, Reality);
+}
+
+int32_t BBIExpandBlendBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw,
+                          int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality) {
+  return ExpandBlendBlt(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh, Reality);
+}
+
+int32_t BBIExpandColorBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw,
+                          int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality,
+                          uint32_t DstMask, uint32_t SrcMask, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, int32_t ApplyBlend) {
+  ScaledFrame f;
+  if (!f.Clip(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh)) return 1;
+  int32_t w0;
+  if (!OpacityWeight(Reality, w0)) return 1;
+  if (!f.Columns()) return 1;
+  int32_t* kx = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(f.dw)));
+  if (kx == nullptr) return 1;
+  for (int32_t q = 0; q < f.dw; ++q) kx[q] = GradientStep(q, f.dw);
+  int32_t table[256];
+  if (ApplyBlend) AlphaWeightTable(Reality, table);
+  const int32_t* cols = f.Cols();
+  for (int32_t r = 0; r < f.dh; ++r) {
+    const uint32_t ky = static_cast<uint32_t>(GradientStep(r, f.dh));
+    const uint32_t left = Mix(c1, c3, ky), right = Mix(c2, c4, ky);
+    uint32_t* d = f.DstRow(r);
+    const uint32_t* s = f.src.Row(f.SrcRow(r));
+    for (int32_t q = 0; q < f.dw; ++q) {
+      uint32_t v = s[cols[q]];
+      if (SrcMask != 0xFFFFFFFFu) {
+        const uint32_t g = Mix(left, right, static_cast<uint32_t>(kx[q]));
+        v = (v & SrcMask) | (g & ~SrcMask);
+      }
+      const uint32_t w = static_cast<uint32_t>(ApplyBlend ? table[v >> 24] : w0);
+      uint32_t n = Mix(d[q], v, w);
+      if (DstMask) n = (d[q] & DstMask) | (n & ~DstMask);
+      d[q] = n;
+    }
+  }
+  std::free(kx);
+  return 0;
+}
+
+int32_t BBIExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw,
+                           int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality,
+                           float Vivit, uint32_t BlackBorder, uint32_t WhiteBorder, uint32_t DstMask,
+                           uint32_t SrcMask, uint32_t color, uint32_t ExclusiveColor,
+                           int32_t ApplySrcAlpha, int32_t ApplySrcColorAdd, int32_t ApplySrcAlphaAdd,
+                           int32_t ApplyDstAsSrc) {
+  ChooseOptions o;
+  o.reality = Reality;
+  o.vivit = Vivit;
+  o.black = BlackBorder;
+  o.white = WhiteBorder;
+  o.dst_mask = DstMask;
+  o.src_mask = SrcMask;
+  o.color = color;
+  o.exclusive = ExclusiveColor;
+  o.src_alpha = ApplySrcAlpha != 0;
+  o.color_add = ApplySrcColorAdd != 0;
+  o.alpha_add = ApplySrcAlphaAdd != 0;
+  o.dst_as_src = ApplyDstAsSrc != 0;
+  return ExpandChooseBlt(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh, o);
+}
+
+int32_t BBILinearBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                     int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  static const int8_t kTaps[21][2] = {
+      {0, 0},  {1, 0},   {0, -1},  {-1, 0}, {0, 1},  {1, -1}, {-1, -1},
+      {-1, 1}, {1, 1},   {2, 0},   {0, -2}, {-2, 0}, {0, 2},  {2, -1},
+      {-1, -2}, {-2, 1}, {1, 2},   {1, -2}, {-2, -1}, {-1, 2}, {2, 1}};
+  ScaledFrame f;
+  if (!f.Clip(Dst, Src, dx, dy, dw, dh, sx, sy, sw, sh)) return 1;
+  if (!f.Columns()) return 1;
+  const int32_t n = std::min(20, (f.sw / f.dw + f.sh / f.dh + 5) & ~3);
+  const int32_t* cols = f.Cols();
+  for (int32_t r = 0; r < f.dh; ++r) {
+    const int32_t y = f.SrcRow(r);
+    uint32_t* d = f.DstRow(r);
+    for (int32_t q = 0; q < f.dw; ++q) {
+      const int32_t x = cols[q];
+      uint32_t v = f.src.At(x, y);
+      for (int32_t j = 0; j <= n; ++j) {
+        const int32_t X = x + kTaps[j][0], Y = y + kTaps[j][1];
+        if (X <= f.sx || X >= f.sx + f.sw || Y <= f.sy || Y >= f.sy + f.sh) continue;
+        const uint32_t t = f.src.At(X, Y);
+        v = (((v >> 1) & 0x7F7F7F7Fu) + ((t >> 1) & 0x7F7F7F7Fu)) + (v & t & 0x01010101u);
+      }
+      d[q] = v;
+    }
+  }
+  return 0;
+}
+
+int32_t BBILinear(void* Dst, const void* Src) {
+  Bbi dst, src;
+  if (!ReadBbi(Dst, dst) || !ReadBbi(Src, src)) return 1;
+  if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return 1;
+  Taps* cols = static_cast<Taps*>(std::malloc(sizeof(Taps) * static_cast<size_t>(dst.width)));
+  if (cols == nullptr) return 1;
+  const float ax = ResizeRatio(src.width, dst.width), ay = ResizeRatio(src.height, dst.height);
+  for (int32_t x = 0; x < dst.width; ++x) cols[x] = TapsAt(x, ax);
+  for (int32_t y = 0; y < dst.height; ++y) {
+    const Taps ty = TapsAt(y, ay);
+    const uint32_t* rows[4];
+    for (int k = 0; k < 4; ++k) {
+      const int32_t sy = ty.i - 1 + k;
+      rows[k] = (sy >= 0 && sy < src.height) ? src.Row(sy) : nullptr;
+    }
+    uint32_t* d = dst.Row(y);
+    for (int32_t x = 0; x < dst.width; ++x) {
+      const Taps& tx = cols[x];
+      float w[16];
+      uint32_t c[16];
+      for (int k = 0; k < 4; ++k)
+        for (int m = 0; m < 4; ++m) {
+          const int32_t sx = tx.i - 1 + m;
+          const int t = 4 * k + m;
+          const float v = ty.w[k] * tx.w[m];
+          if (rows[k] == nullptr || sx < 0 || sx >= src.width || !(v > 0.0f)) {
+            w[t] = 0.0f;
+            c[t] = 0;
+          } else {
+            w[t] = v;
+            c[t] = rows[k][sx];
+          }
+        }
+      for (int step = 1; step < 16; step *= 2)
+        for (int a = 0; a < 16; a += 2 * step) MergeTap(w[a], c[a], w[a + step], c[a + step]);
+      d[x] = c[0];
+    }
+  }
+  std::free(cols);
+  return 0;
+}
+
+}  // extern "C"
