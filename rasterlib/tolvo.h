@@ -182,6 +182,28 @@
   X(int32_t, BBIDrawLineCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
   X(int32_t, BBIDrawPolaCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2))
 
+/* Pixel-format conversions: bottom-up bitmap rows into a BBI (pitch is
+ * the padded row size), spans to and from surface formats (format codes
+ * 555, 565, 1555, 4444, 888, 8888), fade and saturation writers, and the
+ * in-place 2 x 2 colour cuts. */
+#define TOLVO_CONVERT_EXPORTS(X) \
+  X(int32_t, BBIBltTo32from1, (void* Dst, const void* bits, const uint32_t* palette, int32_t pitch)) \
+  X(int32_t, BBIBltTo32from8, (void* Dst, const void* indices, const uint32_t* palette, int32_t pitch)) \
+  X(int32_t, BBIBltTo32from24, (void* Dst, const void* bytes, int32_t pitch)) \
+  X(int32_t, BBIBltTo32from32, (void* Dst, const void* words, int32_t pitch)) \
+  X(int32_t, BBIBltToBBIGet, (void* out, const void* src, int32_t count, int32_t format)) \
+  X(int32_t, BBIBltTo16As444, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo16As565, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo16As555, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo16As1555, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo24As888, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo8AsGray, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltTo1, (void* out, const void* src, int32_t count)) \
+  X(int32_t, BBIBltToX, (void* out, const void* src, int32_t count, int32_t format, uint32_t color, float Reality)) \
+  X(int32_t, BBIBltToF, (void* out, const void* src, int32_t count, int32_t format, uint32_t color, float Reality, float Vivit, int32_t flag, const uint8_t* table)) \
+  X(int32_t, BBIColorCutDown1555, (void* Dst)) \
+  X(int32_t, BBIColorCutDown4444, (void* Dst))
+
 #define TOLVO_EXPORTS(X) \
   TOLVO_FRAME_EXPORTS(X) \
   TOLVO_CPU_EXPORTS(X) \
@@ -194,7 +216,8 @@
   TOLVO_MAP_EXPORTS(X) \
   TOLVO_BLUR_EXPORTS(X) \
   TOLVO_CODER_EXPORTS(X) \
-  TOLVO_DRAW_EXPORTS(X)
+  TOLVO_DRAW_EXPORTS(X) \
+  TOLVO_CONVERT_EXPORTS(X)
 
 #ifndef TOLVO_MAP_ONLY
 #if defined(TOLVO_BUILD)
