@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ExpandFilterParams.h"
+#include "dialogs/FilterValues.h"
 #include "image/CtwBBI.h"
 #include "image/GlyphFiles.h"
+#include "shell/mdCF.h"
 #include "tolvo.h"
 #include "util/ApiScrambledText.h"
 #include "util/PVAData.h"
@@ -147,6 +150,58 @@ void ScrambledSeeds(const fs::path& dir) {
   Put(dir, "tiny", Bytes{1, 2, 3});
 }
 
+// Settings files: the record with empty strings, one with texts in both
+// scripts and sized arrays, another version's tag, one cut short.
+void ConfigSeeds(const fs::path& dir) {
+  tw::AppConfigRecord c;
+  Put(dir, "record-empty", tw::EncodeConfig(c));
+  c.Color = 0x336699;
+  c.BKColor = 0xFFFFFF;
+  c.Tool = 3;
+  c.ToolSize = 2;
+  c.NewSize = {512, 384};
+  c.SDI = true;
+  c.ExpandFilterParams = tw::GetParamText(tw::DefaultExpandParams());
+  c.FilterValues = tw::SaveValues(tw::DefaultFilterValues());
+  c.ItemZoom = 2;
+  c.FillMode = 1;
+  c.Reference = 1;
+  c.SizeOptions = {true, false, 1, 4};
+  c.AnimePaletteSettings = u"\u8A2D\u5B9A;1;2";
+  c.AnimePaletteOpen = true;
+  for (int i = 10; i <= 16; ++i) c.Items[i] = {true, i, 0, 20 * (i - 9), 0, 0, 0, {}};
+  c.Items[11].Data.Resize(0, 4);
+  c.Items[11].Data.Items = {u"0", u"8421504", u"", u"16777215", u"65280"};
+  c.Items[11].DataCount = 4;
+  c.Items[12].Data.Resize(-1, 1);
+  c.Items[12].Data.Items = {u"5", u"\u7B46", u"\uFF71"};
+  c.Items[12].DataCount = 3;
+  const Bytes record = tw::EncodeConfig(c);
+  Put(dir, "record-texts", record);
+  Bytes other = record;
+  other[0] = 161;
+  Put(dir, "tag-161", other);
+  Put(dir, "record-cut", Bytes(record.begin(), record.begin() + static_cast<long>(record.size() - 7)));
+}
+
+Bytes Utf16(const std::u16string& t) {
+  Bytes b;
+  for (char16_t c : t) b.insert(b.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  return b;
+}
+
+// The two filter texts, as UTF-16LE.
+void FilterTextSeeds(const fs::path& values_dir, const fs::path& params_dir) {
+  Put(values_dir, "defaults", Utf16(tw::SaveValues(tw::DefaultFilterValues())));
+  Put(values_dir, "ones", Utf16(u"1,1"));
+  Put(values_dir, "out-of-range", Utf16(u"2,-1,"));
+  Put(values_dir, "numbers", Utf16(u" 5E-02,1e999,abc,+.5,.3663366,1e-45"));
+  Put(params_dir, "defaults", Utf16(tw::GetParamText(tw::DefaultExpandParams())));
+  Put(params_dir, "clamped", Utf16(u"30;-5;x"));
+  Put(params_dir, "preset", Utf16(u"4;16;8;2;12;12;23"));
+  Put(params_dir, "numbers", Utf16(u"2.5;&H10; 1 2 ;1e999;3.5"));
+}
+
 }  // namespace
 
 // Glyph cache files written as the glyph cache writes them, and one cut short.
@@ -180,5 +235,7 @@ int main(int argc, char** argv) {
   TreeSeeds(root / "value_tree_fuzz");
   ScrambledSeeds(root / "scrambled_text_fuzz");
   GlyphSeeds(root / "glyph_file_fuzz");
+  ConfigSeeds(root / "config_decode_fuzz");
+  FilterTextSeeds(root / "filter_values_fuzz", root / "expand_params_fuzz");
   return 0;
 }
