@@ -11,7 +11,8 @@
 #include <exception>
 #include <string_view>
 
-#include "util/ApiMath.h"
+#include "util/CApi.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -206,8 +207,8 @@ std::u16string Decimal(int32_t v) {
 
 // ---- Files ----
 
-std::optional<std::vector<uint8_t>> ReadLooseFile(const std::string& path);
-std::string DefaultWritePath();
+std::optional<std::vector<uint8_t>> ReadBaseEntry();
+std::string BaseWritePath();
 
 const ConfigLocation* g_location = nullptr;
 
@@ -357,6 +358,7 @@ void ReadConfig(AppConfigRecord& config, const std::optional<std::vector<uint8_t
 }
 
 bool WriteConfig(const AppConfigRecord& config, const std::string& path) {
+  if (path.empty() || path.back() == '/') return false;
   std::vector<uint8_t> bytes;
   try {
     bytes = EncodeConfig(config);
@@ -406,7 +408,7 @@ void LoadConfig() {
   try {
     std::optional<std::vector<uint8_t>> file =
         g_location != nullptr && g_location->read ? g_location->read()
-                                                   : ReadLooseFile(DefaultWritePath());
+                                                   : ReadBaseEntry();
     ReadConfig(AppConfig, file);
   } catch (const std::exception&) {
     try {
@@ -420,7 +422,7 @@ bool SaveConfig() {
   try {
     const std::string path = g_location != nullptr && g_location->write_path
                                  ? g_location->write_path()
-                                 : DefaultWritePath();
+                                 : BaseWritePath();
     return WriteConfig(AppConfig, path);
   } catch (const std::exception&) {
     return false;
@@ -429,33 +431,25 @@ bool SaveConfig() {
 
 namespace {
 
-std::optional<std::vector<uint8_t>> ReadLooseFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  uint8_t buf[65536];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
+// "\config.fig" through the pack-aware open: loose in the base folder or
+// inside a pack standing in for it, read within the entry's own bounds.
+std::optional<std::vector<uint8_t>> ReadBaseEntry() {
+  CApi& api = Api();
+  std::optional<std::vector<uint8_t>> file;
+  try {
+    if (api.PakFileOpen(u"\\config.fig") == 0) {
+      std::vector<uint8_t> bytes;
+      if (api.PakFileRead(bytes)) file = std::move(bytes);
+    }
+  } catch (const std::exception&) {
+    file.reset();
   }
-  close(fd);
-  if (!ok) return std::nullopt;
-  return bytes;
+  api.PakFileClose();
+  return file;
 }
 
-// The program's folder until the base folder of the utility layer is here.
-std::string DefaultWritePath() {
-  std::string exe(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-  if (n <= 0) return "config.fig";
-  exe.resize(static_cast<size_t>(n));
-  return exe.substr(0, exe.rfind('/') + 1) + "config.fig";
-}
+// Writers always write the loose file in the base folder.
+std::string BaseWritePath() { return NativePath(Api().Exepath() + u"config.fig"); }
 
 }  // namespace
 

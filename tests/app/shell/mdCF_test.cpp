@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/util_fixture.h"
 #include "support/test_seed.h"
 
 namespace tw {
@@ -597,6 +598,36 @@ TEST_F(ConfigFileOnDisk, FailedSaveLeavesTheTargetAsItWas) {
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(FileBytes(), EncodeConfig(FullRecord()));
+}
+
+// The utility layer's base folder: the file is read through the pack that
+// stands in for the folder, and written loose beside the program.
+class ConfigInBaseFolder : public testing_util::TempProgram {};
+
+TEST_F(ConfigInBaseFolder, ReadThroughThePackWrittenLoose) {
+  AppConfigRecord defaults;
+  SetDefaultConfig(defaults);
+  AppConfig = AppConfigRecord{};
+  LoadConfig();  // nothing there yet
+  EXPECT_TRUE(AppConfig == defaults);
+
+  // A pack beside the program folder stands in for it; the entry's bytes
+  // end where the entry ends, not where the pack does.
+  AppConfigRecord packed = FullRecord();
+  packed.Color = 0xABCDEF;
+  const std::vector<uint8_t> b = EncodeConfig(packed);
+  testing_util::WriteBytes(root_ / "prog.pak",
+                           testing_util::BuildPak({{u"config.fig", std::string(b.begin(), b.end())},
+                                                   {u"zzz.bin", std::string(500, '\x7F')}}));
+  AppConfig = AppConfigRecord{};
+  LoadConfig();
+  EXPECT_TRUE(AppConfig == packed);
+
+  AppConfig.Color = 0x000001;
+  ASSERT_TRUE(SaveConfig());
+  EXPECT_EQ(testing_util::ReadBytes(prog_ / "config.fig"),
+            testing_util::ToBytes(EncodeConfig(AppConfig)));
+  AppConfig = AppConfigRecord{};
 }
 
 }  // namespace
