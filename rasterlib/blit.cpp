@@ -59,27 +59,28 @@ namespace {
 
 const BlitRowTable* g_forced_rows = nullptr;
 
-bool CpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
+// The AVX2 table completed with the SSE2 entries it leaves null.
 const BlitRowTable* MergeAvx2Rows() {
-  if (!CpuHasAvx2()) return nullptr;
+#if TOLVO_X86_64
+  if (CpuSimd() < Simd::kAvx2) return nullptr;
   static BlitRowTable merged;
   merged.name = kBlitAvx2Rows.name;
   for (int op = 0; op < kBlitOpCount; ++op) {
     merged.row[op] = kBlitAvx2Rows.row[op] ? kBlitAvx2Rows.row[op] : kBlitSse2Rows.row[op];
   }
   return &merged;
+#else
+  return nullptr;
+#endif
 }
 
 const BlitRowTable& CpuBlitRows() {
+#if TOLVO_X86_64
   static const BlitRowTable* const rows = BlitAvx2Rows() ? BlitAvx2Rows() : &kBlitSse2Rows;
   return *rows;
+#else
+  return kBlitScalarRows;
+#endif
 }
 
 // A clipped two-buffer rectangle.

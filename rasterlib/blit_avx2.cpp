@@ -2,12 +2,13 @@
 // -mavx2 and used only after the CPU check.
 //
 // Short rows go through the SSE2 rows (and so through the same per-pixel
-// rules). This file calls none of the inline per-pixel helpers
-// itself: a copy of them compiled here with AVX2 could be the one the
-// linker keeps for every other file.
-#include <immintrin.h>
-
+// rules). This file calls none of the inline per-pixel helpers itself
+// (see cpu_p.h for why).
 #include "blit_p.h"
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
+#include <immintrin.h>
 
 namespace tolvo {
 namespace {
@@ -292,3 +293,5 @@ const BlitRowTable kBlitAvx2Rows = {
 };
 
 }  // namespace tolvo
+
+#endif  // TOLVO_X86_64

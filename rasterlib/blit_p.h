@@ -72,17 +72,19 @@ struct BlitRowTable {
   BlitRowFn row[kBlitOpCount];
 };
 
+// The dispatch pattern of cpu_p.h.
 extern const BlitRowTable kBlitScalarRows;  // blit.cpp
-extern const BlitRowTable kBlitSse2Rows;    // blit_sse2.cpp
-// blit_avx2.cpp: null where an operation has no AVX2 row. Only for CPUs
-// with AVX2.
+extern const BlitRowTable kBlitSse2Rows;    // blit_sse2.cpp, x86-64 only
+// blit_avx2.cpp, x86-64 only: null where an operation has no AVX2 row.
+// Only for CPUs with AVX2.
 extern const BlitRowTable kBlitAvx2Rows;
 
 // The AVX2 rows completed with the SSE2 ones, or null when the CPU has no
 // AVX2.
 const BlitRowTable* BlitAvx2Rows();
 
-// The table the exports use: AVX2 when the CPU has it, else SSE2.
+// The table the exports use: AVX2 when the CPU has it, else SSE2, else
+// scalar.
 const BlitRowTable& ActiveBlitRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveBlitRows(const BlitRowTable* table);

@@ -1,10 +1,12 @@
 // SSE2 rows for the two-buffer blits: four pixels per step, heads and
 // tails through the same per-pixel rules as the scalar rows.
+#include "blit_p.h"
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
 #include <emmintrin.h>
 
 #include <algorithm>
-
-#include "blit_p.h"
 
 namespace tolvo {
 namespace {
@@ -339,3 +341,5 @@ const BlitRowTable kBlitSse2Rows = {
 };
 
 }  // namespace tolvo
+
+#endif  // TOLVO_X86_64

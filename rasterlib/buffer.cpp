@@ -1,11 +1,81 @@
 // Whole-buffer operations: compare, trim box, clears, mirrors, rotation
-// and one-colour runs.
+// and one-colour runs; the scalar rows and the choice of row table.
 #include <algorithm>
 
 #include "buffer_p.h"
+#include "cpu_p.h"
 
 namespace tolvo {
 namespace {
+
+// ---- Scalar rows ----
+
+bool ScalarHit(int32_t mode, const uint32_t* p, const uint32_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (CompareHit(mode, p[i], s[i])) return true;
+  }
+  return false;
+}
+
+void ScalarFill(uint32_t* d, size_t n, uint32_t c) { std::fill(d, d + n, c); }
+
+void ScalarFillMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask) {
+  for (size_t i = 0; i < n; ++i) d[i] = MaskedWrite(c, d[i], mask);
+}
+
+void ScalarReverse(uint32_t* d, size_t n) { std::reverse(d, d + n); }
+
+void ScalarSwap(uint32_t* a, uint32_t* b, size_t n) { std::swap_ranges(a, a + n, b); }
+
+// Clockwise: Dst(h - 1 - y, x) := Src(x, y). Half: Dst(w - 1 - x, h - 1 -
+// y) := Src(x, y). Counter-clockwise: Dst(y, w - 1 - x) := Src(x, y).
+void ScalarRotate(const Bbi& dst, const Bbi& src, int32_t mode) {
+  const int32_t w = src.width, h = src.height;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* s = src.Row(y);
+    for (int32_t x = 0; x < w; ++x) {
+      switch (mode) {
+        case 0: dst.At(h - 1 - y, x) = s[x]; break;
+        case 1: dst.At(w - 1 - x, h - 1 - y) = s[x]; break;
+        case 2: dst.At(y, w - 1 - x) = s[x]; break;
+        default: return;
+      }
+    }
+  }
+}
+
+const BufferRowTable* g_forced_rows = nullptr;
+
+// The AVX2 table completed with the SSE2 entries it leaves null.
+const BufferRowTable* MergeAvx2Rows() {
+#if TOLVO_X86_64
+  if (CpuSimd() < Simd::kAvx2) return nullptr;
+  static BufferRowTable merged;
+  const BufferRowTable& w = kBufferAvx2Rows;
+  const BufferRowTable& n = kBufferSse2Rows;
+  merged.name = w.name;
+  merged.hit = w.hit ? w.hit : n.hit;
+  merged.fill = w.fill ? w.fill : n.fill;
+  merged.fill_masked = w.fill_masked ? w.fill_masked : n.fill_masked;
+  merged.reverse = w.reverse ? w.reverse : n.reverse;
+  merged.swap = w.swap ? w.swap : n.swap;
+  merged.rotate = w.rotate ? w.rotate : n.rotate;
+  return &merged;
+#else
+  return nullptr;
+#endif
+}
+
+const BufferRowTable& CpuBufferRows() {
+#if TOLVO_X86_64
+  static const BufferRowTable* const rows = BufferAvx2Rows() ? BufferAvx2Rows() : &kBufferSse2Rows;
+  return *rows;
+#else
+  return kBufferScalarRows;
+#endif
+}
+
+// ---- The exports' steps ----
 
 // True when the rows follow each other with no extra bytes between them,
 // so the pixels are one run of width x height.
@@ -19,22 +89,27 @@ bool ReadWhole(const void* block, Bbi& b) {
   return ClipRect(b.width, b.height, x, y, w, h, ox, oy) == 0;
 }
 
-// Byte range of a block's pixels (empty for a buffer with no pixels).
+// Address range of a block's pixels (empty for a buffer with no pixels).
+// Two blocks are separate objects, so their ranges are compared as
+// numbers, not as pointers.
 struct Span {
-  const uint8_t* begin;
-  const uint8_t* end;
+  uintptr_t begin;
+  uintptr_t end;
 };
 Span PixelSpan(const Bbi& b) {
-  if (b.width == 0 || b.height == 0) return {b.pict, b.pict};
-  return {b.pict, b.pict + static_cast<intptr_t>(b.height - 1) * b.xlen + 4 * b.width};
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(b.pict);
+  if (b.width == 0 || b.height == 0) return {begin, begin};
+  return {begin, begin + static_cast<uintptr_t>(static_cast<intptr_t>(b.height - 1) * b.xlen +
+                                                4 * static_cast<intptr_t>(b.width))};
 }
 
 void FillAll(const Bbi& b, uint32_t c) {
+  const auto fill = ActiveBufferRows().fill;
   if (Contiguous(b)) {
-    FillRow(b.Row(0), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), c);
+    fill(b.Row(0), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), c);
     return;
   }
-  for (int32_t y = 0; y < b.height; ++y) FillRow(b.Row(y), static_cast<size_t>(b.width), c);
+  for (int32_t y = 0; y < b.height; ++y) fill(b.Row(y), static_cast<size_t>(b.width), c);
 }
 
 void FillAllMasked(const Bbi& b, uint32_t c, uint32_t mask) {
@@ -43,12 +118,13 @@ void FillAllMasked(const Bbi& b, uint32_t c, uint32_t mask) {
     return;
   }
   if (mask == 0xFFFFFFFFu) return;  // every bit kept
+  const auto fill_masked = ActiveBufferRows().fill_masked;
   if (Contiguous(b)) {
-    FillRowMasked(b.Row(0), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), c, mask);
+    fill_masked(b.Row(0), static_cast<size_t>(b.width) * static_cast<size_t>(b.height), c, mask);
     return;
   }
   for (int32_t y = 0; y < b.height; ++y) {
-    FillRowMasked(b.Row(y), static_cast<size_t>(b.width), c, mask);
+    fill_masked(b.Row(y), static_cast<size_t>(b.width), c, mask);
   }
 }
 
@@ -70,12 +146,20 @@ bool ClipRun(int32_t start, int32_t count, int32_t limit, int64_t& first, int64_
 
 }  // namespace
 
-const MirrorKernels& Mirrors() {
-  static const MirrorKernels kernels = __builtin_cpu_supports("avx2")
-                                           ? MirrorKernels{ReverseRowAvx2, SwapRowsAvx2}
-                                           : MirrorKernels{ReverseRow, SwapRows};
-  return kernels;
+const BufferRowTable kBufferScalarRows = {
+    "scalar", ScalarHit, ScalarFill, ScalarFillMasked, ScalarReverse, ScalarSwap, ScalarRotate,
+};
+
+const BufferRowTable* BufferAvx2Rows() {
+  static const BufferRowTable* const rows = MergeAvx2Rows();
+  return rows;
 }
+
+const BufferRowTable& ActiveBufferRows() {
+  return g_forced_rows ? *g_forced_rows : CpuBufferRows();
+}
+
+void SetActiveBufferRows(const BufferRowTable* table) { g_forced_rows = table; }
 
 }  // namespace tolvo
 
@@ -91,11 +175,12 @@ int32_t BBICompare(const void* Dst, const void* Src, int32_t mode) {
   if (!CompareModeKnown(mode)) return 2;
   const size_t n = static_cast<size_t>(d.width);
   if (n == 0) return 0;
+  const auto hit = ActiveBufferRows().hit;
   if (Contiguous(d) && Contiguous(s)) {
-    return RowHit(mode, d.Row(0), s.Row(0), n * static_cast<size_t>(d.height)) ? 1 : 0;
+    return hit(mode, d.Row(0), s.Row(0), n * static_cast<size_t>(d.height)) ? 1 : 0;
   }
   for (int32_t y = 0; y < d.height; ++y) {
-    if (RowHit(mode, d.Row(y), s.Row(y), n)) return 1;
+    if (hit(mode, d.Row(y), s.Row(y), n)) return 1;
   }
   return 0;
 }
@@ -173,7 +258,7 @@ int32_t BBIClearMask(void* Dst, int32_t r, int32_t g, int32_t b, int32_t a, uint
 int32_t BBIMirror(void* Dst) {
   Bbi d;
   if (!ReadWhole(Dst, d)) return 1;
-  const auto reverse = Mirrors().reverse;
+  const auto reverse = ActiveBufferRows().reverse;
   for (int32_t y = 0; y < d.height; ++y) reverse(d.Row(y), static_cast<size_t>(d.width));
   return 0;
 }
@@ -181,7 +266,7 @@ int32_t BBIMirror(void* Dst) {
 int32_t BBIVMirror(void* Dst) {
   Bbi d;
   if (!ReadWhole(Dst, d)) return 1;
-  const auto swap = Mirrors().swap;
+  const auto swap = ActiveBufferRows().swap;
   for (int32_t y = 0; y < d.height / 2; ++y) {
     swap(d.Row(y), d.Row(d.height - 1 - y), static_cast<size_t>(d.width));
   }
@@ -201,7 +286,7 @@ int32_t BBIRotation(void* Dst, const void* Src, int32_t mode) {
   if (s.width == 0) return 0;
   const Span ds = PixelSpan(d), ss = PixelSpan(s);
   if (ds.begin < ss.end && ss.begin < ds.end) return 1;  // overlapping pixels
-  RotatePixels(d, s, mode);
+  ActiveBufferRows().rotate(d, s, mode);
   return 0;
 }
 

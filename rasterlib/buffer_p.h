@@ -34,36 +34,41 @@ inline bool CompareModeKnown(int32_t mode) {
   return mode >= 0 && mode <= 7 && mode != 3;
 }
 
-// True when some pixel of the n-pixel rows hits the mode's test (mode must
-// be known).
-bool RowHit(int32_t mode, const uint32_t* p, const uint32_t* s, size_t n);
-
-// Writes c to n pixels.
-void FillRow(uint32_t* d, size_t n, uint32_t c);
-
-// Every pixel P of n becomes (c AND NOT mask) OR (P AND mask).
-void FillRowMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask);
-
-// Reverses the order of n pixels in place.
-void ReverseRow(uint32_t* d, size_t n);
-
-// Exchanges n pixels of two rows that do not overlap.
-void SwapRows(uint32_t* a, uint32_t* b, size_t n);
-
-// The same two with AVX2 (call only when the processor has it).
-void ReverseRowAvx2(uint32_t* d, size_t n);
-void SwapRowsAvx2(uint32_t* a, uint32_t* b, size_t n);
-
-// Mirror kernels for this processor, chosen once.
-struct MirrorKernels {
+// The row functions of the whole-buffer operations, one table per row set
+// (the dispatch pattern of cpu_p.h).
+struct BufferRowTable {
+  const char* name;
+  // True when some pixel of the n-pixel rows hits the mode's test (mode
+  // must be known).
+  bool (*hit)(int32_t mode, const uint32_t* p, const uint32_t* s, size_t n);
+  // Writes c to n pixels.
+  void (*fill)(uint32_t* d, size_t n, uint32_t c);
+  // Every pixel P of n becomes (c AND NOT mask) OR (P AND mask).
+  void (*fill_masked)(uint32_t* d, size_t n, uint32_t c, uint32_t mask);
+  // Reverses the order of n pixels in place.
   void (*reverse)(uint32_t* d, size_t n);
+  // Exchanges n pixels of two rows that do not overlap.
   void (*swap)(uint32_t* a, uint32_t* b, size_t n);
+  // Quarter and half turns from src (w x h) into dst; mode as BBIRotation
+  // (0 clockwise, 1 half, 2 counter-clockwise). The sizes must fit the
+  // mode and the pixel areas must not overlap.
+  void (*rotate)(const Bbi& dst, const Bbi& src, int32_t mode);
 };
-const MirrorKernels& Mirrors();
 
-// Quarter and half turns from src (w x h) into dst; mode as BBIRotation
-// (0 clockwise, 1 half, 2 counter-clockwise). The sizes must fit the mode
-// and the pixel areas must not overlap.
-void RotatePixels(const Bbi& dst, const Bbi& src, int32_t mode);
+extern const BufferRowTable kBufferScalarRows;  // buffer.cpp
+extern const BufferRowTable kBufferSse2Rows;    // buffer_sse2.cpp, x86-64 only
+// buffer_avx2.cpp, x86-64 only: null where an operation has no AVX2 row.
+// Only for CPUs with AVX2.
+extern const BufferRowTable kBufferAvx2Rows;
+
+// The AVX2 rows completed with the SSE2 ones, or null when the CPU has no
+// AVX2.
+const BufferRowTable* BufferAvx2Rows();
+
+// The table the exports use: AVX2 when the CPU has it, else SSE2, else
+// scalar.
+const BufferRowTable& ActiveBufferRows();
+// Replaces the active table (tests); nullptr goes back to the CPU's choice.
+void SetActiveBufferRows(const BufferRowTable* table);
 
 }  // namespace tolvo

@@ -1,11 +1,13 @@
-// SSE2 row kernels of the whole-buffer operations, and AVX2 mirror kernels
-// for processors that have it. Heads and tails use the same per-pixel rules
-// as the vector bodies.
-#include <immintrin.h>
+// SSE2 row kernels of the whole-buffer operations. Heads and tails use the
+// same per-pixel rules as the scalar rows.
+#include "buffer_p.h"
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
+#include <emmintrin.h>
 
 #include <algorithm>
-
-#include "buffer_p.h"
+#include <cstring>
 
 namespace tolvo {
 namespace {
@@ -91,8 +93,6 @@ void FillStream(uint32_t* d, size_t n, uint32_t c) {
   for (; i < n; ++i) d[i] = c;
 }
 
-}  // namespace
-
 bool RowHit(int32_t mode, const uint32_t* p, const uint32_t* s, size_t n) {
   switch (mode) {
     case 0: return std::memcmp(p, s, n * 4) != 0;
@@ -115,12 +115,8 @@ void FillRow(uint32_t* d, size_t n, uint32_t c) {
     for (size_t i = 0; i < n; ++i) d[i] = c;
     return;
   }
-#if defined(__x86_64__)
   // The string store writes whole lines without reading them first.
   asm volatile("rep stosl" : "+D"(d), "+c"(n) : "a"(c) : "memory");
-#else
-  for (size_t i = 0; i < n; ++i) d[i] = c;
-#endif
 }
 
 void FillRowMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask) {
@@ -182,55 +178,6 @@ void SwapRows(uint32_t* a, uint32_t* b, size_t n) {
   }
   for (; i < n; ++i) std::swap(a[i], b[i]);
 }
-
-// AVX2 mirror kernels; the middle that is left over goes to the SSE2 ones.
-#define TOLVO_AVX2 __attribute__((target("avx2")))
-
-namespace {
-TOLVO_AVX2 inline __m256i Load256(const uint32_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-TOLVO_AVX2 inline void Store256(uint32_t* p, __m256i v) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
-}
-}  // namespace
-
-TOLVO_AVX2 void ReverseRowAvx2(uint32_t* d, size_t n) {
-  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  size_t i = 0, j = n;  // d[i..] and d[..j) still to exchange
-  while (j - i >= 32) {
-    const __m256i lo0 = Load256(d + i), lo1 = Load256(d + i + 8);
-    const __m256i hi0 = Load256(d + j - 8), hi1 = Load256(d + j - 16);
-    Store256(d + i, _mm256_permutevar8x32_epi32(hi0, reverse));
-    Store256(d + i + 8, _mm256_permutevar8x32_epi32(hi1, reverse));
-    Store256(d + j - 8, _mm256_permutevar8x32_epi32(lo0, reverse));
-    Store256(d + j - 16, _mm256_permutevar8x32_epi32(lo1, reverse));
-    i += 16;
-    j -= 16;
-  }
-  ReverseRow(d + i, j - i);
-}
-
-TOLVO_AVX2 void SwapRowsAvx2(uint32_t* a, uint32_t* b, size_t n) {
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i a0 = Load256(a + i), a1 = Load256(a + i + 8);
-    const __m256i a2 = Load256(a + i + 16), a3 = Load256(a + i + 24);
-    const __m256i b0 = Load256(b + i), b1 = Load256(b + i + 8);
-    const __m256i b2 = Load256(b + i + 16), b3 = Load256(b + i + 24);
-    Store256(a + i, b0);
-    Store256(a + i + 8, b1);
-    Store256(a + i + 16, b2);
-    Store256(a + i + 24, b3);
-    Store256(b + i, a0);
-    Store256(b + i + 8, a1);
-    Store256(b + i + 16, a2);
-    Store256(b + i + 24, a3);
-  }
-  SwapRows(a + i, b + i, n - i);
-}
-
-namespace {
 
 // Reversed copy of n pixels: d[i] = s[n - 1 - i].
 void ReverseCopy(uint32_t* d, const uint32_t* s, size_t n) {
@@ -325,8 +272,6 @@ void RotateQuarter(const Bbi& dst, const Bbi& src) {
   }
 }
 
-}  // namespace
-
 void RotatePixels(const Bbi& dst, const Bbi& src, int32_t mode) {
   switch (mode) {
     case 0: RotateQuarter<true>(dst, src); break;
@@ -340,4 +285,12 @@ void RotatePixels(const Bbi& dst, const Bbi& src, int32_t mode) {
   }
 }
 
+}  // namespace
+
+const BufferRowTable kBufferSse2Rows = {
+    "sse2", RowHit, FillRow, FillRowMasked, ReverseRow, SwapRows, RotatePixels,
+};
+
 }  // namespace tolvo
+
+#endif  // TOLVO_X86_64

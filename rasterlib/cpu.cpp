@@ -2,7 +2,7 @@
 
 #include "tolvo.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if TOLVO_X86_64
 #include <cpuid.h>
 #endif
 
@@ -25,7 +25,7 @@ int32_t DetectCpuLevel() {
   if (g_probe_cache != 0) return g_probe_cache;
   bool has_cpuid = false;
   uint32_t features = 0;
-#if defined(__x86_64__) || defined(__i386__)
+#if TOLVO_X86_64
   unsigned a, b, c, d;
   if (__get_cpuid(1, &a, &b, &c, &d)) {
     has_cpuid = true;
@@ -39,6 +39,18 @@ int32_t DetectCpuLevel() {
 int32_t MmxSwitch() { return g_mmx_switch; }
 
 bool UseMmxAdd() { return g_mmx_switch == 1 && DetectCpuLevel() >= 4; }
+
+Simd CpuSimd() {
+#if TOLVO_X86_64
+  static const Simd simd = [] {
+    __builtin_cpu_init();  // may run before the runtime's own constructors
+    return __builtin_cpu_supports("avx2") ? Simd::kAvx2 : Simd::kSse2;
+  }();
+  return simd;
+#else
+  return Simd::kScalar;
+#endif
+}
 
 // Called by the load-time entry.
 void InitCpuLevel() { g_cpu_level = DetectCpuLevel(); }

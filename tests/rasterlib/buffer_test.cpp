@@ -378,15 +378,25 @@ TEST(BBIClear, LargeContiguousImage) {
   EXPECT_EQ(img.words(), ref.words());
 }
 
+// Every row table this processor runs, scalar first.
+std::vector<const tolvo::BufferRowTable*> BufferTables() {
+  std::vector<const tolvo::BufferRowTable*> t = {&tolvo::kBufferScalarRows, &tolvo::kBufferSse2Rows};
+  if (tolvo::BufferAvx2Rows()) t.push_back(tolvo::BufferAvx2Rows());
+  return t;
+}
+
 TEST(BBIClear, UnalignedRunsMatchKernel) {
   // The fill kernel on every start offset and length around its steps.
   std::vector<uint32_t> buf(200), ref(200);
-  for (size_t start = 0; start < 8; ++start) {
-    for (size_t n = 0; n < 150; n += (n < 40 ? 1 : 13)) {
-      for (size_t i = 0; i < buf.size(); ++i) buf[i] = ref[i] = static_cast<uint32_t>(i);
-      tolvo::FillRow(buf.data() + start, n, 0xA1B2C3D4u);
-      for (size_t i = 0; i < n; ++i) ref[start + i] = 0xA1B2C3D4u;
-      ASSERT_EQ(buf, ref) << "start=" << start << " n=" << n;
+  for (const tolvo::BufferRowTable* table : BufferTables()) {
+    SCOPED_TRACE(table->name);
+    for (size_t start = 0; start < 8; ++start) {
+      for (size_t n = 0; n < 150; n += (n < 40 ? 1 : 13)) {
+        for (size_t i = 0; i < buf.size(); ++i) buf[i] = ref[i] = static_cast<uint32_t>(i);
+        table->fill(buf.data() + start, n, 0xA1B2C3D4u);
+        for (size_t i = 0; i < n; ++i) ref[start + i] = 0xA1B2C3D4u;
+        ASSERT_EQ(buf, ref) << "start=" << start << " n=" << n;
+      }
     }
   }
 }
@@ -424,18 +434,9 @@ TEST(BBIMirror, MirrorsMatchReference) {
 }
 
 TEST(MirrorKernels, EveryKernelSetMatchesReference) {
-  struct Set {
-    const char* name;
-    void (*reverse)(uint32_t*, size_t);
-    void (*swap)(uint32_t*, uint32_t*, size_t);
-  };
-  std::vector<Set> sets = {{"sse2", tolvo::ReverseRow, tolvo::SwapRows}};
-  if (__builtin_cpu_supports("avx2")) {
-    sets.push_back({"avx2", tolvo::ReverseRowAvx2, tolvo::SwapRowsAvx2});
-  }
   std::mt19937 gen = tw::test::TestRng(6);
-  for (const Set& set : sets) {
-    SCOPED_TRACE(set.name);
+  for (const tolvo::BufferRowTable* set : BufferTables()) {
+    SCOPED_TRACE(set->name);
     for (size_t n = 0; n < 140; n += (n < 70 ? 1 : 7)) {
       SCOPED_TRACE(testing::Message() << "n=" << n);
       // Guard words on both sides of each row.
@@ -443,10 +444,10 @@ TEST(MirrorKernels, EveryKernelSetMatchesReference) {
       for (auto& v : a) v = static_cast<uint32_t>(gen());
       for (auto& v : b) v = static_cast<uint32_t>(gen());
       std::vector<uint32_t> ra = a, rb = b;
-      set.reverse(a.data() + 1, n);
+      set->reverse(a.data() + 1, n);
       std::reverse(ra.begin() + 1, ra.end() - 1);
       EXPECT_EQ(a, ra);
-      set.swap(a.data() + 1, b.data() + 1, n);
+      set->swap(a.data() + 1, b.data() + 1, n);
       std::swap_ranges(ra.begin() + 1, ra.end() - 1, rb.begin() + 1);
       EXPECT_EQ(a, ra);
       EXPECT_EQ(b, rb);
