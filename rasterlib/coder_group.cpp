@@ -52,7 +52,7 @@ int GroupDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
 }  // namespace
 
 int GroupEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
-  if (n <= 64) return 1;
+  if (EncoderRefuses(n, 64, outLen)) return 1;
   const uint64_t limit = static_cast<uint64_t>(n) - 64;
   *outLen = 0;
   BitWriter bw(dst);

@@ -128,8 +128,15 @@ class BitReader {
   bool over_ = false;
 };
 
-// Coders. Encoders return 0 with the coded length in *outLen, 1 when the
-// input is too short or the coding does not pay. Decoders write exactly n
+// The refusals every encoder shares, before it reads or writes anything:
+// no place for the coded length, an input longer than the coded length
+// can report (INT32_MAX), or one of at most shortest bytes.
+inline bool EncoderRefuses(uint32_t n, uint32_t shortest, const int32_t* outLen) {
+  return outLen == nullptr || n > static_cast<uint32_t>(INT32_MAX) || n <= shortest;
+}
+
+// Coders. Encoders return 0 with the coded length in *outLen, 1 when they
+// refuse (above) or the coding does not pay. Decoders write exactly n
 // bytes and return 0; 1 for n <= 0. The bounded decoders also return 1 when
 // the coded data (srcLen bytes) ends before n bytes are decoded; they
 // never read or write outside the two blocks.

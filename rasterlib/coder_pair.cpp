@@ -144,7 +144,7 @@ int PairDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
 }  // namespace
 
 int PairEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
-  if (n <= 48) return 1;
+  if (EncoderRefuses(n, 48, outLen)) return 1;
   const uint64_t limit = static_cast<uint64_t>(n) - 48;
   *outLen = 0;
   BitWriter bw(dst);

@@ -362,6 +362,29 @@ TEST(Coders, RefuseShortInputWithoutWriting) {
   }
 }
 
+TEST(Coders, RefuseNullLengthAndInputsBeyondInt32Max) {
+  const Bytes in(4096, 0);  // codes well when the call is sound
+  for (const Coder& c : kCoders) {
+    SCOPED_TRACE(c.name);
+    Bytes dst(in.size(), kGuard);
+    int32_t len = 0;
+    ASSERT_EQ(c.encode(in.data(), dst.data(), 4096, &len), 0);
+    struct Case {
+      uint32_t n;
+      bool with_len;
+    } cases[] = {{4096, false}, {0x80000000u, true}, {0xFFFFFFFFu, true}, {0x80000000u, false}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "n=" << k.n << " with_len=" << k.with_len);
+      // Only 4096 bytes are there: reading on would be caught.
+      Bytes out(in.size(), kGuard);
+      len = 12345;
+      EXPECT_EQ(c.encode(in.data(), out.data(), k.n, k.with_len ? &len : nullptr), 1);
+      EXPECT_EQ(len, 12345);
+      EXPECT_EQ(out, Bytes(in.size(), kGuard));
+    }
+  }
+}
+
 TEST(Coders, RefuseWhenCodingDoesNotPay) {
   for (const Coder& c : kCoders) {
     // The shortest length past the short-input check can never pay.
