@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coder_p.h"
+#include "cpu_p.h"
 
 namespace tolvo {
 namespace {
@@ -120,8 +121,7 @@ __attribute__((always_inline)) inline Match InsertNode(LzssWork& w, int r, uint8
                           : SameString(&w.text[r], &w.text[guess]);
     if (same) {
       const int dist = (r - guess) & (kN - 1);
-      // A deletion (17 bytes ahead of r) reaches a left label only after
-      // 4079 - dist steps.
+      // The cap: see the encoder's invariants (above LzssEncode).
       const int cap = dist < 3053 ? 1024 : 4077 - dist;
       if (cap > 1) {
         run = PendingRun{guess, r, dist, 1, cap};
@@ -181,7 +181,7 @@ Match WalkBelow(LzssWork& w, int r, int first, const uint64_t k1, const uint64_t
     const uint32_t lo = w.son[p][0], hi = w.son[p][1];
     if (kFlat) {
       dir = k1 > t1;
-#if defined(__x86_64__)
+#if TOLVO_X86_64
       q = lo;
       asm("cmp %[t], %[k]\n\tcmova %[h], %[q]" : [q] "+r"(q) : [t] "r"(t1), [k] "r"(k1), [h] "r"(hi) : "cc");
 #else
@@ -305,6 +305,50 @@ void UnlinkNode(LzssWork& w, int p) {
   w.dad[p] = kNil;
 }
 
+// Slides the window one byte on: the string at s, the oldest, leaves its
+// tree, the next input byte src[in] takes its place, and s, r and in move
+// on. Returns that byte. (It is read after the deletion, which keeps it
+// out of the registers the deletion's call must save.)
+__attribute__((always_inline)) inline uint8_t SlideIn(LzssWork& w, int& s, int& r,
+                                                      const uint8_t* src, size_t& in) {
+  DeleteNode(w, s);
+  const uint8_t c = src[in++];
+  w.text[s] = c;
+  if (s < kF - 1) w.text[s + kN] = c;
+  s = (s + 1) & (kN - 1);
+  r = (r + 1) & (kN - 1);
+  return c;
+}
+
+// The same once the input has run out: the byte at s stays as it is.
+__attribute__((always_inline)) inline void Slide(LzssWork& w, int& s, int& r) {
+  DeleteNode(w, s);
+  s = (s + 1) & (kN - 1);
+  r = (r + 1) & (kN - 1);
+}
+
+// The coded output, one whole group at a time.
+class GroupWriter {
+ public:
+  GroupWriter(uint8_t* dst, uint64_t limit) : dst_(dst), limit_(limit) {}
+
+  // Appends a group of len bytes; false, writing nothing, when the output
+  // would reach the limit (the coding does not pay).
+  bool Put(const uint8_t* code, int len) {
+    if (out_ + static_cast<uint64_t>(len) >= limit_) return false;
+    std::memcpy(dst_ + out_, code, static_cast<size_t>(len));
+    out_ += static_cast<uint64_t>(len);
+    return true;
+  }
+
+  uint64_t size() const { return out_; }
+
+ private:
+  uint8_t* dst_;
+  uint64_t limit_;
+  uint64_t out_ = 0;
+};
+
 // Copies a match of len bytes whose window position lies dist bytes back
 // (1..4096) to dst[op]. Bytes before the start of the output are the
 // window's initial zeros. With room, copies in 8-byte steps and may write
@@ -395,18 +439,50 @@ int LzssDecodeT(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t n) {
 
 }  // namespace
 
+// The encoder. Between steps:
+//  - Window: w.text is a ring of 4096 bytes; input byte k goes to 4078 + k
+//    and positions not yet written hold 0. Bytes 0..16 repeat past 4095,
+//    so an 18-byte string read at any position never wraps.
+//  - r is the position of the string being coded and s = r + 18 (mod
+//    4096) the oldest one, whose string leaves its tree when the window
+//    slides on (a deletion 17 bytes ahead of the new r). Of the 18 bytes
+//    at r, len are input: 18 until the input runs out, then fewer.
+//  - Trees: each string inserted and not yet deleted or replaced is in the
+//    tree of its first byte, ordered by its 18 bytes; a string is in a
+//    tree at most once, an equal one replacing it.
+//  - m is the longest match the insertion of r met (the first among
+//    equals), cut to len before it is coded; a literal codes as length 1.
+//  - Output: units gather in code behind the flag byte (a set bit marks a
+//    literal) and go out a whole group at a time. The output never
+//    reaches n - 48: the group that would reach it refuses the coding
+//    (status 1), and *outLen is the length written before it.
+//  - Flat: after a group of eight literals the data looks unstructured.
+//    While 8 x 18 input bytes remain (the look-ahead stays full, so
+//    nothing is cut), whole groups are coded by plain walks in one tight
+//    loop; no run is pending and none starts. A group with a match ends it.
+//  - Runs: a pending run (PendingRun) holds replacements not yet made in
+//    the trees; the labels from + j (from = to - dist) it has left still
+//    stand in them. The deletion of the next step would reach the first
+//    of them, from, once 4079 - dist steps are pending. So the cap is
+//    4077 - dist steps, one fewer than the most that is safe (and 1024 for
+//    nearer repeats), and a run that reaches it is applied before its next
+//    step. Under a cap of 2 the node is replaced at once. RunGoesOn lets
+//    18 steps of a run go at once when each would take the shortcut, all
+//    within the cap.
 int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
-  if (n <= 48) return 1;
+  if (EncoderRefuses(n, 48, outLen)) return 1;
   LzssWork& w = g_work;
-  const uint64_t limit = static_cast<uint64_t>(n) - 48;
   for (int i = kN + 1; i <= kN + 256; ++i) w.son[i][1] = kNil;
   for (int i = 0; i < kN; ++i) w.dad[i] = kNil;
   w.son[kNil][0] = w.son[kNil][1] = kNil;
   // Zero the window and its mirror, so nothing carries over from the last call.
   std::memset(w.text, 0, kStart);
   std::memset(w.text + kN, 0, kF - 1);
-  uint64_t out = 0;
-  *outLen = 0;
+  GroupWriter out(dst, static_cast<uint64_t>(n) - 48);
+  const auto finish = [&](int status) {
+    *outLen = static_cast<int32_t>(out.size());
+    return status;
+  };
 
   uint8_t code[17];
   code[0] = 0;
@@ -422,11 +498,9 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
   PendingRun run;
   bool flat = false;
   do {
-    // Whole groups on unstructured data, with input enough for any group
-    // (so the look-ahead stays full). No run is pending and none starts
-    // while flat, so each step is a plain walk. The group is written after
-    // its last unit's steps rather than before: the same bytes and the
-    // same refusal.
+    // Whole groups on unstructured data. The group is written after its
+    // last unit's steps rather than before: the same bytes and the same
+    // refusal.
     if (flat && mask == 1 && run.steps == 0) {
       while (n - in >= 8 * kF) {
         uint32_t flags = 0;
@@ -442,23 +516,12 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
             code[cl++] = static_cast<uint8_t>(((m.position >> 4) & 0xF0) | (last - (kThreshold + 1)));
           }
           for (int k = 0; k < last; ++k) {
-            DeleteNode(w, s);
-            const uint8_t c = src[in++];
-            w.text[s] = c;
-            if (s < kF - 1) w.text[s + kN] = c;
-            s = (s + 1) & (kN - 1);
-            r = (r + 1) & (kN - 1);
+            SlideIn(w, s, r, src, in);
             m = WalkInsert<true>(w, r);
           }
         }
         code[0] = static_cast<uint8_t>(flags);
-        if (out + static_cast<uint64_t>(cl) >= limit) {
-          *outLen = static_cast<int32_t>(out);
-          return 1;
-        }
-        std::memcpy(dst + out, code, static_cast<size_t>(cl));
-        out += static_cast<uint64_t>(cl);
-        *outLen = static_cast<int32_t>(out);
+        if (!out.Put(code, cl)) return finish(1);
         if (flags != 0xFF) {
           flat = false;
           break;
@@ -477,13 +540,7 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
                                              (m.length - (kThreshold + 1)));
     }
     if ((mask <<= 1) == 0x100) {
-      if (out + static_cast<uint64_t>(codeLen) >= limit) {
-        *outLen = static_cast<int32_t>(out);
-        return 1;
-      }
-      std::memcpy(dst + out, code, static_cast<size_t>(codeLen));
-      out += static_cast<uint64_t>(codeLen);
-      *outLen = static_cast<int32_t>(out);
+      if (!out.Put(code, codeLen)) return finish(1);
       // A group of literals only: the data looks unstructured.
       flat = code[0] == 0xFF;
       code[0] = 0;
@@ -505,32 +562,17 @@ int LzssEncode(const uint8_t* src, uint8_t* dst, uint32_t n, int32_t* outLen) {
     }
     int i = 0;
     for (; i < last && in < n; ++i) {
-      DeleteNode(w, s);
-      const uint8_t c = src[in++];
-      w.text[s] = c;
-      if (s < kF - 1) w.text[s + kN] = c;
-      s = (s + 1) & (kN - 1);
-      r = (r + 1) & (kN - 1);
+      const uint8_t c = SlideIn(w, s, r, src, in);
       m = InsertNode(w, r, c, m, run, flat);
     }
     while (i++ < last) {
-      DeleteNode(w, s);
-      s = (s + 1) & (kN - 1);
-      r = (r + 1) & (kN - 1);
+      Slide(w, s, r);
       if (--len) m = InsertNode(w, r, w.text[r + kF - 1], m, run, flat);
     }
   } while (len > 0);
 
-  if (codeLen > 1) {
-    if (out + static_cast<uint64_t>(codeLen) >= limit) {
-      *outLen = static_cast<int32_t>(out);
-      return 1;
-    }
-    std::memcpy(dst + out, code, static_cast<size_t>(codeLen));
-    out += static_cast<uint64_t>(codeLen);
-  }
-  *outLen = static_cast<int32_t>(out);
-  return 0;
+  if (codeLen > 1 && !out.Put(code, codeLen)) return finish(1);
+  return finish(0);
 }
 
 int LzssDecode(const uint8_t* src, size_t srcLen, bool bounded, uint8_t* dst, int32_t n) {
