@@ -30,11 +30,6 @@ int32_t TruncToInt(double v) {
 
 }  // namespace
 
-int32_t BBIHeadWord(const void* bbi, int n) {
-  const int16_t head = ReadWord(bbi, 0);
-  return ReadWord(bbi, head + 2 * n);
-}
-
 bool ReadBbi(const void* block, Bbi& out) {
   if (block == nullptr) return false;
   const int16_t head = ReadWord(block, 0);

@@ -22,9 +22,6 @@ struct Bbi {
   uint32_t& At(int32_t x, int32_t y) const { return Row(y)[x]; }
 };
 
-// Header word n (0 width, 1 height, 2 bytes per row, ...), sign-extended.
-int32_t BBIHeadWord(const void* bbi, int n);
-
 // Reads the block's header. False when the header cannot be trusted:
 // no block, offsets or row length negative or not multiples of 4,
 // negative width or height, or a row shorter than 4 x width. Exports return 1 then.

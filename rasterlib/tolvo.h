@@ -20,7 +20,10 @@
 #include <stdint.h>
 #endif
 
-/* Frame: word access, shifts, colour blend, address pass-through. */
+/* Frame: word access, shifts, colour blend, address pass-through.
+ * Trust their caller: every address, index and count they are given
+ * (TestBuffer, the word accessors, the called functions) is used as it
+ * is. */
 #define TOLVO_FRAME_EXPORTS(X) \
   X(uint32_t, dwColorBlend, (uint32_t a, uint32_t b, float weight)) \
   X(uint32_t, SHR, (uint32_t value, int32_t count)) \
@@ -40,16 +43,21 @@
   X(int32_t, dllMethod4, (int32_t (*f)(int32_t, int32_t, int32_t, int32_t), int32_t a, int32_t b, int32_t c, int32_t d)) \
   X(int32_t, HitTestWall, (int32_t a, int32_t b, int32_t c, int32_t d))
 
-/* CPU level and MMX switch. */
+/* CPU level and MMX switch. Take no addresses. */
 #define TOLVO_CPU_EXPORTS(X) \
   X(int32_t, GetCpuID, (void)) \
   X(int32_t, MMX, (int32_t value))
 
-/* Random numbers (MT19937). */
+/* Random numbers (MT19937). Take no addresses. */
 #define TOLVO_RANDOM_EXPORTS(X) \
   X(uint32_t, GetRandom, (uint32_t bound))
 
-/* Whole-buffer operations. */
+/* Whole-buffer operations. Trust the block headers they are given: a
+ * header that cannot describe an image (negative sizes, a row shorter than
+ * its width) gives status 1, but nothing checks that the rows it describes
+ * lie inside the block; the program checks every block before it hands
+ * one over. BBITrim also trusts its result addresses when they are not
+ * null. */
 #define TOLVO_BUFFER_EXPORTS(X) \
   X(int32_t, BBICompare, (const void* Dst, const void* Src, int32_t mode)) \
   X(int32_t, BBITrim, (const void* Dst, int32_t reserved, uint32_t mask, uint32_t color, int32_t* left, int32_t* top, int32_t* width, int32_t* height)) \
@@ -62,7 +70,9 @@
   X(int32_t, BBIFlipLineX, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color)) \
   X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
-/* Two-buffer blits and raster operations. */
+/* Two-buffer blits and raster operations. Trust the block headers they
+ * are given, as the whole-buffer operations do; rectangles are clipped to
+ * what the headers describe. */
 #define TOLVO_BLIT_EXPORTS(X) \
   X(int32_t, BBIBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
   X(int32_t, BBIBltColor, (void* Dst, int32_t dx, int32_t dy, int32_t Width, int32_t Height, uint32_t DstMask, uint32_t DstExclusiveMask, uint32_t SrcColor)) \
@@ -87,8 +97,13 @@
   X(int32_t, BBIDepth, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
   X(int32_t, BBIDepthMask, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, uint32_t mask))
 
-/* Compressors: LZSS, pair and group coders. The bounded decoders also
- * take the coded length and return 1 when the coded data runs out. */
+/* Compressors: LZSS, pair and group coders. The encoders trust src to
+ * hold n bytes and dst to have room for n; they refuse (status 1) a null
+ * outLen and an n above INT32_MAX. Decoder, iDecoder and ioDecoder trust
+ * their coded data: only for data this library coded. Only the bounded
+ * decoders are for outside data: they also take the coded length, read
+ * and write nothing outside the two blocks, and return 1 when the coded
+ * data runs out. */
 #define TOLVO_CODER_EXPORTS(X) \
   X(int32_t, Encoder, (const void* src, void* dst, uint32_t n, int32_t* outLen)) \
   X(int32_t, Decoder, (const void* src, void* dst, int32_t n)) \

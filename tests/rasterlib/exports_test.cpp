@@ -45,7 +45,7 @@ class Library {
 
 // Names of the defined global and weak symbols in the dynamic symbol table
 // of a 64-bit ELF file. Every offset is checked against the file's size;
-// an empty optional result with an error message on a malformed file.
+// false with an error message on a malformed file.
 bool DefinedDynamicSymbols(const std::string& path, std::set<std::string>& names,
                            std::string& error) {
   std::ifstream in(path, std::ios::binary);
