@@ -12,6 +12,12 @@ namespace {
 
 constexpr float kInv255 = 0.003921568859368563f;
 
+// The fills of the buffer family's active row table.
+void FillRow(uint32_t* d, size_t n, uint32_t c) { ActiveBufferRows().fill(d, n, c); }
+void FillRowMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask) {
+  ActiveBufferRows().fill_masked(d, n, c, mask);
+}
+
 uint32_t ByteOf(uint32_t p, int k) { return (p >> (8 * k)) & 0xFFu; }
 
 // Per byte (a x (256 - w) + b x w) >> 8, w in 0..256.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu_p.h"
+#include "support/test_seed.h"
 
 namespace tolvo {
 namespace {
@@ -113,7 +114,7 @@ const ModePairs kModes[] = {
 };
 
 TEST(BufferRows, HitFindsTheOnePixelThatCounts) {
-  std::mt19937 gen(4242);
+  std::mt19937 gen = tw::test::TestRng(1);
   for (const BufferRowTable* table : Tables()) {
     SCOPED_TRACE(table->name);
     for (const ModePairs& mode : kModes) {
@@ -151,7 +152,7 @@ TEST(BufferRows, HitFindsTheOnePixelThatCounts) {
 }
 
 TEST(BufferRows, MaskedFillKeepsTheMaskedBits) {
-  std::mt19937 gen(77);
+  std::mt19937 gen = tw::test::TestRng(2);
   const uint32_t masks[] = {0u, 0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0x0F0F00F0u};
   for (const BufferRowTable* table : Tables()) {
     SCOPED_TRACE(table->name);
@@ -193,7 +194,7 @@ TEST(BufferRows, TurnsMoveEveryPixelToItsPlace) {
   struct Size {
     int32_t w, h;
   } sizes[] = {{1, 1}, {1, 7}, {7, 1}, {3, 5}, {4, 4}, {64, 64}, {65, 3}, {130, 67}, {67, 130}};
-  std::mt19937 gen(99);
+  std::mt19937 gen = tw::test::TestRng(3);
   for (const BufferRowTable* table : Tables()) {
     SCOPED_TRACE(table->name);
     for (const Size& z : sizes) {
