@@ -12,11 +12,6 @@ namespace {
 
 constexpr float kInv255 = 0.003921568859368563f;
 
-// The fills of the buffer family's active row table.
-void FillRow(uint32_t* d, size_t n, uint32_t c) { ActiveBufferRows().fill(d, n, c); }
-void FillRowMasked(uint32_t* d, size_t n, uint32_t c, uint32_t mask) {
-  ActiveBufferRows().fill_masked(d, n, c, mask);
-}
 
 uint32_t ByteOf(uint32_t p, int k) { return (p >> (8 * k)) & 0xFFu; }
 
@@ -93,16 +88,17 @@ void ForBox(const Bbi& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, RowF r
 }
 
 // Fills columns [lo, hi] of row y by masked write.
-void FillSpan(const Bbi& b, int32_t y, i128 lo, i128 hi, uint32_t mask, uint32_t color) {
+void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, i128 lo, i128 hi,
+              uint32_t mask, uint32_t color) {
   if (lo < 0) lo = 0;
   if (hi > b.width - 1) hi = b.width - 1;
   if (lo > hi) return;
   uint32_t* r = b.Row(y) + static_cast<int32_t>(lo);
   const size_t n = static_cast<size_t>(hi - lo + 1);
   if (mask == 0) {
-    FillRow(r, n, color);
+    rows.fill(r, n, color);
   } else {
-    FillRowMasked(r, n, color, mask);
+    rows.fill_masked(r, n, color, mask);
   }
 }
 
@@ -128,6 +124,7 @@ void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const int64_t top = std::max<int64_t>(std::min({y1, y2, y3}), 0);
   const int64_t bottom = std::min<int64_t>(std::max({y1, y2, y3}), b.height - 1);
   if (left > right || top > bottom) return;
+  const BufferRowTable& rows = ActiveBufferRows();
   for (int64_t yy = top; yy <= bottom; ++yy) {
     const int32_t y = static_cast<int32_t>(yy);
     const Edge e12(x1, y1, x2, y2, y), e23(x2, y2, x3, y3, y), e31(x3, y3, x1, y1, y);
@@ -136,14 +133,14 @@ void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     NonNegativeRange(e12.p, e12.q - 1, lo, hi);
     NonNegativeRange(e23.p, e23.q - (closed ? 0 : 1), lo, hi);
     NonNegativeRange(e31.p, e31.q - (closed ? 0 : 1), lo, hi);
-    FillSpan(b, y, lo, hi, mask, color);
+    FillSpan(rows, b, y, lo, hi, mask, color);
     // All three < 0; for the closed form all three <= 0.
     const int c = closed ? 0 : 1;
     lo = left, hi = right;
     NonNegativeRange(-e12.p, -e12.q - c, lo, hi);
     NonNegativeRange(-e23.p, -e23.q - c, lo, hi);
     NonNegativeRange(-e31.p, -e31.q - c, lo, hi);
-    FillSpan(b, y, lo, hi, mask, color);
+    FillSpan(rows, b, y, lo, hi, mask, color);
   }
 }
 
@@ -380,22 +377,23 @@ TOLVO_API int32_t BBIDrawColorFill(void* Dst, int32_t x, int32_t y, int32_t Widt
   Bbi d;
   if (!ReadBbi(Dst, d) || !ClipFill(d, x, y, Width, Height)) return 1;
   if (DstMask == 0xFFFFFFFFu) return 0;  // every bit kept
+  const BufferRowTable& rows = ActiveBufferRows();
   const size_t n = static_cast<size_t>(Width);
   if (d.xlen == 4 * d.width && x == 0 && Width == d.width) {
     // Whole rows: one run.
     const size_t all = n * static_cast<size_t>(Height);
     if (DstMask == 0) {
-      FillRow(d.Row(y), all, color);
+      rows.fill(d.Row(y), all, color);
     } else {
-      FillRowMasked(d.Row(y), all, color, DstMask);
+      rows.fill_masked(d.Row(y), all, color, DstMask);
     }
     return 0;
   }
   for (int32_t j = 0; j < Height; ++j) {
     if (DstMask == 0) {
-      FillRow(d.Row(y + j) + x, n, color);
+      rows.fill(d.Row(y + j) + x, n, color);
     } else {
-      FillRowMasked(d.Row(y + j) + x, n, color, DstMask);
+      rows.fill_masked(d.Row(y + j) + x, n, color, DstMask);
     }
   }
   return 0;
@@ -409,6 +407,7 @@ TOLVO_API int32_t BBIDrawColorTile(void* Dst, int32_t x, int32_t y, int32_t Widt
   if (!ReadBbi(Dst, d) || !ClipFill(d, x, y, Width, Height)) return 1;
   const int32_t tw = std::max(TileWidth, 1), th = std::max(TileHeight, 1);
   const uint32_t colors[4] = {color1, color2, color3, color4};
+  const BufferRowTable& rows = ActiveBufferRows();
   for (int32_t j = 0; j < Height; ++j) {
     const int32_t Y = y + j;
     const int row = (Y / th) % 2;
@@ -420,7 +419,7 @@ TOLVO_API int32_t BBIDrawColorTile(void* Dst, int32_t x, int32_t y, int32_t Widt
       const int32_t run_end =
           static_cast<int32_t>(std::min<int64_t>(end, (int64_t{X} / tw + 1) * tw));
       const uint32_t c = colors[row * 2 + (X / tw) % 2];
-      FillRowMasked(r + X, static_cast<size_t>(run_end - X), c, DstMask);
+      rows.fill_masked(r + X, static_cast<size_t>(run_end - X), c, DstMask);
       X = run_end;
     }
   }
