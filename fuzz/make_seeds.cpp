@@ -5,6 +5,7 @@
 //   cmake --build build-fuzz --target make_seeds && build-fuzz/bin/make_seeds fuzz/corpus
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "dialogs/ExpandFilterParams.h"
 #include "dialogs/FilterValues.h"
+#include "image/BBIFile.h"
 #include "image/CtwBBI.h"
 #include "image/GlyphFiles.h"
 #include "shell/mdCF.h"
@@ -202,6 +204,32 @@ void FilterTextSeeds(const fs::path& values_dir, const fs::path& params_dir) {
   Put(params_dir, "numbers", Utf16(u"2.5;&H10; 1 2 ;1e999;3.5"));
 }
 
+// Image files: .bbi in several modes, cut, over-wrapped and with a lying
+// header.
+void ImageSeeds(const fs::path& dir) {
+  auto block = [](int w, int h, bool stripes) {
+    Bytes b(24 + static_cast<size_t>(w) * h * 4, 0);
+    const uint16_t head[] = {4, 24, uint16_t(w), uint16_t(h), uint16_t(w * 4), 32, 0, 0, 0, 12851, 26978, 29556};
+    std::memcpy(b.data(), head, sizeof head);
+    for (size_t i = 24; i < b.size(); ++i) b[i] = stripes ? uint8_t((i / 24) % 3 * 0x40) : uint8_t(i * 7);
+    return b;
+  };
+  const Bytes small = block(1, 1, false);
+  const Bytes striped = block(32, 16, true);
+  Put(dir, "raw-1x1", tw::BBIFileBytes(small, -1));
+  Put(dir, "raw-noise", tw::BBIFileBytes(block(5, 3, false), -1));
+  for (int mode : {1, 2, 3, 4, 5, 6}) Put(dir, "mode-" + std::to_string(mode), tw::BBIFileBytes(striped, mode));
+  Bytes cut = tw::BBIFileBytes(striped, 6);
+  cut.resize(cut.size() - 7);
+  Put(dir, "cut-mode-6", cut);
+  Bytes four = tw::EncodeBBI(tw::EncodeBBI(striped, 6), 1);
+  Bytes file4 = tw::BBIFileBytes(four, -1);
+  Put(dir, "four-layers", file4);
+  Bytes lying = tw::BBIFileBytes(small, -1);
+  lying[8 + 6] = 9;  // height 9 in a one-row block
+  Put(dir, "lying-header", lying);
+}
+
 }  // namespace
 
 // Glyph cache files written as the glyph cache writes them, and one cut short.
@@ -237,5 +265,6 @@ int main(int argc, char** argv) {
   GlyphSeeds(root / "glyph_file_fuzz");
   ConfigSeeds(root / "config_decode_fuzz");
   FilterTextSeeds(root / "filter_values_fuzz", root / "expand_params_fuzz");
+  ImageSeeds(root / "bbi_read_fuzz");
   return 0;
 }

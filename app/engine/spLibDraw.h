@@ -9,28 +9,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/EnginePort.h"
 #include "platform/draw_surface.h"
 
 namespace tw::spLibDraw {
 
-using DDS = platform::SurfaceRef;
-
-struct DDSInfo {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  int32_t PixelBits = 0;
-  int32_t Format = 0;
-  int32_t Memory = 0;  // 0 system, 1 non-local video, 2 local video memory
-};
-
-// Platform rectangle, right and bottom exclusive.
-struct RECT {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  bool operator==(const RECT&) const = default;
-};
+// The surface variable, its description and the platform rectangle are
+// the records the image objects share with the engine.
+using tw::DDS;
+using tw::DDSInfo;
+using tw::RECT;
 
 // What the device set-up leaves for the texture and surface paths.
 struct DrawGlobals {

@@ -45,4 +45,87 @@ int32_t CtwBBI::GetWidth() const { return base_.GetWidth(bbi_); }
 int32_t CtwBBI::GetHeight() const { return base_.GetHeight(bbi_); }
 int32_t CtwBBI::GetBBIPict() const { return base_.GetBBIPict(bbi_); }
 
+int32_t CtwBBI::CreateCompatibleDDS(DDS& dds, int32_t Width, int32_t Height, bool ByTexture,
+                                    int32_t TextureStage, int32_t flags, int32_t Caps,
+                                    int32_t Caps2) {
+  return base_.CreateCompatibleDDS(dds, bbi_, Width, Height, ByTexture, false, TextureStage,
+                                   flags, Caps, Caps2);
+}
+
+void CtwBBI::BltToDDSRect(const DDS& TergetDDS, const CRect& DirtRect) {
+  if (DirtRect.IsZero()) return;
+  base_.BltToDDS(TergetDDS, bbi_, DirtRect.Left, DirtRect.Top, DirtRect.Width, DirtRect.Height,
+                 DirtRect.Left, DirtRect.Top);
+}
+
+void CtwBBI::BltToDDS(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                      int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToDDS(TergetDDS, bbi_, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToDDSZBuffer(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                             int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToDDSZBuffer(TergetDDS, bbi_, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToDDSStretch(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t dw,
+                             int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw, int32_t sh) {
+  base_.BltToDDSStretch(TergetDDS, bbi_, DstX, DstY, dw, dh, SrcX, SrcY, sw, sh);
+}
+
+void CtwBBI::BltToDDSColor(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                           int32_t Height, int32_t SrcX, int32_t SrcY, float Reality,
+                           int32_t color) {
+  base_.BltToDDSColor(TergetDDS, bbi_, DstX, DstY, Width, Height, SrcX, SrcY, Reality, color);
+}
+
+void CtwBBI::BltToDDSEfect(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                           int32_t Height, int32_t SrcX, int32_t SrcY, float Reality,
+                           int32_t color, float Vivit, float Level_LowR, float Level_LowG,
+                           float Level_LowB, float Level_HighR, float Level_HighG,
+                           float Level_HighB) {
+  base_.BltToDDSEfect(TergetDDS, bbi_, DstX, DstY, Width, Height, SrcX, SrcY, Reality, color,
+                      Vivit, Level_LowR, Level_LowG, Level_LowB, Level_HighR, Level_HighG,
+                      Level_HighB);
+}
+
+void CtwBBI::BltToBBIGetDDS(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                            int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToBBIGetDDS(bbi_, TergetDDS, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToBBIGetDDSZBuffer(const DDS& TergetDDS, int32_t DstX, int32_t DstY,
+                                   int32_t Width, int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToBBIGetDDSZBuffer(bbi_, TergetDDS, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToBBIGetDIB(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY,
+                            int32_t Width, int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToBBIGetDIB(hdc, bbi_, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToDIB(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY, int32_t Width,
+                      int32_t Height, int32_t SrcX, int32_t SrcY) {
+  base_.BltToDIB(hdc, bbi_, DstX, DstY, Width, Height, SrcX, SrcY);
+}
+
+void CtwBBI::BltToDIBStretch(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY,
+                             int32_t dw, int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw,
+                             int32_t sh) {
+  base_.BltToDIBStretch(hdc, bbi_, DstX, DstY, dw, dh, SrcX, SrcY, sw, sh);
+}
+
+int32_t CtwBBI::CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg) {
+  return base_.CreateBBIfromFile(bbi_, Filename, ErrorMsg);
+}
+
+int32_t CtwBBI::Load(std::u16string_view Filename, std::u16string_view ErrorMsg) {
+  return base_.CreateBBIfromFile(bbi_, Filename, ErrorMsg);
+}
+
+int32_t CtwBBI::SaveToBBI(std::u16string_view Filename, bool Compress,
+                          std::u16string_view ErrorMsg, int32_t CompressMode) const {
+  return base_.SaveToBBI(bbi_, Filename, Compress ? CompressMode : -1, ErrorMsg);
+}
+
 }  // namespace tw

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "image/BBIHeader.h"
 #include "image/CtwBBIBase.h"
+#include "image/EnginePort.h"
+#include "util/CRect.h"
 
 namespace tw {
 
@@ -45,6 +48,43 @@ class CtwBBI {
   int32_t GetWidth() const;
   int32_t GetHeight() const;
   int32_t GetBBIPict() const;
+
+  // Surface and device-context transfers (the worker's, with this block).
+  int32_t CreateCompatibleDDS(DDS& dds, int32_t Width, int32_t Height, bool ByTexture,
+                              int32_t TextureStage, int32_t flags, int32_t Caps, int32_t Caps2);
+  // BltToDDS of the rectangle at the same place on both sides; nothing
+  // for an empty rectangle.
+  void BltToDDSRect(const DDS& TergetDDS, const CRect& DirtRect);
+  void BltToDDS(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width, int32_t Height,
+                int32_t SrcX, int32_t SrcY);
+  void BltToDDSZBuffer(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                       int32_t Height, int32_t SrcX, int32_t SrcY);
+  void BltToDDSStretch(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t dw, int32_t dh,
+                       int32_t SrcX, int32_t SrcY, int32_t sw, int32_t sh);
+  void BltToDDSColor(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                     int32_t Height, int32_t SrcX, int32_t SrcY, float Reality, int32_t color);
+  void BltToDDSEfect(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                     int32_t Height, int32_t SrcX, int32_t SrcY, float Reality, int32_t color,
+                     float Vivit, float Level_LowR, float Level_LowG, float Level_LowB,
+                     float Level_HighR, float Level_HighG, float Level_HighB);
+  void BltToBBIGetDDS(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                      int32_t Height, int32_t SrcX, int32_t SrcY);
+  void BltToBBIGetDDSZBuffer(const DDS& TergetDDS, int32_t DstX, int32_t DstY, int32_t Width,
+                             int32_t Height, int32_t SrcX, int32_t SrcY);
+  void BltToBBIGetDIB(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY, int32_t Width,
+                      int32_t Height, int32_t SrcX, int32_t SrcY);
+  void BltToDIB(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY, int32_t Width,
+                int32_t Height, int32_t SrcX, int32_t SrcY);
+  void BltToDIBStretch(platform::DeviceContext* hdc, int32_t DstX, int32_t DstY, int32_t dw,
+                       int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw, int32_t sh);
+
+  // Reads an image file (.bbi, bitmap or picture); 0, or 1 with the image
+  // unchanged. Load is the same call.
+  int32_t CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg);
+  int32_t Load(std::u16string_view Filename, std::u16string_view ErrorMsg);
+  // Compress false writes raw; otherwise CompressMode (0 automatic).
+  int32_t SaveToBBI(std::u16string_view Filename, bool Compress = true,
+                    std::u16string_view ErrorMsg = u"", int32_t CompressMode = 0) const;
 
  private:
   BBIBlock bbi_;

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "image/BBIHeader.h"
+#include "image/EnginePort.h"
+#include "platform/gdi.h"
 
 namespace tw {
 
@@ -50,6 +54,76 @@ class CtwBBIBase {
   // (zeroed). A size the header cannot describe, or a failed allocation,
   // gives the zeroed 1 x 1 block.
   int32_t CreateBBI(BBIBlock& bbi, int32_t Width, int32_t Height, int32_t dataSize) const;
+
+  // (0, 0, width, height).
+  RECT GetBBIRect(const BBIBlock& bbi) const;
+
+  // Transfers to and from surfaces. Width or Height 0 takes the image's
+  // size (the surface's when reading z values); the rectangle is clipped to
+  // both sides, so nothing outside either is touched. A surface that is
+  // missing or lost is left alone. 16-, 24- and 32-bit formats go row by
+  // row through the library's span converters; other formats through the
+  // surface's device context (plain copy).
+  void BltToDDS(const DDS& dds, BBIBlock& bbi, int32_t DstX, int32_t DstY, int32_t Width,
+                int32_t Height, int32_t SrcX, int32_t SrcY) const;
+  void BltToDDSColor(const DDS& dds, BBIBlock& bbi, int32_t DstX, int32_t DstY, int32_t Width,
+                     int32_t Height, int32_t SrcX, int32_t SrcY, float Reality,
+                     int32_t color) const;
+  void BltToDDSEfect(const DDS& dds, BBIBlock& bbi, int32_t DstX, int32_t DstY, int32_t Width,
+                     int32_t Height, int32_t SrcX, int32_t SrcY, float Reality, int32_t color,
+                     float Vivit, float Level_LowR, float Level_LowG, float Level_LowB,
+                     float Level_HighR, float Level_HighG, float Level_HighB) const;
+  // Not clipped here: the surface's device context clips. A 4444 surface
+  // receives nothing.
+  void BltToDDSStretch(const DDS& dds, BBIBlock& bbi, int32_t DstX, int32_t DstY, int32_t dw,
+                       int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw, int32_t sh) const;
+  // Raw 16-bit values, two per image pixel; 16-bit surfaces only.
+  void BltToDDSZBuffer(const DDS& dds, BBIBlock& bbi, int32_t DstX, int32_t DstY, int32_t Width,
+                       int32_t Height, int32_t SrcX, int32_t SrcY) const;
+  void BltToBBIGetDDS(BBIBlock& bbi, const DDS& dds, int32_t DstX, int32_t DstY, int32_t Width,
+                      int32_t Height, int32_t SrcX, int32_t SrcY) const;
+  void BltToBBIGetDDSZBuffer(BBIBlock& bbi, const DDS& dds, int32_t DstX, int32_t DstY,
+                             int32_t Width, int32_t Height, int32_t SrcX, int32_t SrcY) const;
+
+  // Transfers to and from device contexts; nothing for a null context.
+  void BltToDIB(platform::DeviceContext* hdc, BBIBlock& bbi, int32_t DstX, int32_t DstY,
+                int32_t Width, int32_t Height, int32_t SrcX, int32_t SrcY) const;
+  void BltToDIBStretch(platform::DeviceContext* hdc, BBIBlock& bbi, int32_t DstX, int32_t DstY,
+                       int32_t dw, int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw,
+                       int32_t sh) const;
+  // Every row of the image is rewritten: the rectangle from the context,
+  // the rest zero.
+  void BltToBBIGetDIB(platform::DeviceContext* hdc, BBIBlock& bbi, int32_t DstX, int32_t DstY,
+                      int32_t Width, int32_t Height, int32_t SrcX, int32_t SrcY) const;
+
+  // Creates a surface (the image's size for 0) and copies the image in;
+  // 0, or the creation's error number.
+  int32_t CreateCompatibleDDS(DDS& dds, BBIBlock& bbi, int32_t Width, int32_t Height,
+                              bool ByTexture, bool ByAlphaTexture, int32_t ByTextureStage,
+                              int32_t flags, int32_t Caps, int32_t Caps2) const;
+
+  // The level table of one channel for factors Low and High (0..1).
+  static void MakeLevelTable(uint8_t* table, float Low, float High);
+
+  // Reads an image file: the .bbi reader, then the bitmap reader, then the
+  // picture loader. 0 when bbi now holds the image; 1, bbi unchanged,
+  // otherwise, after showing ErrorMsg (when not empty) with OK and Cancel;
+  // Cancel ends the program (platform::EndProgram).
+  int32_t CreateBBIfromFile(BBIBlock& bbi, std::u16string_view Filename,
+                            std::u16string_view ErrorMsg) const;
+  // The readers of file bytes, in order; 0 when one took them.
+  int32_t ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file) const;
+  // Writes a .bbi file for a mode (0 automatic; outside 1..6 raw) through a
+  // temporary file; 0, or 1 after showing ErrorMsg (when not empty).
+  int32_t SaveToBBI(const BBIBlock& bbi, std::u16string_view Filename, int32_t mode,
+                    std::u16string_view ErrorMsg) const;
+
+  // A picture file through the platform's loader: a new 32-bit surface
+  // holding it, or null.
+  DDS CreateDDSfromPicture(std::u16string_view Filename) const;
+  // The picture into the image, every alpha byte 0; 1, image unchanged,
+  // when nothing was loaded.
+  int32_t ReadPictureFile(BBIBlock& bbi, std::u16string_view Filename) const;
 
  private:
   void SetHead(BBIBlock& bbi, int32_t Width, int32_t Height, int32_t dataSize) const;

@@ -9,11 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "image/BBIFile.h"
 #include "image/CtwBBI.h"
 
 namespace tw {
-
-inline constexpr uint32_t kBBIFileMagic = 0x9C91E689u;
 
 class GlyphFiles {
  public:
