@@ -1,6 +1,5 @@
 #include "engine/ImageServices.h"
 
-#include "engine/spLib.h"
 #include "engine/spLibDraw.h"
 #include "image/EnginePort.h"
 
@@ -32,7 +31,11 @@ class Services : public EngineDrawPort {
   DDS CreateDDS32(int32_t Width, int32_t Height) override {
     return spLibDraw::CreateDDS32(Width, Height);
   }
-  platform::GdiBitmapRef& Picture() override { return spLib::Picture().Picture; }
+  // The hidden picture box's picture.
+  platform::GdiBitmapRef& Picture() override { return picture_; }
+
+ private:
+  platform::GdiBitmapRef picture_;
 };
 
 }  // namespace

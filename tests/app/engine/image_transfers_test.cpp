@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/ImageServices.h"
-#include "engine/spLib.h"
 #include "engine/spLibDraw.h"
 #include "image/CtwBBIBase.h"
 #include "platform/picture_loader.h"
@@ -290,7 +289,7 @@ TEST_F(ImageTransfers, PictureFilesGiveAlphaZeroAndLeaveTheBoxEmpty) {
   loader.bitmap = platform::CreateBitmap(3, 2);
   loader.bitmap->pixels = {0xFF102030u, 0x80405060u, 0xFFFFFFFFu, 1, 2, 0xFF000000u};
   platform::SetPictureLoader(&loader);
-  spLib::Picture().Picture = platform::CreateBitmap(1, 1);
+  EnginePort()->Picture() = platform::CreateBitmap(1, 1);
 
   BBIBlock img = Image(1, 1);
   const std::u16string name = FromNativePath(path);
@@ -299,7 +298,7 @@ TEST_F(ImageTransfers, PictureFilesGiveAlphaZeroAndLeaveTheBoxEmpty) {
   EXPECT_EQ(base.GetHeight(img), 2);
   for (int32_t i = 0; i < 6; ++i)
     EXPECT_EQ(Px(img, i % 3, i / 3), loader.bitmap->pixels[i] & 0x00FFFFFFu) << i;
-  EXPECT_EQ(spLib::Picture().Picture, nullptr);
+  EXPECT_EQ(EnginePort()->Picture(), nullptr);
 
   // Refused, too large for an image, or missing: the image stays.
   const BBIBlock kept = img;
