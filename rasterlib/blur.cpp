@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "blit_p.h"
+#include "blur_p.h"
 #include "frame_p.h"
 #include "scale_p.h"
 
@@ -115,19 +116,31 @@ void BlurRow(uint32_t* out, const uint32_t* in, int32_t n, int32_t r) {
 }
 
 // Bytes of a row of n pixels into 16-bit sums: acc[k] += k-th byte x mul
-// (add) or -= (sub).
+// (add) or -= (sub); then the sums divided by a count into a row.
 void AddBytes(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
+#if defined(__SSE2__)
+  AddBytesSse2(acc, row, n, mul);
+#else
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
   for (int32_t k = 0; k < 4 * n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + b[k] * mul);
+#endif
 }
 void SubBytes(uint16_t* acc, const uint32_t* row, int32_t n) {
+#if defined(__SSE2__)
+  SubBytesSse2(acc, row, n);
+#else
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
   for (int32_t k = 0; k < 4 * n; ++k) acc[k] = static_cast<uint16_t>(acc[k] - b[k]);
+#endif
 }
 void DivideBytes(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
+#if defined(__SSE2__)
+  DivideBytesSse2(row, acc, n, c);
+#else
   uint8_t* b = reinterpret_cast<uint8_t*>(row);
   const uint32_t m = kDiv.m[c];
   for (int32_t k = 0; k < 4 * n; ++k) b[k] = static_cast<uint8_t>((acc[k] * m) >> 24);
+#endif
 }
 
 // Radius of a blur over n pixels: limited to n / 2 - 1 and 127.
@@ -386,6 +399,9 @@ int32_t BBIBltHalfSize(void* Dst, const void* Src, int32_t dx, int32_t dy, int32
     const uint32_t* a = copy ? copy + static_cast<size_t>(2 * y) * sw : src.Row(sy + 2 * y) + sx;
     const uint32_t* b = copy ? a + sw : src.Row(sy + 2 * y + 1) + sx;
     uint32_t* d = dst.Row(dy + y) + dx;
+#if defined(__SSE2__)
+    HalfRowSse2(d, a, b, Width);
+#else
     for (int32_t x = 0; x < Width; ++x) {
       const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
       const uint32_t lo = (p & 0x00FF00FFu) + (q & 0x00FF00FFu) + (r & 0x00FF00FFu) + (s & 0x00FF00FFu);
@@ -393,6 +409,7 @@ int32_t BBIBltHalfSize(void* Dst, const void* Src, int32_t dx, int32_t dy, int32
                           ((s >> 8) & 0x00FF00FFu);
       d[x] = ((lo >> 2) & 0x00FF00FFu) | ((hi << 6) & 0xFF00FF00u);
     }
+#endif
   }
   std::free(copy);
   return 0;

@@ -312,15 +312,9 @@ inline float Cubic(float d) {
   return 4.0f - 8.0f * d + 5.0f * d * d - d * d * d;
 }
 
-// Source index and the four kernel weights of one destination position.
-struct Taps {
-  int32_t i;
-  float w[4];
-};
-
-Taps TapsAt(int32_t k, float ratio) {
+LinearTaps TapsAt(int32_t k, float ratio) {
   const float p = static_cast<float>(k) * ratio;
-  Taps t;
+  LinearTaps t;
   t.i = static_cast<int32_t>(p);
   const float f = p - static_cast<float>(t.i);
   t.w[0] = Cubic(f + 1.0f);
@@ -335,20 +329,6 @@ Taps TapsAt(int32_t k, float ratio) {
 float ResizeRatio(int32_t src, int32_t dst) {
   if (dst <= 1) return 0.0f;
   return static_cast<float>(src - 1) / static_cast<float>(dst - 1);
-}
-
-// Merges tap b into tap a.
-inline void MergeTap(float& wa, uint32_t& ca, float wb, uint32_t cb) {
-  if (!(wb > 0.0f)) return;  // nothing moves; the sum keeps wa
-  if (!(wa > 0.0f)) {
-    wa = wb;
-    ca = cb;
-    return;
-  }
-  const float W = wa + wb;
-  const float e = std::clamp(wb / W, 0.0f, 1.0f);
-  ca = MixPixel(cb, ca, static_cast<uint32_t>(e * 256.0f));
-  wa = W;
 }
 
 }  // namespace
@@ -459,39 +439,36 @@ int32_t BBILinear(void* Dst, const void* Src) {
   Bbi dst, src;
   if (!ReadBbi(Dst, dst) || !ReadBbi(Src, src)) return 1;
   if (dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return 1;
-  Taps* cols = static_cast<Taps*>(std::malloc(sizeof(Taps) * static_cast<size_t>(dst.width)));
+  LinearTaps* cols =
+      static_cast<LinearTaps*>(std::malloc(sizeof(LinearTaps) * static_cast<size_t>(dst.width)));
   if (cols == nullptr) return 1;
   const float ax = ResizeRatio(src.width, dst.width), ay = ResizeRatio(src.height, dst.height);
   for (int32_t x = 0; x < dst.width; ++x) cols[x] = TapsAt(x, ax);
+  // Columns whose taps all lie inside the source form one run (i grows
+  // with x).
+  int32_t x0 = 0, x1 = dst.width;
+  while (x0 < x1 && cols[x0].i < 1) ++x0;
+  while (x1 > x0 && cols[x1 - 1].i + 2 >= src.width) --x1;
   for (int32_t y = 0; y < dst.height; ++y) {
-    const Taps ty = TapsAt(y, ay);
+    const LinearTaps ty = TapsAt(y, ay);
     const uint32_t* rows[4];
+    bool inside = true;
     for (int k = 0; k < 4; ++k) {
       const int32_t sy = ty.i - 1 + k;
       rows[k] = (sy >= 0 && sy < src.height) ? src.Row(sy) : nullptr;
+      inside &= rows[k] != nullptr;
     }
     uint32_t* d = dst.Row(y);
-    for (int32_t x = 0; x < dst.width; ++x) {
-      const Taps& tx = cols[x];
-      float w[16];
-      uint32_t c[16];
-      for (int k = 0; k < 4; ++k)
-        for (int m = 0; m < 4; ++m) {
-          const int32_t sx = tx.i - 1 + m;
-          const int t = 4 * k + m;
-          const float v = ty.w[k] * tx.w[m];
-          if (rows[k] == nullptr || sx < 0 || sx >= src.width || !(v > 0.0f)) {
-            w[t] = 0.0f;
-            c[t] = 0;
-          } else {
-            w[t] = v;
-            c[t] = rows[k][sx];
-          }
-        }
-      for (int step = 1; step < 16; step *= 2)
-        for (int a = 0; a < 16; a += 2 * step) MergeTap(w[a], c[a], w[a + step], c[a + step]);
-      d[x] = c[0];
+    (void)inside;
+#if defined(__SSE2__)
+    if (inside && x0 < x1) {
+      for (int32_t x = 0; x < x0; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
+      LinearRowSse2(d + x0, rows, ty.w, cols + x0, x1 - x0);
+      for (int32_t x = x1; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
+      continue;
     }
+#endif
+    for (int32_t x = 0; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
   }
   std::free(cols);
   return 0;

@@ -27,4 +27,57 @@ struct ChooseOptions {
 int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                         int32_t sx, int32_t sy, int32_t sw, int32_t sh, const ChooseOptions& o);
 
+// ---- Cubic whole-image resize ----
+
+// Source index and the four kernel weights of one destination position.
+struct LinearTaps {
+  int32_t i;
+  float w[4];
+};
+
+// Merges tap b into tap a: W := wa + wb; when W > 0 the colour moves toward
+// b by trunc(clamp(wb / W, 0, 1) x 256).
+inline void MergeTap(float& wa, uint32_t& ca, float wb, uint32_t cb) {
+  if (!(wb > 0.0f)) return;  // nothing moves; the sum keeps wa
+  if (!(wa > 0.0f)) {
+    wa = wb;
+    ca = cb;
+    return;
+  }
+  const float W = wa + wb;
+  float e = wb / W;
+  e = e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
+  ca = MixPixel(cb, ca, static_cast<uint32_t>(e * 256.0f));
+  wa = W;
+}
+
+// One destination pixel from the four source rows (null when outside)
+// and weights rw, and the column taps tx; src_w is the source width.
+inline uint32_t LinearPixel(const uint32_t* const rows[4], const float rw[4], const LinearTaps& tx,
+                            int32_t src_w) {
+  float w[16];
+  uint32_t c[16];
+  for (int k = 0; k < 4; ++k)
+    for (int m = 0; m < 4; ++m) {
+      const int32_t sx = tx.i - 1 + m;
+      const int t = 4 * k + m;
+      const float v = rw[k] * tx.w[m];
+      if (rows[k] == nullptr || sx < 0 || sx >= src_w || !(v > 0.0f)) {
+        w[t] = 0.0f;
+        c[t] = 0;
+      } else {
+        w[t] = v;
+        c[t] = rows[k][sx];
+      }
+    }
+  for (int step = 1; step < 16; step *= 2)
+    for (int a = 0; a < 16; a += 2 * step) MergeTap(w[a], c[a], w[a + step], c[a + step]);
+  return c[0];
+}
+
+// n destination pixels whose 16 taps all lie inside the source (rows all
+// given, columns cols[x].i - 1 .. cols[x].i + 2 inside).
+void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+                   int32_t n);
+
 }  // namespace tolvo

@@ -1,0 +1,71 @@
+// SSE2 rows of the scaled blits: the cubic resize four pixels at a time.
+#include "scale_p.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvo {
+
+#if defined(__SSE2__)
+
+namespace {
+
+// Per pixel (P x (256 - e) + Q x e) >> 8 of four pixels, e per pixel in
+// 0..256.
+inline __m128i Mix4(__m128i p, __m128i q, __m128i e) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i e16 = _mm_packs_epi32(e, e);          // e0 e1 e2 e3 e0 e1 e2 e3
+  const __m128i e2 = _mm_unpacklo_epi16(e16, e16);    // e0 e0 e1 e1 e2 e2 e3 e3
+  const __m128i elo = _mm_unpacklo_epi32(e2, e2);     // e0 x4, e1 x4
+  const __m128i ehi = _mm_unpackhi_epi32(e2, e2);     // e2 x4, e3 x4
+  const __m128i k256 = _mm_set1_epi16(256);
+  const __m128i lo = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), _mm_sub_epi16(k256, elo)),
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), elo)),
+      8);
+  const __m128i hi = _mm_srli_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), _mm_sub_epi16(k256, ehi)),
+                    _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), ehi)),
+      8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+}  // namespace
+
+void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+                   int32_t n) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k256 = _mm_set1_ps(256.0f);
+  int32_t x = 0;
+  for (; x + 4 <= n; x += 4) {
+    const LinearTaps* t = cols + x;
+    __m128 w[16];
+    __m128i c[16];
+    for (int m = 0; m < 4; ++m) {
+      const __m128 cw = _mm_set_ps(t[3].w[m], t[2].w[m], t[1].w[m], t[0].w[m]);
+      for (int k = 0; k < 4; ++k) {
+        // Negative weights and not-a-number become 0 (max returns its
+        // second operand then).
+        w[4 * k + m] = _mm_max_ps(_mm_mul_ps(_mm_set1_ps(rw[k]), cw), zero);
+        const uint32_t* r = rows[k] + m - 1;
+        c[4 * k + m] = _mm_set_epi32(static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
+                                     static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i]));
+      }
+    }
+    for (int step = 1; step < 16; step *= 2)
+      for (int a = 0; a < 16; a += 2 * step) {
+        const int b = a + step;
+        const __m128 sum = _mm_add_ps(w[a], w[b]);
+        // A zero sum gives 0 / 0: the max turns it into 0, so nothing moves.
+        const __m128 e = _mm_min_ps(_mm_max_ps(_mm_div_ps(w[b], sum), zero), one);
+        c[a] = Mix4(c[a], c[b], _mm_cvttps_epi32(_mm_mul_ps(e, k256)));
+        w[a] = sum;
+      }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), c[0]);
+  }
+  for (; x < n; ++x) d[x] = LinearPixel(rows, rw, cols[x], 0x7FFFFFFF);
+}
+
+#endif
+
+}  // namespace tolvo
