@@ -85,6 +85,12 @@ class CtwBBI {
   // Compress false writes raw; otherwise CompressMode (0 automatic).
   int32_t SaveToBBI(std::u16string_view Filename, bool Compress = true,
                     std::u16string_view ErrorMsg = u"", int32_t CompressMode = 0) const;
+  // Bitmap files: 32 bits with alpha when SaveAlphaChannel, else 24; or
+  // the given depth (1, 8, 24, 32). 0 written, 1 not (see CtwBBIBase).
+  int32_t SaveToBitmap(std::u16string_view Filename, bool SaveAlphaChannel,
+                       std::u16string_view ErrorMsg) const;
+  int32_t SaveToBitmapFormat(std::u16string_view Filename, int32_t ColorBits,
+                             std::u16string_view ErrorMsg) const;
 
  private:
   BBIBlock bbi_;
