@@ -26,6 +26,8 @@ class CtwBBI {
   // Address of byte 0 of the block: the handle every tolvo call receives.
   uint8_t* GetBBIHandle();
   const uint8_t* GetBBIHandle() const;
+  // The block's bytes, for the block check before a tolvo call.
+  std::span<const uint8_t> Block() const { return bbi_; }
 
   void SetPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a);
   void GetPixel(int32_t x, int32_t y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
