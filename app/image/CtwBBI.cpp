@@ -129,3 +129,17 @@ int32_t CtwBBI::SaveToBBI(std::u16string_view Filename, bool Compress,
 }
 
 }  // namespace tw
+
+namespace tw {
+
+int32_t CtwBBI::SaveToBitmap(std::u16string_view Filename, bool SaveAlphaChannel,
+                             std::u16string_view ErrorMsg) const {
+  return base_.SaveToBitmap(bbi_, Filename, SaveAlphaChannel ? 32 : 24, ErrorMsg);
+}
+
+int32_t CtwBBI::SaveToBitmapFormat(std::u16string_view Filename, int32_t ColorBits,
+                                   std::u16string_view ErrorMsg) const {
+  return base_.SaveToBitmap(bbi_, Filename, ColorBits, ErrorMsg);
+}
+
+}  // namespace tw

@@ -26,6 +26,8 @@ class CtwBBI {
   // Address of byte 0 of the block: the handle every tolvo call receives.
   uint8_t* GetBBIHandle();
   const uint8_t* GetBBIHandle() const;
+  // The block's bytes, for the block check before a tolvo call.
+  std::span<const uint8_t> Block() const { return bbi_; }
 
   void SetPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a);
   void GetPixel(int32_t x, int32_t y, uint8_t& r, uint8_t& g, uint8_t& b, uint8_t& a) const;
@@ -85,6 +87,12 @@ class CtwBBI {
   // Compress false writes raw; otherwise CompressMode (0 automatic).
   int32_t SaveToBBI(std::u16string_view Filename, bool Compress = true,
                     std::u16string_view ErrorMsg = u"", int32_t CompressMode = 0) const;
+  // Bitmap files: 32 bits with alpha when SaveAlphaChannel, else 24; or
+  // the given depth (1, 8, 24, 32). 0 written, 1 not (see CtwBBIBase).
+  int32_t SaveToBitmap(std::u16string_view Filename, bool SaveAlphaChannel,
+                       std::u16string_view ErrorMsg) const;
+  int32_t SaveToBitmapFormat(std::u16string_view Filename, int32_t ColorBits,
+                             std::u16string_view ErrorMsg) const;
 
  private:
   BBIBlock bbi_;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <string>
+#include <vector>
 
 #include "image/BBIHeader.h"
 #include "image/EnginePort.h"
@@ -124,6 +126,28 @@ class CtwBBIBase {
   // The picture into the image, every alpha byte 0; 1, image unchanged,
   // when nothing was loaded.
   int32_t ReadPictureFile(BBIBlock& bbi, std::u16string_view Filename) const;
+  // Bitmap files (uncompressed BMP, 1, 8, 24 or 32 bits per pixel).
+  //
+  // Reads the bytes of a bitmap file (from the entry's start) into the
+  // block. Returns 0 when the image was read, 1 when the bytes are not a
+  // bitmap this reader takes: not "BM", a header other than the 40-byte
+  // info header or its longer V2 to V5 forms, another bit count, a
+  // compression (bit fields only in the plain 32-bit layout), a size
+  // outside 1..8191 columns or 1..32767 rows, more than 256 palette
+  // entries, or a palette or pixel rows beyond the end of the bytes. The
+  // block is only replaced when the whole image was read.
+  int32_t ReadBitmapFile(BBIBlock& bbi, std::span<const uint8_t> file) const;
+
+  // The bytes of a bitmap file of the image at 1, 8, 24 or 32 bits, bottom
+  // up; empty for another depth or a block that cannot be handed to tolvo.
+  std::vector<uint8_t> BitmapFileBytes(const BBIBlock& bbi, int32_t PixelBits) const;
+
+  // Writes the image as a bitmap file of PixelBits (1, 8, 24 or 32) through
+  // a temporary file in the same folder. A base-relative name (one
+  // backslash first) is taken from the base folder. Returns 0 when written;
+  // otherwise 1, after showing ErrorMsg (when not empty) with an OK button.
+  int32_t SaveToBitmap(const BBIBlock& bbi, std::u16string_view Filename, int32_t PixelBits,
+                       std::u16string_view ErrorMsg) const;
 
  private:
   void SetHead(BBIBlock& bbi, int32_t Width, int32_t Height, int32_t dataSize) const;
