@@ -78,6 +78,7 @@ bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int32_t CtwBBIBase::ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file) const {
   if (ReadBBIBytes(bbi, file) == 0) return 0;
+  if (ReadBitmapFile(bbi, file) == 0) return 0;
   return 1;
 }
 

@@ -252,6 +252,29 @@ TEST_F(BBIFiles, SaveAndReadThroughTheEntryPoint) {
             1);
 }
 
+TEST_F(BBIFiles, BitmapFilesReadThroughTheEntryPoint) {
+  // A 32-bit bitmap keeps every byte, alpha included; the name's extension
+  // plays no part in choosing the reader.
+  const std::vector<uint8_t> block = Structured(7, 5).Bytes();
+  const std::u16string name = Name("b.img");
+  ASSERT_EQ(base.SaveToBitmap(block, name, 32, u""), 0);
+  BBIBlock img;
+  base.CreateBBI(img, 1, 1, 0);
+  ASSERT_EQ(base.CreateBBIfromFile(img, name, u""), 0);
+  EXPECT_EQ(img, block);
+
+  // A cut-short bitmap is refused by every reader and changes nothing.
+  std::vector<uint8_t> file = base.BitmapFileBytes(block, 32);
+  ASSERT_GT(file.size(), 60u);
+  file.resize(file.size() - 3);
+  const std::u16string cut = Name("cut.bmp");
+  std::ofstream(NativePath(cut), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const BBIBlock before = img;
+  EXPECT_EQ(base.CreateBBIfromFile(img, cut, u""), 1);
+  EXPECT_EQ(img, before);
+}
+
 TEST_F(BBIFiles, FailedReadsAskOkOrCancelOnlyWithAMessage) {
   const std::u16string name = Name("junk.bbi");
   std::ofstream(NativePath(name), std::ios::binary) << "not an image";
