@@ -153,6 +153,25 @@ int32_t PaletteColumn(double f, int32_t w) {
   return static_cast<int32_t>(c);
 }
 
+// A box whose pixels mix, byte by byte, the palette's first row at the
+// column's fraction with its second row at the row's fraction.
+template <class MixByte>
+int32_t LineBox(void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                MixByte mix) {
+  Bbi d, s;
+  if (!ReadBbi(Dst, d) || !ReadPalette(Src, 2, 2, s)) return 1;
+  uint32_t Y = 0;
+  ForBox(
+      d, x1, y1, x2, y2, [&](int32_t y) { Y = s.At(PaletteColumn(Fraction(y, y1, y2), s.width), 1); },
+      [&](int32_t x, int32_t) {
+        const uint32_t X = s.At(PaletteColumn(Fraction(x, x1, x2), s.width), 0);
+        uint32_t p = 0;
+        for (int b = 0; b < 4; ++b) p |= mix(ByteOf(X, b), ByteOf(Y, b)) << (8 * b);
+        return p;
+      });
+  return 0;
+}
+
 }  // namespace
 
 // The accumulators of the anti-aliased line after `steps` steps. Steps are
@@ -486,37 +505,16 @@ TOLVO_API int32_t BBIDrawGradationBox(void* Dst, const void* Src, int32_t x1, in
 
 TOLVO_API int32_t BBIDrawMultiplyLineBox(void* Dst, const void* Src, int32_t x1, int32_t y1,
                                          int32_t x2, int32_t y2) {
-  Bbi d, s;
-  if (!ReadBbi(Dst, d) || !ReadPalette(Src, 2, 2, s)) return 1;
-  uint32_t Y = 0;
-  ForBox(
-      d, x1, y1, x2, y2, [&](int32_t y) { Y = s.At(PaletteColumn(Fraction(y, y1, y2), s.width), 1); },
-      [&](int32_t x, int32_t) {
-        const uint32_t X = s.At(PaletteColumn(Fraction(x, x1, x2), s.width), 0);
-        uint32_t p = 0;
-        for (int b = 0; b < 4; ++b) p |= (ByteOf(X, b) * ByteOf(Y, b) / 255) << (8 * b);
-        return p;
-      });
-  return 0;
+  return LineBox(Dst, Src, x1, y1, x2, y2,
+                 [](uint32_t a, uint32_t b) -> uint32_t { return a * b / 255; });
 }
 
 TOLVO_API int32_t BBIDrawExclusiveLineBox(void* Dst, const void* Src, int32_t x1, int32_t y1,
                                           int32_t x2, int32_t y2) {
-  Bbi d, s;
-  if (!ReadBbi(Dst, d) || !ReadPalette(Src, 2, 2, s)) return 1;
-  uint32_t Y = 0;
-  ForBox(
-      d, x1, y1, x2, y2, [&](int32_t y) { Y = s.At(PaletteColumn(Fraction(y, y1, y2), s.width), 1); },
-      [&](int32_t x, int32_t) {
-        const uint32_t X = s.At(PaletteColumn(Fraction(x, x1, x2), s.width), 0);
-        uint32_t p = 0;
-        for (int b = 0; b < 4; ++b) {
-          const uint32_t sum = ByteOf(X, b) + ByteOf(Y, b);
-          p |= (sum < 256 ? sum : 510 - sum) << (8 * b);
-        }
-        return p;
-      });
-  return 0;
+  return LineBox(Dst, Src, x1, y1, x2, y2, [](uint32_t a, uint32_t b) -> uint32_t {
+    const uint32_t sum = a + b;
+    return sum < 256 ? sum : 510 - sum;
+  });
 }
 
 TOLVO_API int32_t BBIDrawLineCircle(void* Dst, const void* Src, int32_t x1, int32_t y1,
