@@ -40,7 +40,7 @@ DesktopServices g_default;
 DesktopServices* g_current = &g_default;
 }  // namespace
 
-DesktopServices& Desktop() { return *g_current; }
+DesktopServices& DesktopServicesInUse() { return *g_current; }
 
 void SetDesktopServices(DesktopServices* services) {
   g_current = services != nullptr ? services : &g_default;

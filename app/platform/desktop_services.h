@@ -40,7 +40,7 @@ class DesktopServices {
 };
 
 // The services in use; the headless default until SetDesktopServices.
-DesktopServices& Desktop();
+DesktopServices& DesktopServicesInUse();
 // Installs services (not owned); nullptr restores the default.
 void SetDesktopServices(DesktopServices* services);
 

@@ -406,7 +406,7 @@ std::u16string ApiStrings::BHex(uint8_t Val) {
 bool ApiStrings::BitBlt(platform::DcHandle Dst_hDC, int32_t Dst_x, int32_t Dst_y,
                         int32_t Blt_Width, int32_t Blt_Height, platform::DcHandle Src_hDC,
                         int32_t Src_x, int32_t Src_y, int32_t Rop) {
-  return platform::Desktop().BitBlt(Dst_hDC, Dst_x, Dst_y, Blt_Width, Blt_Height, Src_hDC, Src_x,
+  return platform::DesktopServicesInUse().BitBlt(Dst_hDC, Dst_x, Dst_y, Blt_Width, Blt_Height, Src_hDC, Src_x,
                                     Src_y, Rop);
 }
 
@@ -414,7 +414,7 @@ bool ApiStrings::StretchBlt(platform::DcHandle Dst_hDC, int32_t Dst_x, int32_t D
                             int32_t Dst_Width, int32_t Dst_Height, platform::DcHandle Src_hDC,
                             int32_t Src_x, int32_t Src_y, int32_t Src_Width, int32_t Src_Height,
                             int32_t Rop) {
-  return platform::Desktop().StretchBlt(Dst_hDC, Dst_x, Dst_y, Dst_Width, Dst_Height, Src_hDC,
+  return platform::DesktopServicesInUse().StretchBlt(Dst_hDC, Dst_x, Dst_y, Dst_Width, Dst_Height, Src_hDC,
                                         Src_x, Src_y, Src_Width, Src_Height, Rop);
 }
 
@@ -427,30 +427,30 @@ bool ApiStrings::CopyMemory(std::vector<uint8_t>& DstBuf, int32_t DstPos,
   return true;
 }
 
-void ApiStrings::ImmDisableIME() { platform::Desktop().DisableInputMethod(); }
+void ApiStrings::ImmDisableIME() { platform::DesktopServicesInUse().DisableInputMethod(); }
 
 void ApiStrings::SetWallPaper(std::u16string_view Filename) {
-  platform::Desktop().SetWallpaper(Filename);
+  platform::DesktopServicesInUse().SetWallpaper(Filename);
 }
 
 int32_t ApiStrings::GetWindowsVersion() {
-  return static_cast<int32_t>(platform::Desktop().VersionNumber() & 0xFF);
+  return static_cast<int32_t>(platform::DesktopServicesInUse().VersionNumber() & 0xFF);
 }
 
 int32_t ApiStrings::GetWindowsVersionMinor() {
-  return static_cast<int32_t>((platform::Desktop().VersionNumber() >> 8) & 0xFF);
+  return static_cast<int32_t>((platform::DesktopServicesInUse().VersionNumber() >> 8) & 0xFF);
 }
 
 void ApiStrings::timePeriod(bool Period) {
   if (Period == time_period_on_) return;
   time_period_on_ = Period;
-  platform::Desktop().TimerResolution(Period);
+  platform::DesktopServicesInUse().TimerResolution(Period);
 }
 
 void ApiStrings::MouseInvisible(bool Invisible) {
   if (Invisible == mouse_hidden_) return;
   mouse_hidden_ = Invisible;
-  platform::Desktop().CursorHide(Invisible);
+  platform::DesktopServicesInUse().CursorHide(Invisible);
 }
 
 
