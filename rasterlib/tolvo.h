@@ -70,7 +70,10 @@
   X(int32_t, BBIFlipLineX, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color)) \
   X(int32_t, BBIFlipLineY, (void* Dst, int32_t x, int32_t y, int32_t count, uint32_t color))
 
-/* Flood fill, colour edits and keying. */
+/* Flood fill, colour edits and keying. Trust the block headers they are
+ * given, as the whole-buffer operations do; BBIPaint also trusts its
+ * result addresses when they are not null, and BBIKeyingEfect its work
+ * block and edge table. */
 #define TOLVO_FILL_EXPORTS(X) \
   X(int32_t, BBIPaint, (void* Dst, int32_t x, int32_t y, uint32_t color, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)) \
   X(int32_t, BBIPaintChoose, (void* Dst, int32_t op, uint32_t pc, uint32_t mc, uint32_t sc1, uint32_t sc2)) \
@@ -106,7 +109,8 @@
   X(int32_t, BBIDepth, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
   X(int32_t, BBIDepthMask, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, uint32_t mask))
 
-/* Scaled blits. */
+/* Scaled blits. Trust the block headers they are given; rectangles are
+ * clipped to what the headers describe. */
 #define TOLVO_SCALE_EXPORTS(X) \
   X(int32_t, BBIExpandBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality)) \
   X(int32_t, BBIExpandBlendBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh, float Reality)) \
@@ -115,13 +119,15 @@
   X(int32_t, BBILinearBlt, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy, int32_t sw, int32_t sh)) \
   X(int32_t, BBILinear, (void* Dst, const void* Src))
 
-/* Channel choice. */
+/* Channel choice. Trust the block headers they are given. */
 #define TOLVO_CHANNEL_EXPORTS(X) \
   X(int32_t, BBIChooseCA, (void* Dst, const void* Src, int32_t RGB, int32_t alpha)) \
   X(int32_t, BBIChooseRGBA, (void* Dst, const void* Src, int32_t r, int32_t g, int32_t b, int32_t a)) \
   X(int32_t, BBIChooseCATR, (void* Dst, const void* Src, int32_t RGB, int32_t alpha))
 
-/* Lookup mapping and stencils. */
+/* Lookup mapping and stencils. Trust the block headers they are given,
+ * the lookup and mask blocks included; rectangles are clipped to what the
+ * headers describe. */
 #define TOLVO_MAP_EXPORTS(X) \
   X(int32_t, BBIMapUC, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
   X(int32_t, BBIMapUCVA, (void* Dst, const void* Src, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy)) \
@@ -136,7 +142,9 @@
   X(int32_t, BBIStencilFlipLE, (void* Dst, const void* Src, const void* Cmp, const void* Alp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality, float Areas)) \
   X(int32_t, BBIStencilAddsigned, (void* Dst, const void* Cmp, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, float Reality, uint32_t color))
 
-/* Blurs, one-axis area scales, half size and auto level. */
+/* Blurs, one-axis area scales, half size and auto level. Trust the block
+ * headers they are given; rectangles are clipped to what the headers
+ * describe. */
 #define TOLVO_BLUR_EXPORTS(X) \
   X(int32_t, BBIBltUBlur, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t length)) \
   X(int32_t, BBIBltVBlur, (void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy, int32_t length)) \
@@ -164,7 +172,9 @@
   X(int32_t, iDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n)) \
   X(int32_t, ioDecoderBounded, (const void* src, int32_t srcLen, void* dst, int32_t n))
 
-/* Drawing primitives into one BBI. */
+/* Drawing primitives into one BBI. Trust the block headers they are
+ * given (the destination and any palette block); coordinates are clipped
+ * before any loop. */
 #define TOLVO_DRAW_EXPORTS(X) \
   X(int32_t, BBILineThick, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t DstMask, uint32_t color, int32_t Size)) \
   X(int32_t, BBIDotThick, (void* Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t DstMask, uint32_t color)) \
@@ -185,7 +195,8 @@
 /* Pixel-format conversions: bottom-up bitmap rows into a BBI (pitch is
  * the padded row size), spans to and from surface formats (format codes
  * 555, 565, 1555, 4444, 888, 8888), fade and saturation writers, and the
- * in-place 2 x 2 colour cuts. */
+ * in-place 2 x 2 colour cuts. Trust their caller: row and span addresses,
+ * pitches and counts are used as given, and block headers are trusted. */
 #define TOLVO_CONVERT_EXPORTS(X) \
   X(int32_t, BBIBltTo32from1, (void* Dst, const void* bits, const uint32_t* palette, int32_t pitch)) \
   X(int32_t, BBIBltTo32from8, (void* Dst, const void* indices, const uint32_t* palette, int32_t pitch)) \
