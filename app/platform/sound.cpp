@@ -37,12 +37,12 @@ void SdlSoundPlayer::Stop() {
 void SdlSoundPlayer::Play(void* stream) {
   auto* rw = static_cast<SDL_RWops*>(stream);
   if (rw == nullptr) return;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len) == nullptr) return;
+  if (SDL_LoadWAV_RW(rw, 1, &format, &buf, &len) == nullptr) return;
   Stop();
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
   if (device_ != 0 && SDL_QueueAudio(device_, buf, len) == 0) {
     SDL_PauseAudioDevice(device_, 0);
   } else {
