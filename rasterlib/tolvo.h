@@ -18,7 +18,71 @@
 
 #ifndef TOLVO_MAP_ONLY
 #include <stdint.h>
+
+/* Records of the surface exports: filled by the caller, passed by address
+ * and only read. Every field is one 32-bit word, in this order. C++ sees
+ * them in namespace tolvo; TOLVO_RECORD names them in either language. */
+#ifdef __cplusplus
+#define TOLVO_RECORD(name) tolvo::name
+namespace tolvo {
+#else
+#define TOLVO_RECORD(name) name
 #endif
+
+/* Sizes, pitches, format, colours and levels of one surface call. */
+typedef struct SurfaceParam {
+  uint32_t BytesPerPixel; /* 2 or 4 */
+  int32_t DstPitch;       /* bytes between rows; also of in-place work */
+  int32_t SrcPitch;
+  int32_t Src2Pitch;
+  int32_t StencilPitch;
+  uint32_t Width;
+  uint32_t Height;
+  uint32_t KeyColor;      /* 16-bit: low 16 bits; 32-bit: B, G, R */
+  uint32_t Level;         /* 0..511 */
+  int32_t BlockSize;
+  uint32_t RMask;         /* fields of a 16-bit pixel */
+  uint32_t GMask;
+  uint32_t BMask;
+  int32_t DstX1;          /* both x values come before both y values */
+  int32_t DstX2;
+  int32_t DstY1;
+  int32_t DstY2;
+  int32_t SrcX1;
+  int32_t SrcX2;
+  int32_t SrcY1;
+  int32_t SrcY2;
+  uint32_t Color1;
+  uint32_t Color2;
+  uint32_t Color3;
+  uint32_t Color4;
+} SurfaceParam;
+
+/* One surface (destination or source). */
+typedef struct SurfaceDesc {
+  int32_t Pitch;
+  int32_t RunBytes;       /* alpha run list bytes at the end of each row */
+  uint32_t Reserved3;
+  uint32_t Reserved4;
+  uint32_t Width;
+  uint32_t Height;
+  uint32_t Reserved7;
+  uint32_t BytesPerPixel; /* 2, 3 (24-bit source rows) or 4 */
+  uint32_t Reserved9;
+  uint32_t RMask;
+  uint32_t GMask;
+  uint32_t BMask;
+} SurfaceDesc;
+
+#ifdef __cplusplus
+static_assert(sizeof(SurfaceParam) == 25 * 4, "SurfaceParam is 25 packed words");
+static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
+}  /* namespace tolvo */
+#else
+_Static_assert(sizeof(SurfaceParam) == 25 * 4, "SurfaceParam is 25 packed words");
+_Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
+#endif
+#endif /* TOLVO_MAP_ONLY */
 
 /* Frame: word access, shifts, colour blend, address pass-through.
  * Trust their caller: every address, index and count they are given
@@ -215,6 +279,25 @@
   X(int32_t, BBIColorCutDown1555, (void* Dst)) \
   X(int32_t, BBIColorCutDown4444, (void* Dst))
 
+/* Saturating row and span blends, per byte with alpha. Trust their
+ * caller: addresses, pitches and counts are used as given; a width,
+ * height or count of 0 or below does nothing. All return 1. */
+#define TOLVO_SATBLEND_EXPORTS(X) \
+  X(int32_t, UsdXORSUB, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height)) \
+  X(int32_t, UsdSUB, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height)) \
+  X(int32_t, UsdXORADD, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height)) \
+  X(int32_t, UsdADD, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height)) \
+  X(int32_t, UsdBrendXORSUB, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, UsdBrendSUB, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, UsdBrendXORADD, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, UsdBrendADD, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, UsdBrendALTSUB, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, UsdBrendALTADD, (void* dst, const void* src, int32_t dpitch, int32_t spitch, int32_t width, int32_t height, uint32_t level)) \
+  X(int32_t, RastaRizeBrendSUB, (void* out, const void* a, const void* b, uint32_t level, int32_t count)) \
+  X(int32_t, RastaRizeBrendADD, (void* out, const void* a, const void* b, uint32_t level, int32_t count)) \
+  X(int32_t, RastaRizeBrendALTSUB, (void* out, const void* a, const void* b, uint32_t level, int32_t count)) \
+  X(int32_t, RastaRizeBrendALTADD, (void* out, const void* a, const void* b, uint32_t level, int32_t count))
+
 #define TOLVO_EXPORTS(X) \
   TOLVO_FRAME_EXPORTS(X) \
   TOLVO_CPU_EXPORTS(X) \
@@ -228,7 +311,8 @@
   TOLVO_BLUR_EXPORTS(X) \
   TOLVO_CODER_EXPORTS(X) \
   TOLVO_DRAW_EXPORTS(X) \
-  TOLVO_CONVERT_EXPORTS(X)
+  TOLVO_CONVERT_EXPORTS(X) \
+  TOLVO_SATBLEND_EXPORTS(X)
 
 #ifndef TOLVO_MAP_ONLY
 #if defined(TOLVO_BUILD)
