@@ -1,29 +1,15 @@
 #include "image/CtwBBIFunction.h"
 
-#include <bit>
-
-#include "image/BlockCheck.h"
+#include "image/CtwBBIFunction_p.h"
 #include "util/CApi.h"
 #include "util/error.h"
 #include "util/numbers.h"
-#include "util/tolvo_binding.h"
 
 namespace tw {
+
+using namespace ops;
+
 namespace {
-
-// An image whose block may be handed to the library.
-bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
-
-// A size of 0 takes the default.
-int32_t Or(int32_t v, int32_t dflt) { return v == 0 ? dflt : v; }
-
-// Compared bit for bit: only exactly 1.0 selects the unblended export.
-bool ExactlyOne(float r) { return std::bit_cast<uint32_t>(r) == std::bit_cast<uint32_t>(1.0f); }
-
-// Booleans reach the library as -1 and 0.
-int32_t Flag(bool v) { return v ? -1 : 0; }
-
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 
 std::unique_ptr<CtwBBI> Scratch(int32_t w, int32_t h) {
   auto im = std::make_unique<CtwBBI>();
@@ -33,7 +19,7 @@ std::unique_ptr<CtwBBI> Scratch(int32_t w, int32_t h) {
 
 }  // namespace
 
-CtwBBIFunction::CtwBBIFunction() {
+CtwBBIFunction::CtwBBIFunction(const RasterHooks* hooks) : lib_(hooks) {
   // A failing step is skipped: without the library the object still works
   // as far as it can.
   try {
@@ -42,7 +28,7 @@ CtwBBIFunction::CtwBBIFunction() {
     mmx_enabled_ = false;
   }
   try {
-    Tolvo().MMX(mmx_enabled_ ? 1 : 0);
+    lib_.MMX(mmx_enabled_ ? 1 : 0);
   } catch (const Error&) {
   }
 }
@@ -90,46 +76,46 @@ std::unique_ptr<CtwBBI> CtwBBIFunction::TempBBI(const CtwBBI& bbi) const {
 // ---- One image ----
 
 void CtwBBIFunction::BBIClear(CtwBBI& Dst, int32_t r, int32_t g, int32_t b, int32_t a) {
-  if (Usable(Dst)) Tolvo().BBIClear(Dst.GetBBIHandle(), r, g, b, a);
+  if (Usable(Dst)) lib_.BBIClear(Dst.GetBBIHandle(), r, g, b, a);
 }
 
 void CtwBBIFunction::BBIClearMask(CtwBBI& Dst, int32_t r, int32_t g, int32_t b, int32_t a,
                                   int32_t mask) {
-  if (Usable(Dst)) Tolvo().BBIClearMask(Dst.GetBBIHandle(), r, g, b, a, U(mask));
+  if (Usable(Dst)) lib_.BBIClearMask(Dst.GetBBIHandle(), r, g, b, a, U(mask));
 }
 
 void CtwBBIFunction::BBIClearRGB(CtwBBI& Dst, int32_t r, int32_t g, int32_t b) {
-  if (Usable(Dst)) Tolvo().BBIClearRGB(Dst.GetBBIHandle(), r, g, b);
+  if (Usable(Dst)) lib_.BBIClearRGB(Dst.GetBBIHandle(), r, g, b);
 }
 
 void CtwBBIFunction::BBIColorCutDown1555(CtwBBI& Dst) {
-  if (Usable(Dst)) Tolvo().BBIColorCutDown1555(Dst.GetBBIHandle());
+  if (Usable(Dst)) lib_.BBIColorCutDown1555(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIColorCutDown4444(CtwBBI& Dst) {
-  if (Usable(Dst)) Tolvo().BBIColorCutDown4444(Dst.GetBBIHandle());
+  if (Usable(Dst)) lib_.BBIColorCutDown4444(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIMirror(CtwBBI& Dst) {
-  if (Usable(Dst)) Tolvo().BBIMirror(Dst.GetBBIHandle());
+  if (Usable(Dst)) lib_.BBIMirror(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIVMirror(CtwBBI& Dst) {
-  if (Usable(Dst)) Tolvo().BBIVMirror(Dst.GetBBIHandle());
+  if (Usable(Dst)) lib_.BBIVMirror(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIFlipLineX(CtwBBI& Dst, int32_t x, int32_t y, int32_t count, int32_t color) {
-  if (Usable(Dst)) Tolvo().BBIFlipLineX(Dst.GetBBIHandle(), x, y, count, U(color));
+  if (Usable(Dst)) lib_.BBIFlipLineX(Dst.GetBBIHandle(), x, y, count, U(color));
 }
 
 void CtwBBIFunction::BBIFlipLineY(CtwBBI& Dst, int32_t x, int32_t y, int32_t count, int32_t color) {
-  if (Usable(Dst)) Tolvo().BBIFlipLineY(Dst.GetBBIHandle(), x, y, count, U(color));
+  if (Usable(Dst)) lib_.BBIFlipLineY(Dst.GetBBIHandle(), x, y, count, U(color));
 }
 
 std::optional<CRect> CtwBBIFunction::BBITrim(CtwBBI& Dst, int32_t color, int32_t mask) {
   if (!Usable(Dst)) return std::nullopt;
   int32_t left = 0, top = 0, width = 0, height = 0;
-  if (Tolvo().BBITrim(Dst.GetBBIHandle(), 0, U(mask), U(color), &left, &top, &width, &height) != 0) {
+  if (lib_.BBITrim(Dst.GetBBIHandle(), 0, U(mask), U(color), &left, &top, &width, &height) != 0) {
     return std::nullopt;
   }
   CRect r;
@@ -141,7 +127,7 @@ void CtwBBIFunction::BBIBltColor(CtwBBI& Dst, int32_t dx, int32_t dy, std::optio
                                  std::optional<int32_t> dh, int32_t DstMask,
                                  int32_t DstExclusiveMask, int32_t SrcColor) {
   if (!Usable(Dst)) return;
-  Tolvo().BBIBltColor(Dst.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()), dh.value_or(Dst.Height()),
+  lib_.BBIBltColor(Dst.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()), dh.value_or(Dst.Height()),
                       U(DstMask), U(DstExclusiveMask), U(SrcColor));
 }
 
@@ -151,7 +137,7 @@ void CtwBBIFunction::BBIBltColor(CtwBBI& Dst, int32_t dx, int32_t dy, std::optio
   void CtwBBIFunction::name(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,             \
                             int32_t Width, int32_t Height, int32_t sx, int32_t sy) {            \
     if (!Usable(Dst) || !Usable(Src)) return;                                                   \
-    Tolvo().name(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, sizes.Width()),      \
+    lib_.name(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, sizes.Width()),      \
                  Or(Height, sizes.Height()), sx, sy);                                           \
   }
 TW_TWO_IMAGE(BBIBltAdd, Src)
@@ -173,9 +159,9 @@ void CtwBBIFunction::BBIBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t 
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
-    Tolvo().BBIBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy);
+    lib_.BBIBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy);
   } else {
-    Tolvo().BBIFlip(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy, Reality);
+    lib_.BBIFlip(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy, Reality);
   }
 }
 
@@ -183,14 +169,14 @@ void CtwBBIFunction::BBIDepthMask(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                   int32_t mask) {
   if (!Usable(Dst) || !Usable(Src)) return;
-  Tolvo().BBIDepthMask(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
+  lib_.BBIDepthMask(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                        Or(Height, Src.Height()), sx, sy, U(mask));
 }
 
 void CtwBBIFunction::BBIBltToneWB(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy, float n) {
   if (!Usable(Dst) || !Usable(Src)) return;
-  Tolvo().BBIBltToneWB(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Dst.Width()),
+  lib_.BBIBltToneWB(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Dst.Width()),
                        Or(Height, Dst.Height()), sx, sy, n);
 }
 
@@ -201,10 +187,10 @@ void CtwBBIFunction::BBIBltKeying(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
-    Tolvo().BBIBltKeying(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy);
+    lib_.BBIBltKeying(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy);
   } else {
     const int32_t level = RoundToInt(static_cast<double>(Reality) * 255.0);
-    Tolvo().BBIBltKeyingFX(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy, 1,
+    lib_.BBIBltKeyingFX(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy, 1,
                            level);
   }
 }
@@ -216,10 +202,10 @@ void CtwBBIFunction::BBIBltBlend(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
-    Tolvo().BBIBltBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy,
+    lib_.BBIBltBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy,
                         Flag(mmx_enabled_));
   } else {
-    Tolvo().BBIFlipBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy,
+    lib_.BBIFlipBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Width, Height, sx, sy,
                          Reality);
   }
 }
@@ -228,17 +214,17 @@ void CtwBBIFunction::BBIBltTrueBlend(CtwBBI& Dst, const CtwBBI& Src, int32_t dx,
                                      int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                      float Reality) {
   if (!Usable(Dst) || !Usable(Src)) return;
-  Tolvo().BBIBltTrueBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
+  lib_.BBIBltTrueBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                           Or(Height, Src.Height()), sx, sy, Reality);
 }
 
 void CtwBBIFunction::BBIRotation(CtwBBI& Dst, const CtwBBI& Src, int32_t mode) {
-  if (Usable(Dst) && Usable(Src)) Tolvo().BBIRotation(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
+  if (Usable(Dst) && Usable(Src)) lib_.BBIRotation(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
 }
 
 int32_t CtwBBIFunction::BBICompare(const CtwBBI& Dst, const CtwBBI& Src, int32_t mode) {
   if (!Usable(Dst) || !Usable(Src)) return 0;
-  return Tolvo().BBICompare(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
+  return lib_.BBICompare(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
 }
 
 void CtwBBIFunction::BBIBltAlpha(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
@@ -246,7 +232,7 @@ void CtwBBIFunction::BBIBltAlpha(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
                                  int32_t sy, bool ApplyMax, bool ApplyMin, bool ApplyNot,
                                  bool ApplyXor) {
   if (!Usable(Dst) || !Usable(Src)) return;
-  Tolvo().BBIBltAlpha(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
+  lib_.BBIBltAlpha(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                       dh.value_or(Dst.Height()), sx, sy, Flag(ApplyMax), Flag(ApplyMin),
                       Flag(ApplyNot), Flag(ApplyXor));
 }
@@ -262,30 +248,30 @@ void CtwBBIFunction::BBIBltRect(CtwBBI& Dst, const CtwBBI& Src, const CRect& Dir
 
 void CtwBBIFunction::BBILineThick(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   int32_t DstMask, int32_t color, int32_t Size) {
-  if (Usable(Dst)) Tolvo().BBILineThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color), Size);
+  if (Usable(Dst)) lib_.BBILineThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color), Size);
 }
 
 void CtwBBIFunction::BBIDotThick(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t DstMask, int32_t color) {
-  if (Usable(Dst)) Tolvo().BBIDotThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
+  if (Usable(Dst)) lib_.BBIDotThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
 }
 
 void CtwBBIFunction::BBIDrawLine(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t DstMask, int32_t color) {
-  if (Usable(Dst)) Tolvo().BBIDrawLine(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
+  if (Usable(Dst)) lib_.BBIDrawLine(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
 }
 
 void CtwBBIFunction::BBIDrawTriangle(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                      int32_t x3, int32_t y3, int32_t DstMask, int32_t color) {
   if (Usable(Dst)) {
-    Tolvo().BBIDrawTriangleA(Dst.GetBBIHandle(), x1, y1, x2, y2, x3, y3, U(DstMask), U(color));
+    lib_.BBIDrawTriangleA(Dst.GetBBIHandle(), x1, y1, x2, y2, x3, y3, U(DstMask), U(color));
   }
 }
 
 void CtwBBIFunction::BBIDrawColorFill(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width,
                                       int32_t Height, int32_t DstMask, int32_t color) {
   if (!Usable(Dst)) return;
-  Tolvo().BBIDrawColorFill(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
+  lib_.BBIDrawColorFill(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                            U(DstMask), U(color));
 }
 
@@ -294,7 +280,7 @@ void CtwBBIFunction::BBIDrawColorTile(CtwBBI& Dst, int32_t x, int32_t y, int32_t
                                       int32_t TileHeight, int32_t color1, int32_t color2,
                                       int32_t color3, int32_t color4) {
   if (!Usable(Dst)) return;
-  Tolvo().BBIDrawColorTile(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
+  lib_.BBIDrawColorTile(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                            U(DstMask), TileWidth, TileHeight, U(color1), U(color2), U(color3),
                            U(color4));
 }
@@ -302,7 +288,7 @@ void CtwBBIFunction::BBIDrawColorTile(CtwBBI& Dst, int32_t x, int32_t y, int32_t
 void CtwBBIFunction::BBIDrawBox(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width, int32_t Height,
                                 int32_t DstMask, int32_t c1, int32_t c2, int32_t c3, int32_t c4) {
   if (!Usable(Dst)) return;
-  Tolvo().BBIDrawBox(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
+  lib_.BBIDrawBox(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                      U(DstMask), U(c1), U(c2), U(c3), U(c4));
 }
 
@@ -310,7 +296,7 @@ void CtwBBIFunction::BBIDrawBox(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width
   void CtwBBIFunction::name(CtwBBI& Dst, const CtwBBI& Src, int32_t x1, int32_t y1, int32_t x2, \
                             int32_t y2) {                                                        \
     if (Usable(Dst) && Usable(Src)) {                                                            \
-      Tolvo().name(Dst.GetBBIHandle(), Src.GetBBIHandle(), x1, y1, x2, y2);                      \
+      lib_.name(Dst.GetBBIHandle(), Src.GetBBIHandle(), x1, y1, x2, y2);                      \
     }                                                                                            \
   }
 TW_PALETTE_DRAW(BBIDrawAlphaLine)

@@ -10,11 +10,13 @@
 // Dst. The library's status is discarded unless a member says otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "image/CtwBBI.h"
+#include "image/RasterCalls.h"
 #include "util/CRect.h"
 
 namespace tw {
@@ -23,7 +25,8 @@ class CtwBBIFunction {
  public:
   // Takes the MMX decision from the library's CPU level and passes it to
   // the library's switch; a missing library does not stop construction.
-  CtwBBIFunction();
+  // hooks (kept, not owned) replaces library calls, for tests.
+  explicit CtwBBIFunction(const RasterHooks* hooks = nullptr);
   ~CtwBBIFunction();
   CtwBBIFunction(const CtwBBIFunction&) = delete;
   CtwBBIFunction& operator=(const CtwBBIFunction&) = delete;
@@ -50,6 +53,8 @@ class CtwBBIFunction {
   void BBIClearRGB(CtwBBI& Dst, int32_t r, int32_t g, int32_t b);
   void BBIColorCutDown1555(CtwBBI& Dst);
   void BBIColorCutDown4444(CtwBBI& Dst);
+  void BBIAutoLevelWB(CtwBBI& Dst, int32_t n);
+  void BBIAutoLevelRGB(CtwBBI& Dst, int32_t n);
   void BBIMirror(CtwBBI& Dst);
   void BBIVMirror(CtwBBI& Dst);
   void BBIFlipLineX(CtwBBI& Dst, int32_t x, int32_t y, int32_t count, int32_t color);
@@ -117,6 +122,125 @@ class CtwBBIFunction {
   // Nothing for an empty rectangle; else BBIBlt on it at the same place.
   void BBIBltRect(CtwBBI& Dst, const CtwBBI& Src, const CRect& DirtRect, float Reality = 1.0f);
 
+  // ---- Fills, colour edits and keying ----
+  // Flood fill from (x, y); Rgn becomes the box of the filled pixels (the
+  // 1 x 1 box at (0, 0) when nothing was filled).
+  void BBIPaint(CtwBBI& Dst, int32_t x, int32_t y, int32_t color);
+  // The library's result (islands recoloured for op 5); 0 without a block.
+  int32_t BBIPaintChoose(CtwBBI& Dst, int32_t op, int32_t pc = 0, int32_t mc = 0, int32_t sc1 = 0,
+                         int32_t sc2 = 0);
+  void BBIKeying(CtwBBI& Dst, int32_t colorkey);
+  void BBIKeyingFilter(CtwBBI& Dst);
+  // Keys colorkey with soft stair-aware edges through the edge table and a
+  // work image two pixels larger than Dst (Wrk). When that work image
+  // would pass the image limits, Dst is only keyed.
+  void BBIKeyingAntiAreas(CtwBBI& Dst, int32_t colorkey, bool InEdge = true, bool OutEdge = true,
+                          int32_t MaxEdge = 63);
+
+  // ---- Blurs, one-axis scales, half size ----
+  // Sizes from Dst.
+  void BBIBltHalfSize(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                      int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0);
+  // A length of 0 or less copies the rectangle unblurred.
+  void BBIBltUBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                   int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0,
+                   int32_t length = 0);
+  void BBIBltVBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                   int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0,
+                   int32_t length = 0);
+  void BBIBltUScale(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                    int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0,
+                    int32_t AddLength = 0, int32_t DivLength = 0);
+  void BBIBltVScale(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                    int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0,
+                    int32_t AddLength = 0, int32_t DivLength = 0);
+
+  // ---- Mode dispatcher ----
+  // 0 copy (or blend by BltReality), 1 add, 2 subtract, 3 max, 4 min,
+  // 5 difference, 6 not, 7 half blend, 8 alpha blend, 9 keyed, 10 and 11
+  // horizontal and vertical blur of length BltReality (rounded half to
+  // even); any other mode copies. Rgn becomes (dx, dy, Width, Height) as
+  // given.
+  void BBIBltFX(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0, int32_t Width = 0,
+                int32_t Height = 0, int32_t sx = 0, int32_t sy = 0, int32_t BltMode = 0,
+                float BltReality = 1.0f);
+
+  // ---- Channel choice ----
+  void BBIChooseCA(CtwBBI& Dst, const CtwBBI& Src, int32_t RGB = 0, int32_t alpha = 1);
+  void BBIChooseCATR(CtwBBI& Dst, const CtwBBI& Src, int32_t RGB = 0, int32_t alpha = 1);
+  void BBIChooseRGBA(CtwBBI& Dst, const CtwBBI& Src, int32_t r = 0, int32_t g = 1, int32_t b = 2,
+                     int32_t a = 3);
+
+  // ---- Scaled blits: omitted dw, dh from Dst, sw, sh from Src ----
+  void BBILinear(CtwBBI& Dst, const CtwBBI& Src);
+  void BBILinearBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                    std::optional<int32_t> dw = {}, std::optional<int32_t> dh = {},
+                    int32_t sx = 0, int32_t sy = 0, std::optional<int32_t> sw = {},
+                    std::optional<int32_t> sh = {});
+  void BBIExpandBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                    std::optional<int32_t> dw = {}, std::optional<int32_t> dh = {},
+                    int32_t sx = 0, int32_t sy = 0, std::optional<int32_t> sw = {},
+                    std::optional<int32_t> sh = {}, float Reality = 1.0f);
+  void BBIExpandColorBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                         std::optional<int32_t> dw = {}, std::optional<int32_t> dh = {},
+                         int32_t sx = 0, int32_t sy = 0, std::optional<int32_t> sw = {},
+                         std::optional<int32_t> sh = {}, float Reality = 1.0f,
+                         int32_t DstMask = 0, int32_t SrcMask = -1, int32_t c1 = 0,
+                         int32_t c2 = 0, int32_t c3 = 0, int32_t c4 = 0, bool ApplyBlend = true);
+  // The library takes the four booleans last.
+  void BBIExpandChooseBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0,
+                          std::optional<int32_t> dw = {}, std::optional<int32_t> dh = {},
+                          int32_t sx = 0, int32_t sy = 0, std::optional<int32_t> sw = {},
+                          std::optional<int32_t> sh = {}, float Reality = 1.0f,
+                          bool ApplySrcAlpha = false, bool ApplySrcColorAdd = false,
+                          bool ApplySrcAlphaAdd = false, bool ApplyDstAsSrc = false,
+                          float Vivit = 1.0f, int32_t BlackBorder = 0,
+                          int32_t WhiteBorder = 0xFFFFFF, int32_t DstMask = 0,
+                          int32_t SrcMask = -1, int32_t color = 0, int32_t ExclusiveColor = 0);
+
+  // ---- Lookup maps and stencils: Dst, Src, Cmp[, Alp], sizes from Src ----
+  void BBIMapUC(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0, int32_t dy = 0,
+                int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0);
+  void BBIMapUCVA(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIMapUDVA(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIMapMCUCVA(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                    int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                    int32_t sy = 0);
+  void BBIMapMCUDVA(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                    int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                    int32_t sy = 0);
+  void BBIMapUCVC(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIMapUDVC(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIMapUCVX(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIMapUCVY(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                  int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                  int32_t sy = 0);
+  void BBIStencilFlip(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx = 0,
+                      int32_t dy = 0, int32_t Width = 0, int32_t Height = 0, int32_t sx = 0,
+                      int32_t sy = 0, float Reality = 0.0f, float Areas = 0.0f);
+  void BBIStencilFlipLE(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, const CtwBBI& Alp,
+                        int32_t dx = 0, int32_t dy = 0, int32_t Width = 0, int32_t Height = 0,
+                        int32_t sx = 0, int32_t sy = 0, float Reality = 0.0f, float Areas = 0.0f);
+  // The rectangle at the same place in every image; nothing when empty.
+  void BBIStencilFlipRect(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp,
+                          const CRect& DirtRect, float Reality = 0.0f, float Areas = 0.0f);
+  void BBIStencilFlipLERect(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, const CtwBBI& Alp,
+                            const CRect& DirtRect, float Reality = 0.0f, float Areas = 0.0f);
+  // Sizes from Cmp.
+  void BBIStencilAddSigned(CtwBBI& Dst, const CtwBBI& Cmp, int32_t dx = 0, int32_t dy = 0,
+                           int32_t Width = 0, int32_t Height = 0, int32_t sx = 0, int32_t sy = 0,
+                           float Reality = 1.0f, int32_t color = 0);
+
   // ---- Drawing ----
   void BBILineThick(CtwBBI& Dst, int32_t x1 = 0, int32_t y1 = 0, int32_t x2 = 0, int32_t y2 = 0,
                     int32_t DstMask = 0, int32_t color = 0, int32_t Size = 0);
@@ -154,6 +278,13 @@ class CtwBBIFunction {
                          int32_t y2);
 
  private:
+  // Edge table of the soft keying: 64 rows of 256 bytes (row n serves runs
+  // of n + 1 pixels; only its entries 0..n are read) and one spare byte.
+  static constexpr size_t kKeyingTableSize = 16385;
+  void BuildKeyingTable();
+
+  RasterCalls lib_;
+  std::unique_ptr<std::array<uint8_t, kKeyingTableSize>> keying_table_;
   std::unique_ptr<CRect> rgn_;
   std::unique_ptr<CtwBBI> dot_, pen_, map_, wrk_;
   bool mmx_enabled_ = false;
