@@ -279,6 +279,25 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   X(int32_t, BBIColorCutDown1555, (void* Dst)) \
   X(int32_t, BBIColorCutDown4444, (void* Dst))
 
+/* 16-bit surface primitives over caller memory described by a
+ * SurfaceParam. Trust their caller: addresses, pitches, sizes and masks
+ * are used as given; only Level is checked (status 1). */
+#define TOLVO_HICOLOR_EXPORTS(X) \
+  X(int32_t, HiColorFill, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiColorTile, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiColorRect, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiMov, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiMovHalf, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiCMP, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiCMPHalf, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiMovAdd, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiMovSub, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiFeed, (void* dst, const void* src1, const void* src2, const void* stencil, int32_t mode, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiSted, (void* dst, const void* src1, const void* src2, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiStencil, (void* dst, const void* src, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiColorStencil, (void* dst, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, HiPalette, (void* dst, const void* indices, const void* palette, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param))
+
 /* Saturating row and span blends, per byte with alpha. Trust their
  * caller: addresses, pitches and counts are used as given; a width,
  * height or count of 0 or below does nothing. All return 1. */
@@ -312,7 +331,8 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   TOLVO_CODER_EXPORTS(X) \
   TOLVO_DRAW_EXPORTS(X) \
   TOLVO_CONVERT_EXPORTS(X) \
-  TOLVO_SATBLEND_EXPORTS(X)
+  TOLVO_SATBLEND_EXPORTS(X) \
+  TOLVO_HICOLOR_EXPORTS(X)
 
 #ifndef TOLVO_MAP_ONLY
 #if defined(TOLVO_BUILD)
