@@ -277,7 +277,81 @@ class CtwBBIFunction {
   void BBIDrawPolaCircle(CtwBBI& Dst, const CtwBBI& Src, int32_t x1, int32_t y1, int32_t x2,
                          int32_t y2);
 
+  // ---- Composite drawing (each sets Rgn) ----
+  // Four-corner gradient over the box spanned by (x1, y1) and (x2, y2):
+  // corners top-left, top-right, bottom-left, bottom-right; channels are
+  // clamped to 0..255.
+  void DrawMap(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t R1, int32_t g1,
+               int32_t B1, int32_t a1, int32_t R2, int32_t g2, int32_t B2, int32_t a2, int32_t R3,
+               int32_t g3, int32_t B3, int32_t A3, int32_t R4, int32_t g4, int32_t B4, int32_t A4);
+  // Opaque corners.
+  void DrawMapColor(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t R1,
+                    int32_t g1, int32_t B1, int32_t R2, int32_t g2, int32_t B2, int32_t R3,
+                    int32_t g3, int32_t B3, int32_t R4, int32_t g4, int32_t B4);
+  // One grey level per corner, alpha included.
+  void DrawMapGs(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t color1,
+                 int32_t color2, int32_t color3, int32_t color4);
+  // Packed corner colours 0xAARRGGBB.
+  void dwDrawMap(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c1,
+                 int32_t c2, int32_t c3, int32_t c4);
+  // A line from colour 1 to colour 2; the AntiAreas forms are anti-aliased.
+  void DrawLine(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t R1, int32_t g1,
+                int32_t B1, int32_t a1, int32_t R2, int32_t g2, int32_t B2, int32_t a2);
+  void DrawLineAntiAreas(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t R1,
+                         int32_t g1, int32_t B1, int32_t a1, int32_t R2, int32_t g2, int32_t B2,
+                         int32_t a2);
+  void dwDrawLine(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c1,
+                  int32_t c2);
+  void dwDrawLineAntiAreas(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c1,
+                           int32_t c2);
+  // Radial gradient in the ellipse inscribed in the box: the inner colour
+  // at the centre, the outer at the rim.
+  void DrawCircle(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inR,
+                  int32_t inG, int32_t inB, int32_t inA, int32_t outR, int32_t outG, int32_t outB,
+                  int32_t outA);
+  void dwDrawCircle(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t inColor,
+                    int32_t OutColor);
+  // A disc of one colour in the box (x - r, y - r)-(x + r, y + r).
+  void dwDrawCircleLE(CtwBBI& Dst, int32_t x, int32_t y, int32_t r, int32_t color);
+  // One-pixel frame; omitted x, y are 0, omitted w, h the size of Dst.
+  void fxOutLine(CtwBBI& Dst, std::optional<int32_t> x = {}, std::optional<int32_t> y = {},
+                 std::optional<int32_t> w = {}, std::optional<int32_t> h = {}, int32_t color = 0);
+  // Frame and filled box of the box spanned by two corners.
+  void fxBoxLine(CtwBBI& Dst, int32_t x1 = 0, int32_t y1 = 0, int32_t x2 = 0, int32_t y2 = 0,
+                 int32_t color = 0);
+  void fxBox(CtwBBI& Dst, int32_t x1 = 0, int32_t y1 = 0, int32_t x2 = 0, int32_t y2 = 0,
+             int32_t color = 0);
+  // Filled rectangle; w or h 0 stands for the size of Dst.
+  void fxOut(CtwBBI& Dst, int32_t x = 0, int32_t y = 0, int32_t w = 0, int32_t h = 0,
+             int32_t color = 0);
+  // Plain copy of bw x bh (0: the size of Src) anchored by CX, CY: 0 puts
+  // the block's left edge at dx, 1 its right edge at Dst's right edge
+  // offset by dx, 0.5 centres it; likewise CY.
+  void Blt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx = 0, int32_t dy = 0, int32_t bw = 0,
+           int32_t bh = 0, int32_t sx = 0, int32_t sy = 0, float CX = 0.0f, float CY = 0.0f);
+  // Every pixel takes the given channels; omitted channels keep theirs.
+  void ChooseColor(CtwBBI& bbi, std::optional<int32_t> r = {}, std::optional<int32_t> g = {},
+                   std::optional<int32_t> b = {}, std::optional<int32_t> a = {});
+  // Lookup maps (at least 256 x 256: the column is the input value, the
+  // row the depth). Factors are clamped to 0..1.
+  void CreateFog(CtwBBI& Dst, int32_t R1 = 112, int32_t g1 = 112, int32_t B1 = 112,
+                 int32_t R2 = 144, int32_t g2 = 144, int32_t B2 = 144, float FogAlpha = 0.5f,
+                 float FogStart = 0.0f);
+  void CreateDepthApply(CtwBBI& Dst, float r = 0.5f, float g = 0.5f, float b = 0.5f,
+                        float a = 1.0f);
+  // Dst becomes Src grown by Size on every side with the shape's outline,
+  // coloured by the four-corner gradient. Size is at least 1 and at most
+  // what keeps Dst within the image limits; Dst is left alone when not
+  // even 1 fits.
+  void CreateOutLine(CtwBBI& Dst, const CtwBBI& Src, int32_t dwColor1, int32_t dwColor2,
+                     int32_t dwColor3, int32_t dwColor4, int32_t Size = 1);
+
  private:
+  // Pen's ramp from Dot, then the circle through it; sets Rgn.
+  void CircleThroughPen(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // The outline width CreateOutLine uses for Src (0 when none fits).
+  static int32_t OutLineSize(const CtwBBI& Src, int32_t Size);
+
   // Edge table of the soft keying: 64 rows of 256 bytes (row n serves runs
   // of n + 1 pixels; only its entries 0..n are read) and one spare byte.
   static constexpr size_t kKeyingTableSize = 16385;
