@@ -4,30 +4,22 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/spLibShared.h"
+
 namespace tw::spLibDraw {
 namespace {
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
-int32_t Round32(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r >= -2147483648.0)) return std::numeric_limits<int32_t>::min();
-  if (r > 2147483647.0) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(r);
-}
 
 platform::PixelFormat Argb(int32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   return {platform::kDDPFRGB | platform::kDDPFAlphaPixels, bits, r, g, b, a};
 }
 
 // One side of a texture: from the device's minimum (at least 16), doubled
-// until it reaches the request or the device's maximum.
+// until it reaches the request or the device's maximum, and never past
+// 2^30 (one more doubling would not fit 32 bits).
 int32_t FitSide(int32_t want, int32_t devMin, int32_t devMax) {
+  constexpr int64_t kCap = int64_t{1} << 30;
   int64_t v = std::max(devMin, 16);
-  while (v < want && v < devMax) v *= 2;
+  while (v < want && v < devMax && v < kCap) v *= 2;
   return Clamp32(v);
 }
 
@@ -40,7 +32,7 @@ DDS CreatePlain(int32_t Width, int32_t Height, const platform::PixelFormat& form
   req.height = Height;
   req.format = format;
   DDS s;
-  auto& dd = Globals().DDraw;
+  auto& dd = Shared().DDraw;
   if (dd == nullptr || dd->CreateSurface(req, s) != platform::kDDOk) return nullptr;
   return s;
 }
@@ -48,12 +40,7 @@ DDS CreatePlain(int32_t Width, int32_t Height, const platform::PixelFormat& form
 }  // namespace
 
 DrawGlobals& Globals() {
-  static DrawGlobals g = [] {
-    DrawGlobals d;
-    d.DDraw = std::make_shared<platform::DirectDraw>();
-    d.DGPixelFormat = d.DDraw->displayFormat;
-    return d;
-  }();
+  static DrawGlobals g;
   return g;
 }
 
@@ -118,9 +105,10 @@ int32_t CreateDDS(DDS& surface, int32_t Width, int32_t Height, bool ByTexture,
   req.height = Height;
   req.caps = Caps;
   req.caps2 = Caps2;
-  if (g.DDraw == nullptr) return platform::kDDErrInvalidParams;
+  auto& dd = Shared().DDraw;
+  if (dd == nullptr) return platform::kDDErrInvalidParams;
   DDS made;
-  const int32_t err = g.DDraw->CreateSurface(req, made);
+  const int32_t err = dd->CreateSurface(req, made);
   if (err != platform::kDDOk) return err;
   surface = std::move(made);
   return 0;
@@ -132,6 +120,23 @@ DDS CreateDDS32(int32_t Width, int32_t Height) {
 
 DDS CreateDDS24(int32_t Width, int32_t Height) {
   return CreatePlain(Width, Height, {platform::kDDPFRGB, 24, 0xFF0000, 0xFF00, 0xFF, 0});
+}
+
+DDS CreateOffscreenDDS(int32_t Width, int32_t Height, bool SystemMemory, int32_t ExtraCaps) {
+  auto& dd = Shared().DDraw;
+  if (dd == nullptr) return nullptr;
+  platform::SurfaceDesc req;
+  req.flags = platform::kDDSDCaps | platform::kDDSDHeight | platform::kDDSDWidth;
+  req.width = Width;
+  req.height = Height;
+  DDS s;
+  if (!SystemMemory) {
+    req.caps = ExtraCaps | platform::kDDSCapsOffscreenPlain | platform::kDDSCapsVideoMemory;
+    if (dd->CreateSurface(req, s) == platform::kDDOk) return s;
+  }
+  req.caps = ExtraCaps | platform::kDDSCapsOffscreenPlain | platform::kDDSCapsSystemMemory;
+  if (dd->CreateSurface(req, s) == platform::kDDOk) return s;
+  return nullptr;
 }
 
 void SetDDSColorKey(const DDS& surface, bool UseColor, int32_t Color) {
@@ -167,6 +172,11 @@ int32_t ColorRGBA(float Red, float Green, float Blue, float Alpha) {
 
 RECT MakeRect(int32_t Width, int32_t Height, int32_t Left, int32_t Top) {
   return {Left, Top, Clamp32(int64_t{Left} + Width), Clamp32(int64_t{Top} + Height)};
+}
+
+RECT MoveRect(const RECT& Source, int32_t X, int32_t Y) {
+  return {Clamp32(int64_t{Source.Left} + X), Clamp32(int64_t{Source.Top} + Y),
+          Clamp32(int64_t{Source.Right} + X), Clamp32(int64_t{Source.Bottom} + Y)};
 }
 
 RECT GetDDSRect(const DDS& surface) {

@@ -9,7 +9,9 @@
 
 #include "platform/direct_input.h"
 #include "platform/direct_sound.h"
+#include "platform/direct3d.h"
 #include "platform/directx.h"
+#include "platform/draw_surface.h"
 #include "image/CtwBBIString.h"
 #include "util/CApi.h"
 
@@ -35,15 +37,15 @@ struct EngineShared {
   std::unique_ptr<EngineObject> IMTexture;
   std::shared_ptr<platform::DirectX7> DX7;
 
-  std::shared_ptr<platform::DxDraw> DDraw;
-  std::shared_ptr<platform::DxSurface> DDPrimary;
-  std::shared_ptr<platform::DxObject> DDClipper;
-  std::shared_ptr<platform::DxSurface> DG;
-  std::shared_ptr<platform::DxSurface> DFG;
-  std::shared_ptr<platform::DxSurface> DGZBuffer;
-  std::shared_ptr<platform::DxSurface> DFGZBuffer;
-  std::shared_ptr<platform::Dx3D> D3D;
-  std::shared_ptr<platform::Dx3DDevice> D3DDevice;
+  std::shared_ptr<platform::DirectDraw> DDraw;
+  platform::SurfaceRef DDPrimary;
+  std::shared_ptr<platform::DirectDrawClipper> DDClipper;
+  platform::SurfaceRef DG;
+  platform::SurfaceRef DFG;
+  platform::SurfaceRef DGZBuffer;
+  platform::SurfaceRef DFGZBuffer;
+  std::shared_ptr<platform::Direct3D> D3D;
+  std::shared_ptr<platform::Direct3DDevice> D3DDevice;
 
   std::shared_ptr<platform::DirectInput> DInput;
   std::shared_ptr<platform::InputDevice> DIKeyboard;

@@ -2,6 +2,7 @@
 
 #include "platform/direct_input.h"
 #include "platform/direct_sound.h"
+#include "platform/draw_surface.h"
 
 namespace tw::platform {
 
@@ -9,6 +10,10 @@ std::shared_ptr<DirectInput> DirectX7::DirectInputCreate() { return CreateSystem
 
 std::shared_ptr<DirectSound> DirectX7::DirectSoundCreate(const std::string& /*guid*/) {
   return std::make_shared<DirectSound>();
+}
+
+std::shared_ptr<DirectDraw> DirectX7::DirectDrawCreate(const std::string& /*guid*/) {
+  return std::make_shared<DirectDraw>();
 }
 
 std::shared_ptr<Sound3DListener> SoundBuffer::GetListener() {

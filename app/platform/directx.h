@@ -14,6 +14,7 @@ namespace tw::platform {
 
 class DirectInput;
 class DirectSound;
+class DirectDraw;
 
 // Any object the engine holds in a shared reference; releasing is
 // dropping the reference.
@@ -51,6 +52,8 @@ class DirectX7 : public DxObject {
   virtual std::shared_ptr<DirectInput> DirectInputCreate();
   // guid empty: the default device.
   virtual std::shared_ptr<DirectSound> DirectSoundCreate(const std::string& guid);
+  // guid empty: the default display driver.
+  virtual std::shared_ptr<DirectDraw> DirectDrawCreate(const std::string& guid);
 };
 
 // Creates the root; nullptr when it cannot be made.

@@ -4,7 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+
+#include "platform/clock.h"
+#include "platform/direct3d.h"
 
 namespace tw::platform {
 namespace {
@@ -51,10 +55,91 @@ uint32_t FromArgb(uint32_t c, const PixelFormat& f) {
          Pack(c & 0xFF, f.blue);
 }
 
+
+bool Empty(const BltRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool Inside(const BltRect& r, int32_t w, int32_t h) {
+  return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h;
+}
+
+BltRect Intersect(const BltRect& a, const BltRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+// Nearest source index of each destination step: the source pixel under
+// the destination pixel's centre.
+void NearestMap(std::vector<int32_t>& map, int32_t from, int32_t to, int32_t dstStart,
+                int32_t dstLen, int32_t srcStart, int32_t srcLen) {
+  map.resize(static_cast<size_t>(to - from));
+  for (int32_t v = from; v < to; ++v) {
+    const int64_t k = (2 * (int64_t{v} - dstStart) + 1) * srcLen / (2 * int64_t{dstLen});
+    map[static_cast<size_t>(v - from)] = static_cast<int32_t>(srcStart + k);
+  }
+}
+
+template <typename T>
+void StretchRow(T* out, const T* in, const int32_t* xmap, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = in[xmap[i]];
+}
+
+template <typename T>
+void KeyRow(T* out, const T* in, const int32_t* xmap, size_t n, uint32_t lo, uint32_t hi) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = in[xmap[i]];
+    if (v < lo || v > hi) out[i] = in[xmap[i]];
+  }
+}
+
+template <typename T>
+void FillRow(T* out, size_t n, T v) {
+  std::fill(out, out + n, v);
+}
+
+SurfacePainter g_headlessPainter;
+SurfacePainter* g_painter = &g_headlessPainter;
+
+constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 29;
+
 }  // namespace
+
+SurfacePainter& Painter() { return *g_painter; }
+void SetSurfacePainter(SurfacePainter* painter) {
+  g_painter = painter != nullptr ? painter : &g_headlessPainter;
+}
+
+// ---- Clipper ----
+
+int32_t DirectDrawClipper::SetWindow(const Window* window) {
+  window_ = window;
+  return kDDOk;
+}
+
+bool DirectDrawClipper::ClipRect(BltRect& out) const {
+  if (window_ == nullptr) return false;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  window_->ClientToScreen(x, y);
+  window_->ClientSize(w, h);
+  out = {x, y, static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + std::max(w, 0), INT32_MIN, INT32_MAX)),
+         static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + std::max(h, 0), INT32_MIN, INT32_MAX))};
+  return true;
+}
+
+// ---- Surface ----
 
 DrawSurface::DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory)
     : desc_(desc), memory_(std::move(memory)) {}
+
+DrawSurface::~DrawSurface() {
+  if (pool_ != nullptr) pool_->used -= poolBytes_;
+}
+
+void DrawSurface::Charge(std::shared_ptr<MemoryPool> pool, int64_t bytes) {
+  if (pool_ != nullptr) pool_->used -= poolBytes_;
+  pool_ = std::move(pool);
+  poolBytes_ = bytes;
+  if (pool_ != nullptr) pool_->used += bytes;
+}
 
 int32_t DrawSurface::GetSurfaceDesc(SurfaceDesc& out) const {
   out = desc_;
@@ -63,7 +148,7 @@ int32_t DrawSurface::GetSurfaceDesc(SurfaceDesc& out) const {
 
 int32_t DrawSurface::Lock(uint8_t*& memory, int32_t& pitch) {
   if (lost_) return kDDErrSurfaceLost;
-  if (locked_ || dc_ != nullptr) return kDDErrSurfaceBusy;
+  if (Busy()) return kDDErrSurfaceBusy;
   locked_ = true;
   memory = memory_.data();
   pitch = desc_.pitch;
@@ -78,7 +163,7 @@ int32_t DrawSurface::Unlock() {
 
 int32_t DrawSurface::GetDC(DeviceContext*& dc) {
   if (lost_) return kDDErrSurfaceLost;
-  if (locked_ || dc_ != nullptr) return kDDErrSurfaceBusy;
+  if (Busy()) return kDDErrSurfaceBusy;
   const int32_t bytes = BytesPerPixel();
   try {
     dcPixels_.resize(static_cast<size_t>(desc_.width) * static_cast<size_t>(desc_.height));
@@ -127,43 +212,360 @@ int32_t DrawSurface::GetColorKey(int32_t flags, uint32_t& low, uint32_t& high) c
   return kDDOk;
 }
 
-DirectDraw::DirectDraw() {
-  displayFormat.flags = kDDPFRGB;
-  displayFormat.bits = 32;
-  displayFormat.red = 0xFF0000;
-  displayFormat.green = 0xFF00;
-  displayFormat.blue = 0xFF;
+int32_t DrawSurface::SetClipper(std::shared_ptr<DirectDrawClipper> clipper) {
+  clipper_ = std::move(clipper);
+  return kDDOk;
+}
+
+int32_t DrawSurface::AddAttachedSurface(std::shared_ptr<DrawSurface> surface) {
+  if (surface == nullptr || surface.get() == this) return kDDErrInvalidParams;
+  if (surface->desc_.width != desc_.width || surface->desc_.height != desc_.height)
+    return kDDErrInvalidParams;
+  attached_.push_back(std::move(surface));
+  return kDDOk;
+}
+
+int32_t DrawSurface::Blt(const BltRect* dst, DrawSurface* src, const BltRect* srcRect,
+                         int32_t flags) {
+  if (src == nullptr) return kDDErrInvalidParams;
+  if (lost_ || src->lost_) return kDDErrSurfaceLost;
+  if (Busy() || src->Busy()) return kDDErrSurfaceBusy;
+  const int32_t bytes = BytesPerPixel();
+  if (src->BytesPerPixel() != bytes) return kDDErrInvalidPixelFormat;
+  const BltRect s = srcRect != nullptr ? *srcRect : BltRect{0, 0, src->desc_.width, src->desc_.height};
+  const BltRect d = dst != nullptr ? *dst : BltRect{0, 0, desc_.width, desc_.height};
+  if (Empty(s) || Empty(d) || !Inside(s, src->desc_.width, src->desc_.height))
+    return kDDErrInvalidRect;
+  BltRect vis = Intersect(d, {0, 0, desc_.width, desc_.height});
+  BltRect clip;
+  if (clipper_ != nullptr && clipper_->ClipRect(clip)) {
+    vis = Intersect(vis, clip);
+  } else if (!Inside(d, desc_.width, desc_.height)) {
+    return kDDErrInvalidRect;
+  }
+  const bool keyed = (flags & kDDBltKeySrc) != 0;
+  if (keyed && !src->hasKey_) return kDDErrNoColorKey;
+  if (Empty(vis)) return kDDOk;
+
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
+  const size_t n = static_cast<size_t>(vis.right - vis.left);
+  const int32_t spitch = src->desc_.pitch;
+  const uint8_t* sbase = src->memory_.data();
+  std::vector<uint8_t> copy;
+  if (src == this) {
+    // Overlapping rows, keys and stretches read from a copy of the source.
+    copy.assign(memory_.begin(), memory_.end());
+    sbase = copy.data();
+  }
+  if (sw == dw && sh == dh && !keyed) {
+    const int32_t sx = s.left + (vis.left - d.left);
+    const int32_t sy = s.top + (vis.top - d.top);
+    const size_t rowBytes = n * bytes;
+    if (vis.left == 0 && sx == 0 && static_cast<int32_t>(rowBytes) == desc_.pitch &&
+        desc_.pitch == spitch) {
+      std::memcpy(memory_.data() + static_cast<size_t>(vis.top) * desc_.pitch,
+                  sbase + static_cast<size_t>(sy) * spitch,
+                  rowBytes * static_cast<size_t>(vis.bottom - vis.top));
+      return kDDOk;
+    }
+    for (int32_t y = vis.top; y < vis.bottom; ++y)
+      std::memcpy(memory_.data() + static_cast<size_t>(y) * desc_.pitch + static_cast<size_t>(vis.left) * bytes,
+                  sbase + static_cast<size_t>(sy + (y - vis.top)) * spitch + static_cast<size_t>(sx) * bytes,
+                  rowBytes);
+    return kDDOk;
+  }
+  std::vector<int32_t> xmap, ymap;
+  try {
+    NearestMap(xmap, vis.left, vis.right, d.left, dw, s.left, sw);
+    NearestMap(ymap, vis.top, vis.bottom, d.top, dh, s.top, sh);
+  } catch (const std::bad_alloc&) {
+    return kDDErrOutOfMemory;
+  }
+  const uint32_t lo = src->desc_.colorKeyLow, hi = src->desc_.colorKeyHigh;
+  for (int32_t y = vis.top; y < vis.bottom; ++y) {
+    uint8_t* out = memory_.data() + static_cast<size_t>(y) * desc_.pitch + static_cast<size_t>(vis.left) * bytes;
+    const uint8_t* in = sbase + static_cast<size_t>(ymap[static_cast<size_t>(y - vis.top)]) * spitch;
+    switch (bytes) {
+      case 4:
+        if (keyed) KeyRow(reinterpret_cast<uint32_t*>(out), reinterpret_cast<const uint32_t*>(in), xmap.data(), n, lo, hi);
+        else StretchRow(reinterpret_cast<uint32_t*>(out), reinterpret_cast<const uint32_t*>(in), xmap.data(), n);
+        break;
+      case 2:
+        if (keyed) KeyRow(reinterpret_cast<uint16_t*>(out), reinterpret_cast<const uint16_t*>(in), xmap.data(), n, lo, hi);
+        else StretchRow(reinterpret_cast<uint16_t*>(out), reinterpret_cast<const uint16_t*>(in), xmap.data(), n);
+        break;
+      default:
+        for (size_t i = 0; i < n; ++i) {
+          const uint8_t* p = in + static_cast<size_t>(xmap[i]) * bytes;
+          const uint32_t v = ReadPixel(p, bytes);
+          if (!keyed || v < lo || v > hi) std::memcpy(out + i * bytes, p, static_cast<size_t>(bytes));
+        }
+    }
+  }
+  return kDDOk;
+}
+
+int32_t DrawSurface::BltColorFill(const BltRect* rect, uint32_t color) {
+  if (lost_) return kDDErrSurfaceLost;
+  if (Busy()) return kDDErrSurfaceBusy;
+  const BltRect r = rect != nullptr ? *rect : BltRect{0, 0, desc_.width, desc_.height};
+  if (Empty(r)) return kDDErrInvalidRect;
+  BltRect vis = Intersect(r, {0, 0, desc_.width, desc_.height});
+  BltRect clip;
+  if (clipper_ != nullptr && clipper_->ClipRect(clip)) {
+    vis = Intersect(vis, clip);
+  } else if (!Inside(r, desc_.width, desc_.height)) {
+    return kDDErrInvalidRect;
+  }
+  if (Empty(vis)) return kDDOk;
+  const int32_t bytes = BytesPerPixel();
+  const size_t n = static_cast<size_t>(vis.right - vis.left);
+  const size_t rows = static_cast<size_t>(vis.bottom - vis.top);
+  uint8_t* base = memory_.data() + static_cast<size_t>(vis.top) * desc_.pitch + static_cast<size_t>(vis.left) * bytes;
+  bool sameBytes = true;
+  for (int32_t i = 1; i < bytes; ++i) sameBytes = sameBytes && ((color >> (8 * i)) & 0xFF) == (color & 0xFF);
+  if (sameBytes && n * bytes == static_cast<size_t>(desc_.pitch)) {
+    std::memset(base, static_cast<int>(color & 0xFF), n * bytes * rows);
+    return kDDOk;
+  }
+  for (size_t y = 0; y < rows; ++y) {
+    uint8_t* out = base + y * desc_.pitch;
+    switch (bytes) {
+      case 4: FillRow(reinterpret_cast<uint32_t*>(out), n, color); break;
+      case 2: FillRow(reinterpret_cast<uint16_t*>(out), n, static_cast<uint16_t>(color)); break;
+      default:
+        for (size_t i = 0; i < n; ++i) WritePixel(out + i * bytes, bytes, color);
+    }
+  }
+  return kDDOk;
+}
+
+int32_t DrawSurface::Paint(const SurfaceShape& shape) {
+  if (lost_) return kDDErrSurfaceLost;
+  if (Busy()) return kDDErrSurfaceBusy;
+  const int32_t w = desc_.width, h = desc_.height;
+  const bool direct = desc_.format.bits == 32 && desc_.format.red == 0xFF0000 &&
+                      desc_.format.green == 0xFF00 && desc_.format.blue == 0xFF;
+  if (direct) {
+    if (!Painter().Paint(shape, draw_, reinterpret_cast<uint32_t*>(memory_.data()), w, h, desc_.pitch / 4))
+      return kDDErrUnsupported;
+    return kDDOk;
+  }
+  // Other depths draw on a 32-bit copy, turned back afterwards.
+  std::vector<uint32_t> tmp;
+  try {
+    tmp.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  } catch (const std::bad_alloc&) {
+    return kDDErrOutOfMemory;
+  }
+  const int32_t bytes = BytesPerPixel();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
+    for (int32_t x = 0; x < w; ++x)
+      tmp[static_cast<size_t>(y) * w + x] = ToArgb(ReadPixel(row + static_cast<size_t>(x) * bytes, bytes), desc_.format);
+  }
+  if (!Painter().Paint(shape, draw_, tmp.data(), w, h, w)) return kDDErrUnsupported;
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
+    for (int32_t x = 0; x < w; ++x)
+      WritePixel(row + static_cast<size_t>(x) * bytes, bytes, FromArgb(tmp[static_cast<size_t>(y) * w + x], desc_.format));
+  }
+  return kDDOk;
+}
+
+int32_t DrawSurface::DrawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return Paint({ShapeKind::Box, x1, y1, x2, y2, 0, 0, {}});
+}
+
+int32_t DrawSurface::DrawRoundedBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t rw,
+                                    int32_t rh) {
+  return Paint({ShapeKind::RoundedBox, x1, y1, x2, y2, rw, rh, {}});
+}
+
+int32_t DrawSurface::DrawEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return Paint({ShapeKind::Ellipse, x1, y1, x2, y2, 0, 0, {}});
+}
+
+int32_t DrawSurface::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return Paint({ShapeKind::Line, x1, y1, x2, y2, 0, 0, {}});
+}
+
+int32_t DrawSurface::DrawText(int32_t x, int32_t y, const std::u16string& text) {
+  return Paint({ShapeKind::Text, x, y, x, y, 0, 0, text});
+}
+
+// ---- DirectDraw ----
+
+PixelFormat DisplayFormatFor(int32_t bits) {
+  switch (bits) {
+    case 16: return {kDDPFRGB, 16, 0xF800, 0x7E0, 0x1F, 0};
+    case 24: return {kDDPFRGB, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+    case 8: return {kDDPFRGB | 0x20, 8, 0, 0, 0, 0};
+    default: return {kDDPFRGB, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+  }
+}
+
+DirectDraw::DirectDraw()
+    : localVideo(std::make_shared<MemoryPool>(MemoryPool{int64_t{32} << 20, 0})),
+      nonLocalVideo(std::make_shared<MemoryPool>(MemoryPool{int64_t{64} << 20, 0})),
+      systemMemory(std::make_shared<MemoryPool>(MemoryPool{int64_t{2} << 30, 0})),
+      direct3d(std::make_shared<Direct3D>()) {
+  Desktop& screen = Screen();
+  const double tx = screen.TwipsPerPixelX(), ty = screen.TwipsPerPixelY();
+  int32_t w = tx > 0 ? static_cast<int32_t>(screen.ScreenWidthTwips() / tx) : 0;
+  int32_t h = ty > 0 ? static_cast<int32_t>(screen.ScreenHeightTwips() / ty) : 0;
+  if (w <= 0 || h <= 0 || w > 32767 || h > 32767) w = 1024, h = 768;
+  desktop = {w, h, 32, 0};
+  modes.push_back(desktop);
+  for (const DisplayMode& m : {DisplayMode{640, 480, 16, 0}, DisplayMode{640, 480, 32, 0},
+                               DisplayMode{800, 600, 16, 0}, DisplayMode{800, 600, 32, 0}})
+    if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+  UseMode(desktop);
+}
+
+DirectDraw::~DirectDraw() = default;
+
+void DirectDraw::UseMode(const DisplayMode& mode) {
+  current = mode;
+  displayFormat = DisplayFormatFor(mode.bits);
 }
 
 int32_t DirectDraw::CreateSurface(const SurfaceDesc& request, SurfaceRef& out) {
-  constexpr int32_t kNeeded = kDDSDCaps | kDDSDWidth | kDDSDHeight;
-  if ((request.flags & kNeeded) != kNeeded) return kDDErrInvalidParams;
-  if (request.width < 1 || request.height < 1 || request.width > 32767 ||
-      request.height > 32767)
-    return kDDErrInvalidParams;
+  if ((request.flags & kDDSDCaps) == 0) return kDDErrInvalidParams;
   SurfaceDesc desc = request;
-  if ((request.flags & kDDSDPixelFormat) == 0) {
+  const bool primary = (request.caps & kDDSCapsPrimarySurface) != 0;
+  if (primary) {
+    desc.width = current.width;
+    desc.height = current.height;
+    desc.flags |= kDDSDWidth | kDDSDHeight;
+  } else {
+    constexpr int32_t kNeeded = kDDSDWidth | kDDSDHeight;
+    if ((request.flags & kNeeded) != kNeeded) return kDDErrInvalidParams;
+  }
+  if (desc.width < 1 || desc.height < 1 || desc.width > 32767 || desc.height > 32767)
+    return kDDErrInvalidParams;
+  if ((request.flags & kDDSDPixelFormat) == 0 || primary) {
     desc.format = displayFormat;
     desc.flags |= kDDSDPixelFormat;
   }
   const int32_t bits = desc.format.bits;
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return kDDErrInvalidParams;
-  if ((desc.caps & kDDSCapsVideoMemory) != 0 && !videoMemory) return kDDErrOutOfMemory;
-  if ((desc.caps & (kDDSCapsVideoMemory | kDDSCapsSystemMemory)) == 0)
-    desc.caps |= videoMemory ? kDDSCapsVideoMemory | kDDSCapsLocalVidMem : kDDSCapsSystemMemory;
-  else if ((desc.caps & kDDSCapsVideoMemory) != 0)
-    desc.caps |= kDDSCapsLocalVidMem;
   // Rows padded to 4 bytes.
   const int64_t pitch = (int64_t{desc.width} * (bits / 8) + 3) / 4 * 4;
   const int64_t total = pitch * desc.height;
-  if (total > (int64_t{1} << 29)) return kDDErrOutOfMemory;
+  if (total > kMaxSurfaceBytes) return kDDErrOutOfMemory;
   desc.pitch = static_cast<int32_t>(pitch);
+
+  // Which memory: the primary surface is the display's own; a request
+  // naming none takes video memory when there is room.
+  std::shared_ptr<MemoryPool> pool;
+  const int32_t memCaps = kDDSCapsVideoMemory | kDDSCapsSystemMemory | kDDSCapsLocalVidMem |
+                          kDDSCapsNonLocalVidMem;
+  auto fits = [total](const std::shared_ptr<MemoryPool>& p) {
+    return p != nullptr && p->total - p->used >= total;
+  };
+  if (primary) {
+    desc.caps = (desc.caps & ~memCaps) | kDDSCapsVideoMemory | kDDSCapsLocalVidMem;
+  } else if ((desc.caps & kDDSCapsSystemMemory) != 0) {
+    if ((desc.caps & (kDDSCapsVideoMemory | kDDSCapsLocalVidMem | kDDSCapsNonLocalVidMem)) != 0)
+      return kDDErrInvalidParams;
+    pool = systemMemory;
+  } else if ((desc.caps & kDDSCapsNonLocalVidMem) != 0) {
+    desc.caps |= kDDSCapsVideoMemory;
+    pool = nonLocalVideo;
+  } else if ((desc.caps & (kDDSCapsVideoMemory | kDDSCapsLocalVidMem)) != 0) {
+    desc.caps |= kDDSCapsVideoMemory | kDDSCapsLocalVidMem;
+    pool = localVideo;
+  } else if (fits(localVideo)) {
+    desc.caps |= kDDSCapsVideoMemory | kDDSCapsLocalVidMem;
+    pool = localVideo;
+  } else {
+    desc.caps |= kDDSCapsSystemMemory;
+    pool = systemMemory;
+  }
+  if (!primary && !fits(pool)) return kDDErrOutOfMemory;
   try {
     std::vector<uint8_t> memory(static_cast<size_t>(total), 0);
-    out = std::make_shared<DrawSurface>(desc, std::move(memory));
+    auto made = std::make_shared<DrawSurface>(desc, std::move(memory));
+    if (!primary) made->Charge(pool, total);
+    out = std::move(made);
   } catch (const std::bad_alloc&) {
     return kDDErrOutOfMemory;
   }
+  return kDDOk;
+}
+
+int32_t DirectDraw::CreateClipper(int32_t flags, std::shared_ptr<DirectDrawClipper>& out) {
+  if (flags != 0) return kDDErrInvalidParams;
+  out = std::make_shared<DirectDrawClipper>();
+  return kDDOk;
+}
+
+void DirectDraw::SetCooperativeLevel(WindowHandle, int32_t flags) {
+  levelCalls.push_back(flags);
+  cooperativeLevel = flags;
+  if (flags == kDDSCLNormal && !(current == desktop)) UseMode(desktop);
+}
+
+int32_t DirectDraw::GetDisplayMode(DisplayMode& out) const {
+  out = current;
+  return kDDOk;
+}
+
+int32_t DirectDraw::EnumDisplayModes(int32_t /*flags*/, std::vector<DisplayMode>& out) const {
+  if (failEnumModes) return kDDErrUnsupported;
+  out = modes;
+  return kDDOk;
+}
+
+int32_t DirectDraw::SetDisplayMode(int32_t width, int32_t height, int32_t bits,
+                                   int32_t refreshRate, int32_t /*flags*/) {
+  modeRequests.push_back({width, height, bits, refreshRate});
+  if (cooperativeLevel != kDDSCLFullscreenExclusive) return kDDErrNoExclusiveMode;
+  if (refreshRate != 0 &&
+      std::find(refreshRates.begin(), refreshRates.end(), refreshRate) == refreshRates.end())
+    return kDDErrInvalidMode;
+  for (const DisplayMode& m : modes) {
+    if (m.width == width && m.height == height && m.bits == bits) {
+      UseMode({width, height, bits, refreshRate});
+      return kDDOk;
+    }
+  }
+  return kDDErrInvalidMode;
+}
+
+int32_t DirectDraw::GetAvailableVidMem(int32_t caps, int64_t& total, int64_t& free) const {
+  const MemoryPool* p = nullptr;
+  if ((caps & kDDSCapsNonLocalVidMem) != 0) p = nonLocalVideo.get();
+  else if ((caps & (kDDSCapsVideoMemory | kDDSCapsLocalVidMem)) != 0) p = localVideo.get();
+  if (p == nullptr) return kDDErrInvalidParams;
+  total = p->total;
+  free = std::max<int64_t>(0, p->total - p->used);
+  return kDDOk;
+}
+
+int32_t DirectDraw::GetScanLine(uint32_t& line) const {
+  if (scanLineHook) return scanLineHook(line);
+  const int64_t lines = std::max(current.height, 1);
+  const int64_t all = lines + std::max<int64_t>(1, lines / 16);
+  const int64_t periodUs = 1000000 / 60;
+  const int64_t at = int64_t{SystemClock().Milliseconds()} * 1000 % periodUs;
+  const int64_t l = at * all / periodUs;
+  line = static_cast<uint32_t>(l);
+  return l >= lines ? kDDErrVerticalBlankInProgress : kDDOk;
+}
+
+int32_t DirectDraw::GetVerticalBlankStatus(bool& inBlank) const {
+  if (verticalBlankHook) return verticalBlankHook(inBlank);
+  uint32_t line = 0;
+  inBlank = GetScanLine(line) == kDDErrVerticalBlankInProgress;
+  return kDDOk;
+}
+
+int32_t DirectDraw::GetDirect3D(std::shared_ptr<Direct3D>& out) const {
+  if (direct3d == nullptr) return kDDErrUnsupported;
+  out = direct3d;
   return kDDOk;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/ImageServices.h"
 #include "engine/spLibDraw.h"
+#include "engine/spLibShared.h"
 #include "image/CtwBBIBase.h"
 #include "platform/picture_loader.h"
 #include "support/block_fixture.h"
@@ -56,7 +57,8 @@ DDS Surface(int32_t code, int32_t w, int32_t h) {
   d.height = h;
   d.format = FormatFor(code);
   DDS s;
-  EXPECT_EQ(spLibDraw::Globals().DDraw->CreateSurface(d, s), 0);
+  platform::DirectDraw dd;
+  EXPECT_EQ(dd.CreateSurface(d, s), 0);
   return s;
 }
 
@@ -85,7 +87,12 @@ bool HasSpanConverters() {
 
 class ImageTransfers : public ::testing::Test {
  protected:
-  void SetUp() override { spLibDraw::InstallImageServices(); }
+  // Surfaces come from the windowed set-up's DirectDraw object.
+  void SetUp() override {
+    spLibDraw::InstallImageServices();
+    Shared().DDraw = std::make_shared<platform::DirectDraw>();
+  }
+  void TearDown() override { Shared().DDraw.reset(); }
   CtwBBIBase base;
 };
 

@@ -5,17 +5,27 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/spLibShared.h"
+
 
 namespace tw::spLibDraw {
 namespace {
 
 using platform::PixelFormat;
 
-// Restores the texture globals a test changes.
+// A DirectDraw object of the default display; restores the globals a
+// test changes.
 class SpLibDraw : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = Globals(); }
-  void TearDown() override { Globals() = saved_; }
+  void SetUp() override {
+    saved_ = Globals();
+    Shared().DDraw = std::make_shared<platform::DirectDraw>();
+    Globals().DGPixelFormat = Shared().DDraw->displayFormat;
+  }
+  void TearDown() override {
+    Globals() = saved_;
+    Shared().DDraw.reset();
+  }
   DrawGlobals saved_;
 };
 

@@ -44,8 +44,8 @@ struct Tracked : EngineObject {
   }
   std::string name;
 };
-struct TrackedSurface : platform::DxSurface {
-  explicit TrackedSurface(std::string n) : name(std::move(n)) {}
+struct TrackedSurface : platform::DrawSurface {
+  explicit TrackedSurface(std::string n) : DrawSurface(platform::SurfaceDesc{}, {}), name(std::move(n)) {}
   ~TrackedSurface() override {
     if (g_released != nullptr) g_released->push_back(name);
   }
@@ -54,7 +54,12 @@ struct TrackedSurface : platform::DxSurface {
   }
   std::string name;
 };
-struct TrackedDraw : platform::DxDraw {
+struct TrackedClipper : platform::DirectDrawClipper {
+  ~TrackedClipper() override {
+    if (g_released != nullptr) g_released->push_back("DDClipper");
+  }
+};
+struct TrackedDraw : platform::DirectDraw {
   ~TrackedDraw() override {
     if (g_released != nullptr) g_released->push_back("DDraw");
   }
@@ -97,7 +102,7 @@ class EngineTest : public ::testing::Test {
     EngineShared& s = Shared();
     s.DDraw = std::make_shared<TrackedDraw>();
     s.DDPrimary = std::make_shared<TrackedSurface>("DDPrimary");
-    s.DDClipper = std::make_shared<TrackedSurface>("DDClipper");
+    s.DDClipper = std::make_shared<TrackedClipper>();
     s.DG = std::make_shared<TrackedSurface>("DG");
     s.DFG = std::make_shared<TrackedSurface>("DFG");
     s.DGZBuffer = std::make_shared<TrackedSurface>("DGZBuffer");
