@@ -1,0 +1,10 @@
+#include "documents/EditingState.h"
+
+namespace tw {
+
+EditingState& Editing() {
+  static EditingState state;
+  return state;
+}
+
+}  // namespace tw

@@ -1,0 +1,116 @@
+#include "tools/mdTool.h"
+
+#include "documents/AppConfig.h"
+#include "documents/BWork.h"
+#include "util/ApiStrings.h"
+
+namespace tw::mdTool {
+
+std::array<ToolEntry, kToolCount> ToolTable;
+
+namespace {
+
+// The hand tool pans the document's view.
+void ApplyHand(BWork& document, int32_t& /*tool*/, int32_t /*phase*/) { document.Hand(); }
+
+// The built-in tools: number, name and procedure (nullptr until the tool
+// is built).
+struct BuiltIn {
+  int32_t number;
+  const char16_t* name;
+  ToolProcedure procedure;
+};
+
+constexpr BuiltIn kBuiltIns[] = {
+    {0, u"ReadOnly", nullptr},
+    {1, u"ハンド", ApplyHand},
+    {2, u"選択", nullptr},
+    {3, u"数値入力", nullptr},
+    {10, u"ペン", nullptr},
+    {11, u"鉛筆", nullptr},
+    {12, u"割り箸", nullptr},
+    {13, u"直線", nullptr},
+    {20, u"塗りつぶし", nullptr},
+    {21, u"置き換え", nullptr},
+    {22, u"境界線(内)", nullptr},
+    {23, u"境界線(外)", nullptr},
+    {30, u"フォーク", nullptr},
+    {31, u"土星", nullptr},
+    {32, u"球", nullptr},
+    {33, u"光線", nullptr},
+    {40, u"円柱", nullptr},
+    {41, u"閃光", nullptr},
+    {42, u"ビーム", nullptr},
+    {43, u"ピンチ", nullptr},
+    {50, u"コロナ", nullptr},
+    {51, u"粒子", nullptr},
+    {52, u"ブリング", nullptr},
+    {53, u"モイラ", nullptr},
+    {60, u"----p", nullptr},
+    {61, u"----w", nullptr},
+};
+
+// Right-button tools.
+constexpr int32_t kToolPenP = 60;
+constexpr int32_t kToolPenW = 61;
+
+bool g_built = false;
+std::array<ToolProcedure, kToolCount> g_procedures{};
+
+class Dispatcher final : public ToolDispatch {
+ public:
+  void ApplyTool(BWork& document, int32_t phase) override { mdTool::ApplyTool(document, phase); }
+  void ApplyToolRightButton(BWork& document) override { mdTool::ApplyToolRightButton(document); }
+};
+Dispatcher g_dispatcher;
+
+bool InTable(int32_t number) { return number >= 0 && number < kToolCount; }
+
+// v minus its remainder by grid (sign of v): toward zero.
+int32_t Snap(int32_t v, int32_t grid) { return v - v % grid; }
+
+}  // namespace
+
+void InitToolTable() {
+  if (g_built) return;
+  g_built = true;
+  std::array<std::u16string, kToolCount> names;
+  for (const BuiltIn& t : kBuiltIns) {
+    names[static_cast<size_t>(t.number)] = t.name;
+    g_procedures[static_cast<size_t>(t.number)] = t.procedure;
+  }
+  for (int32_t i = 0; i < kToolCount; ++i) {
+    ToolEntry& e = ToolTable[static_cast<size_t>(i)];
+    std::u16string name = names[static_cast<size_t>(i)];
+    e.Name = ApiStrings::Divide(name, u"/");
+    e.Index = i;
+    e.IconX = (i % 10) * 32;
+    e.IconY = (i / 10) * 32;
+  }
+  SetToolDispatch(&g_dispatcher);
+}
+
+std::u16string ToolName(int32_t number) {
+  return InTable(number) ? ToolTable[static_cast<size_t>(number)].Name : std::u16string();
+}
+
+ToolProcedure ProcedureOf(int32_t number) {
+  return InTable(number) ? g_procedures[static_cast<size_t>(number)] : nullptr;
+}
+
+void ApplyTool(BWork& document, int32_t phase) {
+  if (AppConfig.ToolGrid > 1) {
+    document.mx = Snap(document.mx, AppConfig.ToolGrid);
+    document.my = Snap(document.my, AppConfig.ToolGrid);
+  }
+  int32_t tool = AppConfig.Tool;
+  if (ToolProcedure p = ProcedureOf(tool)) p(document, tool, phase);
+}
+
+void ApplyToolRightButton(BWork& document) {
+  int32_t tool = AppConfig.Tool;
+  if (tool != kToolPenP && tool != kToolPenW) return;
+  if (ToolProcedure p = ProcedureOf(tool)) p(document, tool, 0);
+}
+
+}  // namespace tw::mdTool
