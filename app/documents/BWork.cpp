@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <limits>
 
 #include "documents/AppConfig.h"
 #include "documents/EditingState.h"
 #include "documents/MainWindowPort.h"
 #include "engine/spLibInput.h"
+#include "image/BBIHeader.h"
 #include "image/BlockCheck.h"
 #include "image/CtwBBIFunction.h"
 #include "platform/dialogs.h"
@@ -55,6 +58,24 @@ void CopyRect(CtwBBI& dst, const CtwBBI& src, int32_t dx, int32_t dy, int32_t w,
               int32_t sx, int32_t sy) {
   if (w <= 0 || h <= 0) return;
   BBIFunction().BBIBlt(dst, src, dx, dy, w, h, sx, sy, 1.0f);
+}
+
+// Stretches the image rectangle (sx, sy, sw, sh) onto the client
+// rectangle (x, y, w, h): the pixels of the image's stretch transfer.
+void StretchToClient(const CtwBBI& im, platform::PictureBox& client, int32_t x, int32_t y,
+                     int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+  const std::span<const uint8_t> block = im.Block();
+  if (!BlockFits(block)) return;
+  const auto word = [&](size_t at) {
+    int16_t v;
+    std::memcpy(&v, block.data() + at, sizeof v);
+    return static_cast<int32_t>(v);
+  };
+  const int32_t head = word(0), pict = word(2);
+  const int32_t height = word(static_cast<size_t>(head) + kBBIPosHeight);
+  const int32_t xlen = word(static_cast<size_t>(head) + kBBIPosXLen);
+  const auto* bits = reinterpret_cast<const uint32_t*>(block.data() + pict);
+  platform::StretchPixels(client.hDC(), x, y, w, h, sx, sy, sw, sh, bits, xlen / 4, height);
 }
 
 }  // namespace
@@ -328,8 +349,8 @@ void BWork::RePaintRgn(CRect& Dirt) {
   if (Editing().OverlayState != kOverlayPaste && client_ != nullptr) {
     const int32_t zw = GetZoomedWidth(Dirt), zh = GetZoomedHeight(Dirt);
     if (zw > 0 && zh > 0)
-      b.BltToDIBStretch(&client_->hDC(), GetClientX(Dirt), GetClientY(Dirt), zw, zh, Dirt.Left,
-                        Dirt.Top, Dirt.Width, Dirt.Height);
+      StretchToClient(b, *client_, GetClientX(Dirt), GetClientY(Dirt), zw, zh, Dirt.Left,
+                      Dirt.Top, Dirt.Width, Dirt.Height);
   }
   CreateComposeBBI();
 }
@@ -340,7 +361,7 @@ void BWork::BltToClient(CtwBBI& bbi) {
   // A zoomed size of 0 draws nothing (0 would mean the whole image).
   if (w <= 0 || h <= 0) return;
   if (zoom_ >= 100 || AppConfig.Reference != 1) {
-    bbi.BltToDIBStretch(&client_->hDC(), tx(), ty(), w, h, 0, 0, 0, 0);
+    StretchToClient(bbi, *client_, tx(), ty(), w, h, 0, 0, bbi.Width(), bbi.Height());
     return;
   }
   reduced_view_.CreateBBI(w, h, 0);

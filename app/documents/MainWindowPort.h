@@ -5,17 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "image/CtwBBI.h"
 #include "platform/gdi.h"
 #include "platform/picture_box.h"
 
 namespace tw {
 
 class BWork;
-class CtwBBI;
 
 // Tool-window message bits handed to the tool windows on the next frame.
 inline constexpr int32_t kItemMessageColor = 1;
@@ -100,7 +101,19 @@ class MainWindowPort {
   }
   // Patterns the plug-ins read, joined by ";".
   virtual std::u16string SusieSupportedExt() { return {}; }
+  // Set by the animation palette while it is loaded.
   virtual bool FrmAnimePaletteExist() { return false; }
+  virtual void SetFrmAnimePaletteExist(bool loaded) { (void)loaded; }
+  // The 32 x 32 tool icons and brush-size icons read at start-up
+  // (nullptr when there are none).
+  virtual CtwBBI* ToolImage() { return nullptr; }
+  virtual CtwBBI* ToolSizeImage() { return nullptr; }
+  // A new 32 x 32 image in the back colour with the icon of that brush
+  // size drawn on it; nullptr when there is none.
+  virtual std::unique_ptr<CtwBBI> GetToolSizeImage(int32_t size, int32_t backColor) {
+    (void)size, (void)backColor;
+    return nullptr;
+  }
 
  private:
   platform::PictureBoxForm form_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "util/CApi.h"
 #include "util/numbers.h"
@@ -23,6 +24,11 @@ int32_t Lng(double v) {
   return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
 }
 
+std::u16string Decimal(int32_t n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
@@ -34,7 +40,7 @@ PictureBox* ToolContainer::AddPictureBox(const std::u16string& prefix, PictureBo
   number = 0;
   for (int32_t n = 1; n < INT32_MAX; ++n) {
     PictureBox* box = nullptr;
-    const std::u16string name = prefix + ApiStrings::UStr(n);
+    const std::u16string name = prefix + Decimal(n);
     const platform::AddStatus st = owner_->AddPictureBox(name, parent, box);
     if (st == platform::AddStatus::NameExists) continue;
     if (st != platform::AddStatus::Added || box == nullptr) return nullptr;
@@ -75,7 +81,7 @@ void ToolContainer::UnConnect() {
   static const char16_t* const kPrefixes[5] = {u"ToolContainer", u"ToolClient", u"ToolToolBox",
                                                u"ToolCloseBox", u"ToolScaleBox"};
   for (int i = 4; i >= 0; --i) {
-    if (numbers_[i] != 0) owner_->RemovePictureBox(kPrefixes[i] + ApiStrings::UStr(numbers_[i]));
+    if (numbers_[i] != 0) owner_->RemovePictureBox(kPrefixes[i] + Decimal(numbers_[i]));
     numbers_[i] = 0;
   }
   ScaleBox = CloseBox = ToolBox = Client = Container = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font_names.h"
 #include "platform/glyph_raster.h"
@@ -348,6 +349,58 @@ int32_t PictureBox::SetWindowPos(int32_t insertAfter, int32_t x, int32_t y, int3
   Move(nx, ny, nw, nh);
   if (!(flags & kPosNoZOrder) && insertAfter == kInsertTop) ZOrder(0);
   return 1;
+}
+
+int32_t StretchPixels(DeviceContext& dc, int32_t xDest, int32_t yDest, int32_t wDest,
+                      int32_t hDest, int32_t xSrc, int32_t ySrc, int32_t wSrc, int32_t hSrc,
+                      const uint32_t* bits, int32_t pitch, int32_t rows) {
+  if (bits == nullptr || pitch <= 0 || rows <= 0) return 0;
+  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return 0;
+  const int64_t x0 = std::max<int64_t>(xDest, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{xDest} + wDest, dc.Width());
+  const int64_t y0 = std::max<int64_t>(yDest, 0);
+  const int64_t y1 = std::min<int64_t>(int64_t{yDest} + hDest, dc.Height());
+  // Source columns grow with the destination column, so the ones inside
+  // the source form one run [xa, xb).
+  static std::vector<int32_t> cols;
+  cols.clear();
+  int64_t xa = x1, xb = x1;
+  for (int64_t x = x0; x < x1; ++x) {
+    const int64_t scol = xSrc + ((2 * (x - xDest) + 1) * wSrc) / (2 * int64_t{wDest});
+    if (scol < 0) continue;
+    if (scol >= pitch) {
+      xb = x;
+      break;
+    }
+    if (xa == x1) xa = x;
+    cols.push_back(static_cast<int32_t>(scol));
+  }
+  if (xa == x1) return hDest;
+  if (xb > xa + static_cast<int64_t>(cols.size())) xb = xa + static_cast<int64_t>(cols.size());
+  const size_t n = static_cast<size_t>(xb - xa);
+  // One to one: whole runs copy.
+  const bool straight = n > 0 && cols[n - 1] - cols[0] == static_cast<int32_t>(n) - 1;
+  int64_t prev_row = -1;
+  const uint32_t* prev_out = nullptr;
+  for (int64_t y = y0; y < y1; ++y) {
+    const int64_t srow = ySrc + ((2 * (y - yDest) + 1) * hSrc) / (2 * int64_t{hDest});
+    if (srow < 0 || srow >= rows) continue;
+    uint32_t* out = dc.Row(static_cast<int32_t>(y)) + xa;
+    if (srow == prev_row) {
+      std::memcpy(out, prev_out, n * 4);
+    } else {
+      const uint32_t* src = bits + static_cast<size_t>(srow) * static_cast<size_t>(pitch);
+      if (straight) {
+        std::memcpy(out, src + cols[0], n * 4);
+      } else {
+        const int32_t* c = cols.data();
+        for (size_t i = 0; i < n; ++i) out[i] = src[c[i]];
+      }
+      prev_row = srow;
+    }
+    prev_out = out;
+  }
+  return hDest;
 }
 
 PictureBoxForm::PictureBoxForm() = default;

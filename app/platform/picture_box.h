@@ -208,6 +208,14 @@ class PictureBox final : public Window, public TextCanvas {
   int32_t next_listener_ = 1;
 };
 
+// The pixels StretchDIBits gives for a top-down 32-bit DIB of `rows` rows
+// of `pitch` pixels, ySrc counted from the top: each destination pixel
+// takes the source pixel under its centre. One column table serves every
+// row, and a row that repeats the previous source row is copied.
+int32_t StretchPixels(DeviceContext& dc, int32_t xDest, int32_t yDest, int32_t wDest,
+                      int32_t hDest, int32_t xSrc, int32_t ySrc, int32_t wSrc, int32_t hSrc,
+                      const uint32_t* bits, int32_t pitch, int32_t rows);
+
 // A form that takes picture boxes by name: the main window's control
 // collection as the frames see it.
 class PictureBoxForm {
