@@ -6,14 +6,14 @@
 #include "util/ApiDialogs.h"
 #include "util/ApiLibrary.h"
 #include "util/ApiMath.h"
-#include "util/ApiTextWrite.h"
+#include "util/ApiPakWrite.h"
 #include "util/ApiScrambledText.h"
 #include "util/ApiStrings.h"
 #include "util/ApiTime.h"
 
 namespace tw {
 
-class CApi : public ApiTextWrite,
+class CApi : public ApiPakWrite,
              public ApiLibrary,
              public ApiStrings,
              public ApiMath,

@@ -1,6 +1,7 @@
 #include "util/fs_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,121 @@ bool NativeIsFolder(const std::string& native) {
   if (native.empty()) return false;
   struct stat st{};
   return stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+bool SafeComponent(const std::string& c) {
+  return !c.empty() && c != "." && c != ".." && c.find('/') == std::string::npos &&
+         c.find('\0') == std::string::npos;
+}
+
+// The entry of the open folder dirfd whose name is name, or else matches
+// it ignoring letter case; name itself when none does.
+std::string MatchAt(int dirfd, const std::string& name) {
+  struct stat st{};
+  if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  const int fd = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return name;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return name;
+  }
+  const std::u16string want = LowerText(FromUtf8(name));
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (LowerText(FromUtf8(n)) == want) {
+      found = n;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// An open folder descriptor, closed when it goes.
+class Folder {
+ public:
+  explicit Folder(int fd = -1) : fd_(fd) {}
+  ~Folder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens base, then each of the first `levels` parts below it, made when
+// missing; false when one is a link, not a folder or cannot be made.
+bool WalkFolders(const std::string& base, const std::vector<std::string>& parts, size_t levels,
+                 Folder& at) {
+  if (base.empty()) return false;
+  at.Reset(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (at.fd() < 0) return false;
+  for (size_t i = 0; i < levels; ++i) {
+    if (!SafeComponent(parts[i])) return false;
+    const std::string name = MatchAt(at.fd(), parts[i]);
+    int fd = openat(at.fd(), name.c_str(), kFolderFlags);
+    if (fd < 0 && errno == ENOENT) {
+      if (mkdirat(at.fd(), name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      fd = openat(at.fd(), name.c_str(), kFolderFlags);
+    }
+    if (fd < 0) return false;
+    at.Reset(fd);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MakeFoldersBeneath(const std::string& base, const std::vector<std::string>& parts) {
+  Folder at;
+  return WalkFolders(base, parts, parts.size(), at);
+}
+
+bool WriteFileBeneath(const std::string& base, const std::vector<std::string>& parts,
+                      const std::function<bool(const ByteSink&)>& fill) {
+  if (parts.empty() || !SafeComponent(parts.back())) return false;
+  Folder at;
+  if (!WalkFolders(base, parts, parts.size() - 1, at)) return false;
+  const std::string name = MatchAt(at.fd(), parts.back());
+  static unsigned counter = 0;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = ".tw-write-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    fd = openat(at.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  const ByteSink sink = [fd](const void* data, size_t len) {
+    const auto* p = static_cast<const char*>(data);
+    while (len > 0) {
+      const ssize_t w = write(fd, p, len);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      p += w;
+      len -= static_cast<size_t>(w);
+    }
+    return true;
+  };
+  bool ok = fill(sink) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = renameat(at.fd(), temp.c_str(), at.fd(), name.c_str()) == 0;
+  if (!ok) unlinkat(at.fd(), temp.c_str(), 0);
+  return ok;
 }
 
 }  // namespace tw
