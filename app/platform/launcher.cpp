@@ -40,6 +40,8 @@ bool Launcher::Open(const std::string& path) {
   return RunProgram({"xdg-open", arg}, false);
 }
 
+bool Launcher::Start(const std::vector<std::string>& argv) { return RunProgram(argv, false); }
+
 namespace {
 Launcher g_default;
 Launcher* g_current = &g_default;

@@ -19,6 +19,9 @@ class Launcher {
   // Opens a file or folder (UTF-8 path) with its default application
   // through xdg-open; true when that started.
   virtual bool Open(const std::string& path);
+  // Starts a program with its arguments (RunProgram without waiting);
+  // true when it started.
+  virtual bool Start(const std::vector<std::string>& argv);
 };
 
 // The launcher in use; xdg-open until SetLauncher.
