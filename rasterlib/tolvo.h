@@ -298,6 +298,63 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   X(int32_t, HiColorStencil, (void* dst, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
   X(int32_t, HiPalette, (void* dst, const void* indices, const void* palette, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param))
 
+/* 32-bit surface primitives and in-place smoothing over caller memory
+ * described by a SurfaceParam. Trust their caller, as the 16-bit ones do;
+ * only Level is checked (status 1). */
+#define TOLVO_TRUECOLOR_EXPORTS(X) \
+  X(int32_t, TrColorFill, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrColorTile, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrColorRect, (void* dst, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrMov, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrMovHalf, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrCMP, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrCMPHalf, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrMovAdd, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrMovSub, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrFeed, (void* dst, const void* src1, const void* src2, const void* stencil, int32_t mode, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrSted, (void* dst, const void* src1, const void* src2, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrStencil, (void* dst, const void* src, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrColorStencil, (void* dst, const void* stencil, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrPalette, (void* dst, const void* indices, const void* palette, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, LibTrUAreas, (void* buffer, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, LibTrVAreas, (void* buffer, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, LibTrDoubleUAreas, (void* buffer, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, LibTrDoubleVAreas, (void* buffer, const TOLVO_RECORD(SurfaceParam)* param))
+
+/* Surface conversions and box downsampling over caller memory described
+ * by a SurfaceParam. Trust their caller; all return 0. */
+#define TOLVO_SURFCONV_EXPORTS(X) \
+  X(int32_t, CpColorDown16From32, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAlphaDown16From16, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAlphaDown16From32, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAlphaShift32From32, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpBltTo32From24, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAlphaMask, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpSwapTopAndBottom, (void* buffer, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpCreateAlphaPalette, (void* table, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAntiAreas2, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, CpAntiAreas4, (void* dst, const void* src, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param))
+
+/* Anti-aliased gradient lines. CpTrueLine draws on caller memory
+ * described by a SurfaceParam (nothing for 0 bytes per pixel); TrueLine
+ * and TrueLines on width x height 32-bit pixels without gaps. Pixels are
+ * clipped step by step; the memory itself is trusted. */
+#define TOLVO_AALINE_EXPORTS(X) \
+  X(int32_t, CpTrueLine, (void* surface, int32_t unused, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrueLine, (uint32_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, uint32_t color1, int32_t x2, int32_t y2, uint32_t color2)) \
+  X(int32_t, TrueLines, (uint32_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, uint32_t color1, int32_t x2, int32_t y2, uint32_t color2))
+
+/* Surface blends of 32-bit images with alpha, alpha run lists and image
+ * preparations, each surface described by a SurfaceDesc. Trust their
+ * caller's memory and lists, but runs never pass the row width and
+ * AuFormatMap refuses a pitch with no room for the list after the pixels. */
+#define TOLVO_AUBLEND_EXPORTS(X) \
+  X(int32_t, AuDDSWrite, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dst_desc, const void* src, const TOLVO_RECORD(SurfaceDesc)* src_desc, int32_t rows, int32_t width)) \
+  X(int32_t, AuDDSBrend, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dst_desc, const void* src, const TOLVO_RECORD(SurfaceDesc)* src_desc, int32_t rows, int32_t width)) \
+  X(int32_t, AuFormatMap, (void* pixels, const TOLVO_RECORD(SurfaceDesc)* desc)) \
+  X(int32_t, AuFormatPixel, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dst_desc, const void* src, const TOLVO_RECORD(SurfaceDesc)* src_desc, int32_t unused, int32_t mode)) \
+  X(int32_t, AuFormatFromDIB, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dst_desc, const void* bitmap, const TOLVO_RECORD(SurfaceDesc)* bitmap_desc))
+
 /* Saturating row and span blends, per byte with alpha. Trust their
  * caller: addresses, pitches and counts are used as given; a width,
  * height or count of 0 or below does nothing. All return 1. */
@@ -332,7 +389,11 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   TOLVO_DRAW_EXPORTS(X) \
   TOLVO_CONVERT_EXPORTS(X) \
   TOLVO_SATBLEND_EXPORTS(X) \
-  TOLVO_HICOLOR_EXPORTS(X)
+  TOLVO_HICOLOR_EXPORTS(X) \
+  TOLVO_TRUECOLOR_EXPORTS(X) \
+  TOLVO_SURFCONV_EXPORTS(X) \
+  TOLVO_AALINE_EXPORTS(X) \
+  TOLVO_AUBLEND_EXPORTS(X)
 
 #ifndef TOLVO_MAP_ONLY
 #if defined(TOLVO_BUILD)

@@ -74,6 +74,9 @@ class Image {
     return ::testing::AssertionSuccess();
   }
 
+  // Whole memory, guards included; pixel memory starts at kGuard.
+  const std::vector<uint8_t>& raw() const { return bytes_; }
+
   bool operator==(const Image&) const = default;
 
  private:
