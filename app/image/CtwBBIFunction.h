@@ -346,11 +346,48 @@ class CtwBBIFunction {
   void CreateOutLine(CtwBBI& Dst, const CtwBBI& Src, int32_t dwColor1, int32_t dwColor2,
                      int32_t dwColor3, int32_t dwColor4, int32_t Size = 1);
 
+  // ---- Effects (on whole images; Rgn, Dot, Pen and Map are left alone,
+  // but EfectOutLine draws through CreateOutLine) ----
+  // Colour noise smoothed, brightness kept. An omitted Power is chosen from
+  // the mean side m: 4 below 1024, 6 below 1536, 8 below 2048, else 10.
+  void AntiColorNoise(CtwBBI& b, std::optional<int32_t> Power = {}, float Blend = 1.0f);
+  // Brightness noise smoothed, edges kept; Power passes.
+  void AntiContrastNoise(CtwBBI& b, int32_t Power = 8, float Blend = 0.1f);
+  // bbi grown by Size on every side with a gradient outline behind it
+  // (Size as CreateOutLine limits it).
+  void EfectOutLine(CtwBBI& bbi, int32_t c1, int32_t c2, int32_t c3, int32_t c4, int32_t Size = 1);
+  // Dst (keeping its size) := Src over its shadow of colour (r, g, b),
+  // blurred by Size, shifted by length in the direction homing (radians).
+  // Nothing when the work images (Src grown by length) would pass the
+  // image limits.
+  void EfectDropShadow(CtwBBI& Dst, const CtwBBI& Src, int32_t r = 0, int32_t g = 0, int32_t b = 0,
+                       float Size = 2.0f, float homing = 5.497786f, float length = 4.0f);
+  // Src blurred into Dst, then every byte doubled (Fat) or the inverse
+  // doubled (Thin).
+  void EfectFat(CtwBBI& Dst, const CtwBBI& Src, float Size = 1.0f);
+  void EfectThin(CtwBBI& Dst, const CtwBBI& Src, float Size = 1.0f);
+  // Per-channel maximum (minimum) of Src and its blur. DstIsNotSrc false
+  // means Dst and Src are one image: the unblurred copy is kept first.
+  void EfectMax(CtwBBI& Dst, const CtwBBI& Src, float Size = 1.0f, bool DstIsNotSrc = false);
+  void EfectMin(CtwBBI& Dst, const CtwBBI& Src, float Size = 1.0f, bool DstIsNotSrc = false);
+  // Terget resized in place by AddLength / DivLength (both axes, width or
+  // height alone) with area averaging, new sizes rounded half to even.
+  // Nothing when DivLength and AddLength are equal or either lies outside
+  // 1..128, or when the new size would pass the image limits.
+  void EfectScale(CtwBBI& Terget, int32_t AddLength, int32_t DivLength);
+  void EfectScaleX(CtwBBI& Terget, int32_t AddLength, int32_t DivLength);
+  void EfectScaleY(CtwBBI& Terget, int32_t AddLength, int32_t DivLength);
+  // Dst := Src resampled to Dst's size: by exact reduced ratios with area
+  // averaging when both are at most 128, else by the scaled blit.
+  void BBILinearAverage(CtwBBI& Dst, const CtwBBI& Src);
+
  private:
   // Pen's ramp from Dot, then the circle through it; sets Rgn.
   void CircleThroughPen(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   // The outline width CreateOutLine uses for Src (0 when none fits).
   static int32_t OutLineSize(const CtwBBI& Src, int32_t Size);
+  // Horizontal then vertical blur of length s (rounded half to even).
+  void BlurBy(CtwBBI& Dst, const CtwBBI& Src, float s);
 
   // Edge table of the soft keying: 64 rows of 256 bytes (row n serves runs
   // of n + 1 pixels; only its entries 0..n are read) and one spare byte.
