@@ -18,6 +18,7 @@
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
+#include "image/CtwBBIFunction.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void RegisterUndo() {
   benchmark::RegisterBenchmark("UndoStoreRestore/64x64_on_4096/ours", [](benchmark::State& state) {
     tw::BWork doc;
     doc.b.CreateBBI(kUndoImage, kUndoImage, 0);
+    tw::BBIFunction().BBIClear(doc.b, 1, 2, 3, 4);
     doc.History.ClearUndo(u"新規作成");
     tw::CRect r;
     r.Create(1000, 1000, 64, 64);
@@ -143,16 +145,24 @@ void RegisterUndo() {
   })->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("UndoStoreRestore/64x64_on_4096/peer:memcpy", [](benchmark::State& state) {
     const size_t n = static_cast<size_t>(kUndoImage);
-    std::vector<uint32_t> image(n * n), base(n * n), slot(64 * 64);
+    // Pages written once, as the document's images are.
+    std::vector<uint32_t> image(n * n, 0x11223344u), base(n * n, 0x55667788u), slot(64 * 64);
+    // Each copy is kept: the compiler may not drop one that a later copy
+    // overwrites.
+    const auto whole = [&] {
+      std::memcpy(image.data(), base.data(), n * n * 4);
+      benchmark::ClobberMemory();
+    };
     for (auto _ : state) {
       for (size_t y = 0; y < 64; ++y)
         std::memcpy(slot.data() + y * 64, image.data() + (1000 + y) * n + 1000, 64 * 4);
-      std::memcpy(image.data(), base.data(), n * n * 4);
-      std::memcpy(image.data(), base.data(), n * n * 4);
+      benchmark::ClobberMemory();
+      whole();
+      whole();
       for (size_t y = 0; y < 64; ++y)
         std::memcpy(image.data() + (1000 + y) * n + 1000, slot.data() + y * 64, 64 * 4);
-      std::memcpy(image.data(), base.data(), n * n * 4);
       benchmark::ClobberMemory();
+      whole();
     }
   })->Unit(benchmark::kMicrosecond);
 }

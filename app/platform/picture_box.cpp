@@ -364,16 +364,32 @@ int32_t StretchPixels(DeviceContext& dc, int32_t xDest, int32_t yDest, int32_t w
   // the source form one run [xa, xb).
   static std::vector<int32_t> cols;
   cols.clear();
+  cols.reserve(static_cast<size_t>(std::max<int64_t>(x1 - x0, 0)));
   int64_t xa = x1, xb = x1;
-  for (int64_t x = x0; x < x1; ++x) {
-    const int64_t scol = xSrc + ((2 * (x - xDest) + 1) * wSrc) / (2 * int64_t{wDest});
-    if (scol < 0) continue;
-    if (scol >= pitch) {
-      xb = x;
-      break;
+  if (x0 < x1) {
+    // scol = xSrc + q with q = ((2k + 1) wSrc) / (2 wDest), k = x - xDest,
+    // stepped without a division per column.
+    const int64_t den = 2 * int64_t{wDest}, step = 2 * int64_t{wSrc};
+    const int64_t num = (2 * (x0 - xDest) + 1) * int64_t{wSrc};
+    int64_t q = num / den, r = num % den;
+    const int64_t sq = step / den, sr = step % den;
+    for (int64_t x = x0; x < x1; ++x) {
+      const int64_t scol = xSrc + q;
+      if (scol >= pitch) {
+        xb = x;
+        break;
+      }
+      if (scol >= 0) {
+        if (xa == x1) xa = x;
+        cols.push_back(static_cast<int32_t>(scol));
+      }
+      q += sq;
+      r += sr;
+      if (r >= den) {
+        r -= den;
+        ++q;
+      }
     }
-    if (xa == x1) xa = x;
-    cols.push_back(static_cast<int32_t>(scol));
   }
   if (xa == x1) return hDest;
   if (xb > xa + static_cast<int64_t>(cols.size())) xb = xa + static_cast<int64_t>(cols.size());
