@@ -49,7 +49,8 @@ std::u16string Decimal(int64_t v) { return FromUtf8(std::to_string(v)); }
 
 // A name the tables can hold: no separator codes of the lists.
 bool ListableName(std::u16string_view name) {
-  return name.find(u'\0') == std::u16string_view::npos && name.find(u'\1') == std::u16string_view::npos;
+  return name.find(u'\0') == std::u16string_view::npos &&
+         name.find(u'\1') == std::u16string_view::npos;
 }
 
 // A numbered file, closed (a write abandoned) unless released.

@@ -1,8 +1,6 @@
 #include "util/CProjectLog.h"
 
 // CApi.h first: it orders the platform headers it gathers.
-#include "util/CApi.h"
-
 #include <algorithm>
 #include <ctime>
 #include <limits>
@@ -12,6 +10,7 @@
 
 #include "platform/launcher.h"
 #include "platform/process.h"
+#include "util/CApi.h"
 #include "util/CHashList.h"
 #include "util/FileNumbers.h"
 #include "util/error.h"
@@ -81,8 +80,8 @@ bool DeclarationLetter(char16_t c) {
   auto starts = [c](std::u16string_view word) { return !word.empty() && word[0] == c; };
   return std::any_of(w.scopeWords.begin(), w.scopeWords.end(), starts) ||
          std::any_of(w.procedureWords.begin(), w.procedureWords.end(), starts) ||
-         std::any_of(w.typeWords.begin(), w.typeWords.end(), starts) ||
-         starts(w.externalWord) || starts(w.constantWord);
+         std::any_of(w.typeWords.begin(), w.typeWords.end(), starts) || starts(w.externalWord) ||
+         starts(w.constantWord);
 }
 
 // A file's last-modified time as text (UTC, to the second).
@@ -325,7 +324,8 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
   CHashList known;
   for (const std::u16string& d : previous_.declarations) known.Add(d);
 
-  const std::vector<std::u16string> lines = SplitText(api_.LoadText(base_ + ProjectFileName), kCrLf);
+  const std::vector<std::u16string> lines =
+      SplitText(api_.LoadText(base_ + ProjectFileName), kCrLf);
 
   // Source-file entries, kind by kind, each in file order.
   std::vector<std::u16string> values[3];
@@ -360,11 +360,12 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
   // Project lines not among the previous ones.
   const size_t oldLines =
       std::min(previous_.lines.size(), static_cast<size_t>(std::max(previous_.lineCount, 0)));
-  const std::unordered_set<std::u16string> oldSet(previous_.lines.begin(),
-                                                  previous_.lines.begin() + static_cast<long>(oldLines));
+  const std::unordered_set<std::u16string> oldSet(
+      previous_.lines.begin(), previous_.lines.begin() + static_cast<long>(oldLines));
   bool headed = false;
   for (const std::u16string& line : lines)
-    if (!line.empty() && oldSet.count(line) == 0) report(headed, u"#プロジェクトファイルの変更点", line);
+    if (!line.empty() && oldSet.count(line) == 0)
+      report(headed, u"#プロジェクトファイルの変更点", line);
 
   // Files that are new or carry another stamp.
   std::unordered_map<std::u16string, std::u16string> oldStamps;
@@ -420,9 +421,11 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
   return changes;
 }
 
-int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName, std::u16string& ShellCommand) {
+int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName,
+                                      std::u16string& ShellCommand) {
   const std::u16string program = FromNativePath(platform::CurrentProcess().ProgramFile());
-  const std::u16string own = ApiPaths::GetFileName(program) + std::u16string(kProjectLogWords.extension);
+  const std::u16string own =
+      ApiPaths::GetFileName(program) + std::u16string(kProjectLogWords.extension);
   if (program.empty() || CompareTextNoCase(ProjectFileName, own) != 0) return 1;
   base_ = ApiPaths::GetExepath();
   if (base_.empty() || !ApiPaths::DirFile(base_ + ProjectFileName)) return 1;
@@ -453,7 +456,8 @@ int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName, std::u16s
   LogText(u"日付 " + entry, false);
   const int32_t changes = CompareProject(ProjectFileName);
   const int64_t total = static_cast<int64_t>(previous_.runCount) + runs;
-  current_.runCount = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+  current_.runCount =
+      static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
   SaveCheckPoint(current_, checkPointFile);
 
   std::u16string body = u"変更点はありません";
@@ -464,9 +468,9 @@ int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName, std::u16s
   }
   const std::u16string crlf(kCrLf);
   const std::u16string content = body + crlf + crlf + u"#実行回数とそのタイムスタンプ" + crlf +
-                                 u"今日までに" + Decimal(current_.runCount) +
-                                 u"回実行しました" + crlf + u"昨日は" + Decimal(runs) +
-                                 u"回実行しました" + crlf + stamps;
+                                 u"今日までに" + Decimal(current_.runCount) + u"回実行しました" +
+                                 crlf + u"昨日は" + Decimal(runs) + u"回実行しました" + crlf +
+                                 stamps;
   api_.SaveText(reportFile, content);
   api_.SaveText(stampFile, entry);
 

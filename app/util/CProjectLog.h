@@ -31,15 +31,15 @@ class CApi;
 
 // The words of the development project and its sources, in one place.
 struct ProjectLogWords {
-  std::u16string_view extension;                      // of the project file
-  std::array<std::u16string_view, 3> sourceKeys;      // forms, modules, classes
+  std::u16string_view extension;                  // of the project file
+  std::array<std::u16string_view, 3> sourceKeys;  // forms, modules, classes
   std::array<std::u16string_view, 3> scopeWords;
   std::array<std::u16string_view, 4> procedureWords;
-  std::u16string_view externalWord;                   // an outside procedure
-  std::u16string_view libraryMarker;                  // ends its name
+  std::u16string_view externalWord;   // an outside procedure
+  std::u16string_view libraryMarker;  // ends its name
   std::u16string_view constantWord;
-  std::u16string_view typeMarker;                     // ends a constant's name
-  std::array<std::u16string_view, 3> typeWords;       // type, enumeration, interface
+  std::u16string_view typeMarker;                // ends a constant's name
+  std::array<std::u16string_view, 3> typeWords;  // type, enumeration, interface
 };
 
 inline constexpr ProjectLogWords kProjectLogWords = {
@@ -58,7 +58,7 @@ inline constexpr ProjectLogWords kProjectLogWords = {
 inline constexpr std::u16string_view kProjectFileName = u"tintwick.twp";
 
 struct ProjectFileEntry {
-  std::u16string path;   // absolute path of the source file
+  std::u16string path;  // absolute path of the source file
   std::u16string name;
   std::u16string stamp;  // last-modified time as text, empty when missing
   std::u16string text;   // the whole file

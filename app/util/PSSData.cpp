@@ -1,11 +1,10 @@
 #include "util/PSSData.h"
 
 // CApi.h first: it orders the platform headers it gathers.
-#include "util/CApi.h"
-
 #include <limits>
 #include <utility>
 
+#include "util/CApi.h"
 #include "util/FileNumbers.h"
 #include "util/error.h"
 #include "util/text_codec.h"

@@ -28,9 +28,12 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   if (!fs::exists(root)) return out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
     const std::string rel = fs::relative(e.path(), root).string();
-    if (e.is_symlink()) out["l " + rel] = "";
-    else if (e.is_directory()) out["d " + rel] = "";
-    else out["f " + rel] = ReadBytes(e.path());
+    if (e.is_symlink())
+      out["l " + rel] = "";
+    else if (e.is_directory())
+      out["d " + rel] = "";
+    else
+      out["f " + rel] = ReadBytes(e.path());
   }
   return out;
 }
@@ -91,9 +94,8 @@ TEST_F(ApiPakWriteTest, TablesAreSortedAndBodiesSpacedByTwoZeros) {
   api_.CreatePakFile(u"\\src\\");  // base-relative, trailing backslash
   const std::string file = ReadBytes(prog_ / "src.pak");
   PakTable table;
-  ASSERT_TRUE(ApiPak::ReadPakTable(std::span<const uint8_t>(
-                                       reinterpret_cast<const uint8_t*>(file.data()), file.size()),
-                                   table));
+  ASSERT_TRUE(ApiPak::ReadPakTable(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()), table));
   std::vector<std::u16string> names;
   int32_t expectStart = table.files.front().start;
   for (const PakEntry& e : table.files) {
@@ -104,10 +106,10 @@ TEST_F(ApiPakWriteTest, TablesAreSortedAndBodiesSpacedByTwoZeros) {
   }
   EXPECT_EQ(static_cast<size_t>(expectStart - 1), file.size());
   EXPECT_EQ(names, (std::vector<std::u16string>{u".hidden", u"a.txt", u"Empty.bin", u"sub\\B.dat",
-                                                 u"sub\\deep\\z", u"画像\\絵.bbi"}));
+                                                u"sub\\deep\\z", u"画像\\絵.bbi"}));
   // Direct subfolders first, then each one's own subtree.
-  EXPECT_EQ(table.folders, (std::vector<std::u16string>{u"hollow", u"sub", u"画像",
-                                                         u"sub\\deep", u"sub\\Hollow2"}));
+  EXPECT_EQ(table.folders, (std::vector<std::u16string>{u"hollow", u"sub", u"画像", u"sub\\deep",
+                                                        u"sub\\Hollow2"}));
 }
 
 TEST_F(ApiPakWriteTest, OneEmptyFileHasOffsetZeroAndABodyOfTwoZeros) {
@@ -157,17 +159,19 @@ TEST_F(ApiPakWriteTest, PackOver2GiBIsRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(ApiPakWriteTest, HostileNamesRefuseTheWholePack) {
-  const std::u16string bad[] = {u"..\\evil.txt", u"\\abs.txt",     u"Z:\\evil.txt", u"c:evil.txt",
-                                u"a\\..\\..\\evil.txt", u"a/../../evil.txt", u"a\\\\b.txt", u"a\\.\\b.txt",
-                                u"sub\\", u"."};
+  const std::u16string bad[] = {
+      u"..\\evil.txt",     u"\\abs.txt",  u"Z:\\evil.txt", u"c:evil.txt", u"a\\..\\..\\evil.txt",
+      u"a/../../evil.txt", u"a\\\\b.txt", u"a\\.\\b.txt",  u"sub\\",      u"."};
   fs::create_directories(prog_ / "deep" / "target");
   for (const std::u16string& name : bad) {
     SCOPED_TRACE(ToUtf8(name));
     for (bool asFolder : {false, true}) {
       std::map<std::u16string, std::string> files = {{u"a.txt", "fine"}};
       std::vector<std::u16string> folders = {u""};
-      if (asFolder) folders = {u"ok", name};
-      else files[name] = "escaped";
+      if (asFolder)
+        folders = {u"ok", name};
+      else
+        files[name] = "escaped";
       WriteBytes(prog_ / "h.pak", BuildPak(files, folders));
       EXPECT_EQ(ErrorNumber([&] {
                   api_.DecodePakFile(Sys(prog_ / "deep" / "target"), Sys(prog_ / "h.pak"));

@@ -54,8 +54,11 @@ class CProjectLogTest : public TempProgram {
            "Public Type ToolInfo ' a tool\r\n"
            "End Sub\r\n",
            0);
-    Source("CThing.cls", "Implements IThing\r\nFriend Function Size() As Long\r\nPrivate mValue As Long\r\n", 0);
-    Project("Type=Exe\r\nForm=frmMain.frm\r\nModule=mdTool; mdTool.bas\r\nClass=CThing; CThing.cls\r\n");
+    Source("CThing.cls",
+           "Implements IThing\r\nFriend Function Size() As Long\r\nPrivate mValue As Long\r\n", 0);
+    Project(
+        "Type=Exe\r\nForm=frmMain.frm\r\nModule=mdTool; mdTool.bas\r\nClass=CThing; "
+        "CThing.cls\r\n");
   }
 
   void Source(const std::string& name, const std::string& text, int day) {
@@ -75,9 +78,12 @@ class CProjectLogTest : public TempProgram {
     return r;
   }
 
-  std::string Log(const std::string& name) { return ReadBytes(prog_ / "ProjectLog" / fs::u8path(name)); }
+  std::string Log(const std::string& name) {
+    return ReadBytes(prog_ / "ProjectLog" / fs::u8path(name));
+  }
 
-  static inline const fs::file_time_type kStamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  static inline const fs::file_time_type kStamp =
+      fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
   test::FakeClock clock_;
   FakeLauncher launcher_;
   std::u16string command_;
@@ -96,7 +102,8 @@ TEST_F(CProjectLogTest, ThreeDaysOfStartsWriteTheReports) {
       u"mdTool.TOOL_MAX\r\nmdTool.GetTick\r\nmdTool.DrawLine\r\nmdTool.gCount\r\n"
       u"mdTool.Public Type ToolInfo \r\n"
       u"CThing.Implements IThing\r\nCThing.Size\r\nCThing.mValue\r\n"
-      u"\r\n\r\n#実行回数とそのタイムスタンプ\r\n今日までに0回実行しました\r\n昨日は0回実行しました\r\n";
+      u"\r\n\r\n#"
+      u"実行回数とそのタイムスタンプ\r\n今日までに0回実行しました\r\n昨日は0回実行しました\r\n";
   EXPECT_EQ(FromCp932(Log("2026年03月05日09時30分05秒.txt")), day1);
   EXPECT_EQ(Log("_ProjectTimeStamp.txt"), Sjis(u":2026年03月05日,09時30分05秒\r\n"));
   EXPECT_TRUE(launcher_.started.empty());
@@ -104,8 +111,9 @@ TEST_F(CProjectLogTest, ThreeDaysOfStartsWriteTheReports) {
   // Two more starts the same day: stamps only.
   EXPECT_EQ(Run(1, 12), 0);
   EXPECT_EQ(Run(1, 18), 0);
-  const std::u16string stamps1 = u":2026年03月05日,09時30分05秒\r\n:2026年03月05日,12時30分05秒\r\n"
-                                 u":2026年03月05日,18時30分05秒\r\n";
+  const std::u16string stamps1 =
+      u":2026年03月05日,09時30分05秒\r\n:2026年03月05日,12時30分05秒\r\n"
+      u":2026年03月05日,18時30分05秒\r\n";
   EXPECT_EQ(FromCp932(Log("_ProjectTimeStamp.txt")), stamps1);
   EXPECT_EQ(Names(prog_ / "ProjectLog").size(), 3u);
 
@@ -113,15 +121,17 @@ TEST_F(CProjectLogTest, ThreeDaysOfStartsWriteTheReports) {
   // command starts with its arguments.
   Source("mdTool.bas", ReadBytes(prog_ / "mdTool.bas") + "Public Function Added() As Long\r\n", 1);
   Source("mdNew.bas", "Public Sub NewOne()\r\n", 1);
-  Project("Type=Exe\r\nForm=frmMain.frm\r\nModule=mdTool; mdTool.bas\r\nClass=CThing; CThing.cls\r\n"
-          "Module=mdNew; mdNew.bas\r\n");
+  Project(
+      "Type=Exe\r\nForm=frmMain.frm\r\nModule=mdTool; mdTool.bas\r\nClass=CThing; CThing.cls\r\n"
+      "Module=mdNew; mdNew.bas\r\n");
   ASSERT_EQ(Run(2, 8, u"viewer *my report* -x"), 0);
   const std::u16string day2 =
       u"日付 :2026年03月06日,08時30分05秒\r\n\r\n"
       u"\r\n#プロジェクトファイルの変更点\r\nModule=mdNew; mdNew.bas\r\n"
       u"\r\n#更新されたファイル\r\nmdTool\r\nmdNew\r\n"
       u"\r\n#追加された宣言文\r\nmdTool.Added\r\nmdNew.NewOne\r\n"
-      u"\r\n\r\n#実行回数とそのタイムスタンプ\r\n今日までに3回実行しました\r\n昨日は3回実行しました\r\n" +
+      u"\r\n\r\n#"
+      u"実行回数とそのタイムスタンプ\r\n今日までに3回実行しました\r\n昨日は3回実行しました\r\n" +
       stamps1;
   EXPECT_EQ(FromCp932(Log("2026年03月06日08時30分05秒.txt")), day2);
   EXPECT_EQ(FromCp932(Log("_ProjectTimeStamp.txt")), u":2026年03月06日,08時30分05秒\r\n");
@@ -132,14 +142,16 @@ TEST_F(CProjectLogTest, ThreeDaysOfStartsWriteTheReports) {
 
   // Day 3: nothing changed; a command is not started.
   ASSERT_EQ(Run(3, 10, u"viewer"), 0);
-  EXPECT_EQ(FromCp932(Log("2026年03月07日10時30分05秒変更点なし.txt")),
-            u"変更点はありません\r\n\r\n#実行回数とそのタイムスタンプ\r\n今日までに4回実行しました\r\n"
-            u"昨日は1回実行しました\r\n:2026年03月06日,08時30分05秒\r\n");
+  EXPECT_EQ(
+      FromCp932(Log("2026年03月07日10時30分05秒変更点なし.txt")),
+      u"変更点はありません\r\n\r\n#実行回数とそのタイムスタンプ\r\n今日までに4回実行しました\r\n"
+      u"昨日は1回実行しました\r\n:2026年03月06日,08時30分05秒\r\n");
   EXPECT_EQ(launcher_.started.size(), 1u);
-  EXPECT_EQ(Names(prog_ / "ProjectLog"),
-            (std::set<std::string>{"_ProjectLastCheckPoint.lcp", "_ProjectTimeStamp.txt",
-                                   "2026年03月05日09時30分05秒.txt", "2026年03月06日08時30分05秒.txt",
-                                   "2026年03月07日10時30分05秒変更点なし.txt"}));
+  EXPECT_EQ(
+      Names(prog_ / "ProjectLog"),
+      (std::set<std::string>{"_ProjectLastCheckPoint.lcp", "_ProjectTimeStamp.txt",
+                             "2026年03月05日09時30分05秒.txt", "2026年03月06日08時30分05秒.txt",
+                             "2026年03月07日10時30分05秒変更点なし.txt"}));
 }
 
 TEST_F(CProjectLogTest, WithoutItsProjectFileNothingIsCreated) {
@@ -182,8 +194,7 @@ TEST_F(CProjectLogTest, ProjectWithoutSourcesGetsOneEmptyEntry) {
   EXPECT_EQ(cp.lines, (std::vector<std::u16string>{u"Type=Exe", u"Title=\"x\"", u""}));
   EXPECT_EQ(cp.runCount, 0);
   // Only the project lines were reported.
-  EXPECT_EQ(FromCp932(Log("2026年03月05日09時30分05秒.txt"))
-                .find(u"#更新されたファイル"),
+  EXPECT_EQ(FromCp932(Log("2026年03月05日09時30分05秒.txt")).find(u"#更新されたファイル"),
             std::u16string::npos);
 }
 
@@ -195,7 +206,8 @@ TEST_F(CProjectLogTest, CheckPointOfAnotherVersionCountsAsEmpty) {
   ASSERT_EQ(Run(2, 9), 0);
   const std::u16string report = FromCp932(Log("2026年03月06日09時30分05秒.txt"));
   EXPECT_NE(report.find(u"#プロジェクトファイルの変更点\r\nType=Exe\r\n"), std::u16string::npos);
-  EXPECT_NE(report.find(u"#更新されたファイル\r\nfrmMain\r\nmdTool\r\nCThing\r\n"), std::u16string::npos);
+  EXPECT_NE(report.find(u"#更新されたファイル\r\nfrmMain\r\nmdTool\r\nCThing\r\n"),
+            std::u16string::npos);
   EXPECT_NE(report.find(u"今日までに1回実行しました"), std::u16string::npos);
 }
 
@@ -225,7 +237,8 @@ TEST(CProjectLogCheckPoint, BytesReadBackAndCutsAreRefused) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     ProjectCheckPoint r;
     r.runCount = 9;
-    EXPECT_FALSE(CProjectLog::ReadCheckPoint(std::span<const uint8_t>(bytes.data(), cut), r)) << cut;
+    EXPECT_FALSE(CProjectLog::ReadCheckPoint(std::span<const uint8_t>(bytes.data(), cut), r))
+        << cut;
     EXPECT_EQ(r.runCount, 0);
     EXPECT_EQ(r.lines.size(), 1u);
   }

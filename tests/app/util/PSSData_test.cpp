@@ -108,9 +108,12 @@ TEST(PSSDataTest, HexadecimalViews) {
     int32_t value;
   };
   const Case cases[] = {
-      {u"ff", 255},         {u"12345678AB", 305419896}, {u"xyz", 0},       {u"", 0},
-      {u"FFFFFFFF", -1},    {u"7FFFFFFF", 2147483647},  {u"1g2", 1},       {u"0010", 16},
-      {u" 1", 0},           {u"aBc", 0xABC},            {u"８", 0},         {u"80000000", INT32_MIN},
+      {u"ff", 255},      {u"12345678AB", 305419896},
+      {u"xyz", 0},       {u"", 0},
+      {u"FFFFFFFF", -1}, {u"7FFFFFFF", 2147483647},
+      {u"1g2", 1},       {u"0010", 16},
+      {u" 1", 0},        {u"aBc", 0xABC},
+      {u"８", 0},        {u"80000000", INT32_MIN},
   };
   PSSData node;
   for (const Case& c : cases) {
@@ -257,11 +260,11 @@ TEST(PSSDataTest, PlainFileLayout) {
   root.Data(1, u"画");
   root.ChildRedim(1);
   const std::vector<uint8_t> expected = {
-      0, 0, 0, 0,                                  // mode
-      1, 0, 2, 0, 0, 0, 0, 0, 0, 0,                // dims, n, lower bound
-      1, 0, 'a', 2, 0, 0x89, 0xE6,                 // "a", "画" in CP932
-      1, 0, 0, 0,                                  // child count
-      1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // the empty child
+      0, 0, 0,   0,                                             // mode
+      1, 0, 2,   0, 0, 0,    0,    0, 0, 0,                     // dims, n, lower bound
+      1, 0, 'a', 2, 0, 0x89, 0xE6,                              // "a", "画" in CP932
+      1, 0, 0,   0,                                             // child count
+      1, 0, 1,   0, 0, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0};  // the empty child
   EXPECT_EQ(root.FileBytes(0), expected);
   std::vector<uint8_t> other = expected;
   other[0] = 7;  // any mode but 1 is plain
@@ -307,7 +310,8 @@ std::vector<uint8_t> Le(std::initializer_list<int64_t> words, std::initializer_l
   std::vector<uint8_t> out;
   auto s = sizes.begin();
   for (int64_t w : words) {
-    for (int i = 0; i < *s; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(w) >> (8 * i)));
+    for (int i = 0; i < *s; ++i)
+      out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(w) >> (8 * i)));
     ++s;
   }
   return out;
