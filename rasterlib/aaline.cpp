@@ -2,6 +2,7 @@
 // with two coverage accumulators, drawn onto 16-bit or 32-bit surfaces
 // (CpTrueLine) or plain arrays of 32-bit pixels (TrueLine, and TrueLines
 // without anti-aliasing).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -53,8 +54,25 @@ void WalkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int64_t major_limi
   Acc acc1 = 1.0f;
   Acc acc2 = static_cast<float>(0.5 * mm / mj);
   int64_t k1 = 0, k2 = 0;
+  auto advance = [&] {
+    acc1 = acc1 - slope;
+    if (acc1 < 0) {
+      acc1 = acc1 + 1;
+      ++k1;
+    }
+    acc2 = acc2 + slope;
+    if (acc2 > 1) {
+      acc2 = acc2 - 1;
+      ++k2;
+    }
+  };
   const int64_t last = stop_early ? major - 1 : major;
-  for (int64_t i = 0; i <= last; ++i) {
+  // Steps before the near edge along the major axis draw nothing: only the
+  // accumulators move, in a tight loop.
+  const int64_t hidden = std::min(last + 1, std::max<int64_t>(0, -s_major));
+  int64_t i = 0;
+  for (; i < hidden; ++i) advance();
+  for (; i <= last; ++i) {
     const int64_t at = s_major + i;
     // Past the far edge along the major axis nothing more can be drawn.
     if (at >= major_limit) break;
@@ -68,16 +86,7 @@ void WalkLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int64_t major_limi
       st.x1 = m1, st.x2 = m2, st.x3 = m3;
     }
     visit(st);
-    acc1 = acc1 - slope;
-    if (acc1 < 0) {
-      acc1 = acc1 + 1;
-      ++k1;
-    }
-    acc2 = acc2 + slope;
-    if (acc2 > 1) {
-      acc2 = acc2 - 1;
-      ++k2;
-    }
+    advance();
   }
 }
 

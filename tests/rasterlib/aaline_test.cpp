@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -332,6 +333,19 @@ TEST(AaLine, AlphaAboveOneSaturates) {
   p.Color1 = 0xFFFF, p.Color2 = 0x0000, p.Color3 = 0xFFFFFFFFu, p.Color4 = 0x80000000u;
   EXPECT_EQ(CpTrueLine(img.data(), 0, &p), 0);
   EXPECT_TRUE(img.CanariesIntact());
+}
+
+TEST(AaLine, StartsFarBeforeTheSurfaceKeepTheirSteps) {
+  // The steps before the surface draw nothing but move the accumulators.
+  for (auto [x1, y1, x2, y2] : {std::array{-100000, 0, 6, 3}, std::array{6, 3, -100000, 1}, std::array{2, -77777, 4, 5},
+                                std::array{-99999, -99998, 3, 4}}) {
+    SCOPED_TRACE(std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," + std::to_string(y2));
+    std::vector<uint32_t> want(35, 0x40404040u), got = want;
+    RefArrayLine(want, 7, 5, x1, y1, 0xFF102030u, x2, y2, 0xC0FFEEDDu, true);
+    TrueLine(got.data(), 7, 5, x1, y1, 0xFF102030u, x2, y2, 0xC0FFEEDDu);
+    EXPECT_EQ(got, want);
+    EXPECT_NE(got, std::vector<uint32_t>(35, 0x40404040u));
+  }
 }
 
 TEST(AaLine, FarEndsFinish) {
