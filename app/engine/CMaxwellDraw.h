@@ -1,7 +1,7 @@
 // What the frame pump asks of the display module: the back buffers, the
 // display set-up, presenting, the debug drawing and the full-screen
-// switch. The default reaches no display (no back buffer is ready, so
-// nothing is presented or drawn); tests install recorders.
+// switch. The default is the engine's drawing module; tests install
+// recorders.
 #pragma once
 
 #include <cstdint>

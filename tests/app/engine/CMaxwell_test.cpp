@@ -53,6 +53,12 @@ std::string S(const RECT& r) {
          std::to_string(r.Bottom);
 }
 
+// A 32-bit memory surface.
+DDS Surface32(int32_t w, int32_t h) {
+  if (!Shared().DDraw) Shared().DDraw = std::make_shared<platform::DirectDraw>();
+  return spLibDraw::CreateDDS32(w, h);
+}
+
 // The display module: back buffers the test makes, and a log of the rest.
 struct FakeDraw final : CMaxwellDraw {
   FakeDraw() { SetMaxwellDraw(this); }
@@ -66,7 +72,7 @@ struct FakeDraw final : CMaxwellDraw {
   }
   void CopyDGDFG(int32_t mode) override {
     copies.push_back(mode);
-    if (!dfg) dfg = spLibDraw::CreateDDS32(8, 8);
+    if (!dfg) dfg = Surface32(8, 8);
   }
   void DrawDebugText(std::u16string_view text, int32_t x, int32_t y) override {
     std::u16string at;
@@ -293,7 +299,7 @@ TEST_F(PumpTest, PacingRunsInTheFrameStep) {
 
 TEST_F(PumpTest, RestoreWaitsForTheBackBufferThenCopiesOnce) {
   CMaxwell& p = Connected(true);
-  draw.dg = spLibDraw::CreateDDS32(8, 8);
+  draw.dg = Surface32(8, 8);
   ASSERT_TRUE(spLibDraw::IsDDSReady(draw.dg));
   CtwBBI picture;
   picture.CreateBBI(8, 8, 0);
@@ -308,7 +314,7 @@ TEST_F(PumpTest, RestoreWaitsForTheBackBufferThenCopiesOnce) {
     p.Poll();
     EXPECT_TRUE(p.RestorePending());
   }
-  draw.dg = spLibDraw::CreateDDS32(8, 8);
+  draw.dg = Surface32(8, 8);
   draw.presents.clear();
   p.Poll();
   EXPECT_FALSE(p.RestorePending());
@@ -328,8 +334,8 @@ TEST_F(PumpTest, RestoreWaitsForTheBackBufferThenCopiesOnce) {
 
 TEST_F(PumpTest, SecondBufferIsMadeThenRestored) {
   CMaxwell& p = Connected(true);
-  draw.dg = spLibDraw::CreateDDS32(8, 8);
-  draw.dfg = spLibDraw::CreateDDS32(8, 8);
+  draw.dg = Surface32(8, 8);
+  draw.dfg = Surface32(8, 8);
   CtwBBI picture;
   picture.CreateBBI(8, 8, 0);
   picture.dwSetPixel(1, 1, 0x00123456);
@@ -346,7 +352,7 @@ TEST_F(PumpTest, SecondBufferIsMadeThenRestored) {
 
 TEST_F(PumpTest, BuffersTornDownWhileTheEngineUnloadsAreNotSaved) {
   CMaxwell& p = Connected(true);
-  draw.dg = spLibDraw::CreateDDS32(8, 8);
+  draw.dg = Surface32(8, 8);
   spLibShared()->OnUnload.Raise();
   spLibShared()->OnTerminateDraw.Raise();
   EXPECT_FALSE(p.RestorePending());
@@ -366,7 +372,7 @@ TEST_F(PumpTest, OwnerRestoresWithRestoreManual) {
   EXPECT_EQ(lost, 1);
   p.Poll();
   EXPECT_EQ(back, 0) << "no back buffer yet";
-  draw.dg = spLibDraw::CreateDDS32(8, 8);
+  draw.dg = Surface32(8, 8);
   p.Poll();
   p.Poll();
   EXPECT_EQ(back, 1);
@@ -455,7 +461,7 @@ TEST_F(PumpTest, DebugKeysToggleAndSwitchPages) {
   EXPECT_EQ(draw.texts, (std::vector<std::u16string>{u" [ Support ] \r\nA\r\n@32,32",
                                                      u" [ NonSupport ] \r\nB\r\n@232,32"}));
   form.sink->KeyDown(120, 0);  // F9
-  draw.dg = spLibDraw::CreateDDS32(40, 30);
+  draw.dg = Surface32(40, 30);
   p.Poll();
   EXPECT_EQ(draw.reports, 1);
   EXPECT_EQ(draw.shapes, (std::vector<std::string>{"1 0,0 40x30 0 16777215 5"}));
@@ -564,7 +570,7 @@ TEST_F(PumpTest, ClientMouseCentresTheBackBufferInTheWindow) {
   desktop.y = 440;
   p.Poll();
   EXPECT_EQ(spLibInput::ClientMouseX, -7) << "no back buffer: nothing written";
-  draw.dg = spLibDraw::CreateDDS32(640, 480);
+  draw.dg = Surface32(640, 480);
   p.Poll();
   EXPECT_FLOAT_EQ(spLibInput::ClientMouseX, 0.5f);
   EXPECT_FLOAT_EQ(spLibInput::ClientMouseY, 0.5f);
@@ -586,7 +592,7 @@ TEST_F(PumpTest, PictureBoxTakesTheEventsAndStretchesTheBuffer) {
   EXPECT_EQ(p.DebugPage(), 7);
   EXPECT_TRUE(p.ClientIsPicture());
   form.pictureSink->MouseDown(1, 0, 0, 0);
-  draw.dg = spLibDraw::CreateDDS32(640, 480);
+  draw.dg = Surface32(640, 480);
   desktop.x = 110 + 80;
   desktop.y = 220 + 60;
   p.Poll();
@@ -615,6 +621,25 @@ TEST_F(PumpTest, KeyRepeat) {
     EXPECT_EQ(p.KeyRepeat(c.frames, c.start, c.speed), c.want)
         << c.frames << " " << c.start << " " << c.speed << (c.to120 ? " 120 Hz" : "");
   }
+}
+
+TEST(PumpDisplay, TheDefaultModuleIsTheEnginesDrawingModule) {
+  CMaxwellDraw& draw = MaxwellDraw();
+  EXPECT_EQ(draw.Surface(PumpSurface::DG), nullptr);
+  Shared().DG = Surface32(4, 4);
+  Shared().DFG = Surface32(4, 4);
+  EXPECT_EQ(draw.Surface(PumpSurface::DG), Shared().DG);
+  EXPECT_EQ(draw.Surface(PumpSurface::DFG), Shared().DFG);
+  EXPECT_EQ(draw.Surface(PumpSurface::DFGZBuffer), nullptr);
+  spLibDraw::Globals().SupportList = u"S\r\n";
+  spLibDraw::Globals().NonSupportList = u"N\r\n";
+  EXPECT_EQ(draw.SupportList(), u"S\r\n");
+  EXPECT_EQ(draw.NonSupportList(), u"N\r\n");
+  EXPECT_FALSE(draw.IsFullScreen());
+  EXPECT_FALSE(draw.SetFullScreen(false)) << "already windowed: nothing to do";
+  spLibDraw::Globals().SupportList.clear();
+  spLibDraw::Globals().NonSupportList.clear();
+  Shared() = {};
 }
 
 }  // namespace
