@@ -283,6 +283,26 @@ TEST_F(BWorkView, FloatingPasteIsComposedOverACopy) {
   Editing().PasteImage.CreateBBI(1, 1, 0);
 }
 
+TEST_F(BWorkView, ActivationShowsInTheBorderAndTellsTheMainWindow) {
+  Setup(8, 8, 20, 20);
+  app.itemBits = 0;
+  ToolContainer other;
+  other.Connect(app.form);
+  doc.ct.Container->ZOrder(1);
+  ASSERT_EQ(doc.ct.Container->StackIndex(), 0);
+  doc.Active();
+  EXPECT_TRUE(doc.IsActive());
+  EXPECT_EQ(doc.ct.WindowBorder(), 0u);
+  EXPECT_EQ(app.itemBits, kItemMessageHistory | kItemMessageDocument | kItemMessageRealSize);
+  ASSERT_FALSE(app.busy.empty());
+  EXPECT_EQ(app.busy.back(), std::make_pair(std::u16string(), true));
+  // Multi-document mode brings the frame to the front.
+  EXPECT_EQ(doc.ct.Container->StackIndex(), 1);
+  doc.DisActive();
+  EXPECT_FALSE(doc.IsActive());
+  EXPECT_EQ(doc.ct.WindowBorder(), platform::kSysAppWorkspace);
+}
+
 // Records what the documents hand to the dispatcher.
 struct RecordingDispatch : ToolDispatch {
   std::vector<int32_t> phases;
