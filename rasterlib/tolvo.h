@@ -256,6 +256,49 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   X(int32_t, BBIDrawLineCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2)) \
   X(int32_t, BBIDrawPolaCircle, (void* Dst, const void* Src, int32_t x1, int32_t y1, int32_t x2, int32_t y2))
 
+/* Span and row primitives on raw 32-bit pixel memory: rows with pitches,
+ * single spans, and rows laid end to end. Trust their caller: addresses,
+ * pitches, counts and lookup tables are used as given. All return 1.
+ * UsdAlpha and ExpandAlphaMMX blend through the weight tables that
+ * ExpandAlphaMMXCluc builds (all zero before its first call). */
+#define TOLVO_SPAN_EXPORTS(X) \
+  X(int32_t, UsdPaletteBlt, (void* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdColorDown, (void* dst, const void* src, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdColorFill, (void* dst, int32_t pitch, uint32_t width, uint32_t height, uint32_t colour)) \
+  X(int32_t, SuperBump, (void* out, const void* srcA, const void* srcB, const void* map, int32_t level, uint32_t count)) \
+  X(int32_t, UsdAlphaBump, (void* dst, const void* srcA, const void* srcB, const void* map, int32_t dstPitch, int32_t srcPitch, uint32_t width, uint32_t height, int32_t level)) \
+  X(int32_t, UsdAlpha, (void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdAlphaFast, (void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdRGBAlpha, (void* dst, const void* srcA, const void* srcB, int32_t dstPitch, int32_t srcAPitch, int32_t srcBPitch, uint32_t width, uint32_t height, uint32_t weights)) \
+  X(int32_t, UsdSTDAlpha, (void* dst, const void* srcA, const void* srcB, int32_t dstPitch, int32_t srcAPitch, int32_t srcBPitch, uint32_t width, uint32_t height, uint32_t level)) \
+  X(int32_t, UsdCopy, (void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdCopyPentium, (void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, uint32_t width, uint32_t height)) \
+  X(int32_t, ExpandAlphaSTDMMX, (void* out, const void* srcA, const void* srcB, uint32_t level, uint32_t count)) \
+  X(int32_t, ExpandAlphaMMXCluc, (uint32_t colourA, uint32_t colourB)) \
+  X(int32_t, ExpandAlphaMMX, (void* out, const void* base, const void* src, uint32_t count)) \
+  X(int32_t, ExpandTableMMX, (void* out, const void* in, const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB, uint32_t count)) \
+  X(int32_t, RastaRizeSubMMX, (void* dst, const void* src, uint32_t count)) \
+  X(int32_t, RastaRizeSubPentium, (void* dst, const void* src, uint32_t count)) \
+  X(int32_t, RastaRizeAddMMX, (void* dst, const void* src, uint32_t count)) \
+  X(int32_t, RastaRizeAddPentium, (void* dst, const void* src, uint32_t count)) \
+  X(int32_t, RastaRizeCopyFour, (void* d1, void* d2, void* d3, void* d4, const void* s1, const void* s2, const void* s3, const void* s4, uint32_t count)) \
+  X(int32_t, RastaRizeCopyMMX, (void* dst, const void* src, uint32_t count)) \
+  X(int32_t, RastaRizeCopyPentium, (void* dst, const void* src, uint32_t count))
+
+/* Pixel effect primitives on raw 32-bit pixel memory, rows laid end to
+ * end (UsdAntiAreas16: rows with pitches; its source holds 4 x outWidth
+ * by 4 x outHeight pixels). Trust their caller as the span primitives
+ * do. The mosaics return 0 for a block size that does not fit, the others
+ * always 1. */
+#define TOLVO_EFFECT_EXPORTS(X) \
+  X(int32_t, UsdAntiAreas16, (void* dst, const void* src, int32_t dstPitch, int32_t srcPitch, uint32_t outWidth, uint32_t outHeight)) \
+  X(int32_t, UsdShiftXOR, (void* buf, uint32_t width, uint32_t height, uint32_t colour)) \
+  X(int32_t, UsdXOR, (void* buf, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdSwapTopBottom, (void* buf, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdAreas, (void* buf, uint32_t width, uint32_t height)) \
+  X(int32_t, UsdMosaic, (void* buf, uint32_t width, uint32_t height, int32_t block)) \
+  X(int32_t, UsdMosaicBlt, (void* dst, const void* src, uint32_t width, uint32_t height, int32_t block))
+
 /* Pixel-format conversions: bottom-up bitmap rows into a BBI (pitch is
  * the padded row size), spans to and from surface formats (format codes
  * 555, 565, 1555, 4444, 888, 8888), fade and saturation writers, and the
@@ -387,6 +430,8 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   TOLVO_BLUR_EXPORTS(X) \
   TOLVO_CODER_EXPORTS(X) \
   TOLVO_DRAW_EXPORTS(X) \
+  TOLVO_SPAN_EXPORTS(X) \
+  TOLVO_EFFECT_EXPORTS(X) \
   TOLVO_CONVERT_EXPORTS(X) \
   TOLVO_SATBLEND_EXPORTS(X) \
   TOLVO_HICOLOR_EXPORTS(X) \
