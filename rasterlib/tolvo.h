@@ -299,6 +299,25 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   X(int32_t, UsdMosaic, (void* buf, uint32_t width, uint32_t height, int32_t block)) \
   X(int32_t, UsdMosaicBlt, (void* dst, const void* src, uint32_t width, uint32_t height, int32_t block))
 
+/* Audio samples: 8-bit and 16-bit sample conversion, conversion to
+ * 16-bit mono or stereo at another rate, fade-out, attenuation, clearing,
+ * copying and saturating mixing of 16-bit stereo frames, and the additive
+ * synthesiser CpMusic (its voice record is in sample_p.h). Trust their
+ * caller: buffers hold what their counts and indexes reach, and the voice
+ * record its partials. SeFormat returns 1 for 8-bit output, an unknown
+ * format or a destination rate of 0 or less; the others return 0, or the
+ * byte or sample they convert. */
+#define TOLVO_SAMPLE_EXPORTS(X) \
+  X(int32_t, SetIntToByte, (void* buffer, int32_t index, int32_t sample)) \
+  X(int32_t, GetIntByByte, (const void* buffer, int32_t index)) \
+  X(int32_t, SeFormat, (void* dst, const void* src, int32_t frames, int32_t dstRate, int32_t dstBits, int32_t dstChannels, int32_t srcRate, int32_t srcBits, int32_t srcChannels)) \
+  X(int32_t, CpRid, (void* dst, const void* src, int32_t count, int32_t type)) \
+  X(int32_t, CpLow, (void* dst, const void* src, int32_t frames)) \
+  X(int32_t, CpZro, (void* dst, const void* unused, int32_t frames)) \
+  X(int32_t, CpMov, (void* dst, const void* src, int32_t frames)) \
+  X(int32_t, CpAdd, (void* dst, const void* src, int32_t frames)) \
+  X(int32_t, CpMusic, (void* output, int32_t start, int32_t count, float rate, float volume, void* voice))
+
 /* Pixel-format conversions: bottom-up bitmap rows into a BBI (pitch is
  * the padded row size), spans to and from surface formats (format codes
  * 555, 565, 1555, 4444, 888, 8888), fade and saturation writers, and the
@@ -432,6 +451,7 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   TOLVO_DRAW_EXPORTS(X) \
   TOLVO_SPAN_EXPORTS(X) \
   TOLVO_EFFECT_EXPORTS(X) \
+  TOLVO_SAMPLE_EXPORTS(X) \
   TOLVO_CONVERT_EXPORTS(X) \
   TOLVO_SATBLEND_EXPORTS(X) \
   TOLVO_HICOLOR_EXPORTS(X) \
