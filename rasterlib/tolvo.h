@@ -318,6 +318,22 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   X(int32_t, CpAdd, (void* dst, const void* src, int32_t frames)) \
   X(int32_t, CpMusic, (void* output, int32_t start, int32_t count, float rate, float volume, void* voice))
 
+/* Surface blitter over 16-bit or 32-bit surfaces (corners inclusive), and
+ * the clip of a blit to a region. Trust the surface records they are
+ * given: every pixel written or read is tested against the sizes the
+ * records describe, nothing checks that the memory holds them. GrLiBlt
+ * returns 0 always; TrimRgn 1 when nothing is left. */
+#define TOLVO_SURFBLT_EXPORTS(X) \
+  X(int32_t, GrLiBlt, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dstDesc, const void* src, const TOLVO_RECORD(SurfaceDesc)* srcDesc, uint32_t mode, const TOLVO_RECORD(SurfaceParam)* param)) \
+  X(int32_t, TrimRgn, (const int32_t* rect, int32_t* x, int32_t* y, int32_t* w, int32_t* h, int32_t* sx, int32_t* sy))
+
+/* 32-bit surface blitter (second corners outside the rectangle): raster
+ * modes 0 to 31, filters 32 to 34. Trusts its surface records as GrLiBlt
+ * does. Returns 0 for an equal-size unmirrored raster blit or when nothing
+ * is left, 1 after a stretched, mirrored or filtered blit. */
+#define TOLVO_SURFBLT32_EXPORTS(X) \
+  X(int32_t, GrLiBlt32, (void* dst, const TOLVO_RECORD(SurfaceDesc)* dstDesc, const void* src, const TOLVO_RECORD(SurfaceDesc)* srcDesc, uint32_t mode, const TOLVO_RECORD(SurfaceParam)* param))
+
 /* Pixel-format conversions: bottom-up bitmap rows into a BBI (pitch is
  * the padded row size), spans to and from surface formats (format codes
  * 555, 565, 1555, 4444, 888, 8888), fade and saturation writers, and the
@@ -452,6 +468,8 @@ _Static_assert(sizeof(SurfaceDesc) == 12 * 4, "SurfaceDesc is 12 packed words");
   TOLVO_SPAN_EXPORTS(X) \
   TOLVO_EFFECT_EXPORTS(X) \
   TOLVO_SAMPLE_EXPORTS(X) \
+  TOLVO_SURFBLT_EXPORTS(X) \
+  TOLVO_SURFBLT32_EXPORTS(X) \
   TOLVO_CONVERT_EXPORTS(X) \
   TOLVO_SATBLEND_EXPORTS(X) \
   TOLVO_HICOLOR_EXPORTS(X) \
