@@ -28,8 +28,8 @@ uint32_t EachByte(uint32_t a, uint32_t b, F f) {
 uint32_t SatAdd(uint32_t a, uint32_t b) { return a + b > 255 ? 255 : a + b; }
 uint32_t SatSub(uint32_t a, uint32_t b) { return a > b ? a - b : 0; }
 
-// Walks height rows of width pixels of up to four buffers, each advanced
-// by its own pitch; f(row pointers..., n) handles one row.
+// Calls f(y) for each row y from the top; f finds its rows by each
+// buffer's own pitch (RowOf).
 template <class F>
 void Rows(uint32_t height, F f) {
   for (uint32_t y = 0; y < height; ++y) f(static_cast<intptr_t>(y));
