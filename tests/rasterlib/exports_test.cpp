@@ -90,6 +90,101 @@ bool DefinedDynamicSymbols(const std::string& path, std::set<std::string>& names
   return true;
 }
 
+// The index of the library's exports, family by family, as the program
+// and outside callers know it.
+const char* const kIndex[] = {
+    // frame: word access, shifts, colour blend, address, test exports
+    "dwColorBlend", "SHR", "SAR", "SHL", "BBI", "Get_ptr", "TestBuffer", "SetDWORD", "GetDWORD",
+    "SetInt", "SetWORD", "GetInt", "GetWORD", "dllAdd", "dllMethod1", "dllMethod4", "HitTestWall",
+    // CPU level and MMX switch
+    "GetCpuID", "MMX",
+    // random numbers
+    "GetRandom",
+    // whole-buffer operations
+    "BBICompare", "BBITrim", "BBIClear", "BBIClearRGB", "BBIClearMask", "BBIMirror", "BBIVMirror",
+    "BBIRotation", "BBIFlipLineX", "BBIFlipLineY",
+    // flood fill, colour edits and keying
+    "BBIPaint", "BBIPaintChoose", "BBIKeying", "BBIKeyingFilter", "BBIKeyingEfect", "BBIAntiAreas",
+    // pixel-format conversions and depth reduction
+    "BBIBltTo32from1", "BBIBltTo32from8", "BBIBltTo32from24", "BBIBltTo32from32", "BBIBltToBBIGet",
+    "BBIBltTo16As444", "BBIBltTo16As565", "BBIBltTo16As555", "BBIBltTo16As1555", "BBIBltTo24As888",
+    "BBIBltTo8AsGray", "BBIBltTo1", "BBIBltToX", "BBIBltToF", "BBIColorCutDown1555",
+    "BBIColorCutDown4444",
+    // channel choice
+    "BBIChooseCA", "BBIChooseRGBA", "BBIChooseCATR",
+    // lookup mapping and stencils
+    "BBIMapUC", "BBIMapUCVA", "BBIMapUDVA", "BBIMapMCUCVA", "BBIMapMCUDVA", "BBIMapUCVC",
+    "BBIMapUDVC", "BBIMapUCVX", "BBIMapUCVY", "BBIStencilFlip", "BBIStencilFlipLE",
+    "BBIStencilAddsigned",
+    // compressors
+    "Encoder", "Decoder", "iEncoder", "iDecoder", "ioEncoder", "ioDecoder",
+    // two-buffer blits and raster operations
+    "BBIBlt", "BBIBltColor", "BBIBltAlpha", "BBIBltAdd", "BBIBltSub", "BBIBltXor", "BBIBltNot",
+    "BBIBltMin", "BBIBltMax", "BBIBltKeying", "BBIBltKeyingFX", "BBIBltHalfBlend",
+    "BBIBltShiftAlpha", "BBIBltShiftBlock", "BBIBltTone", "BBIBltToneWB", "BBIBltBlend",
+    "BBIBltTrueBlend", "BBIFlip", "BBIFlipBlend", "BBIDepth", "BBIDepthMask",
+    // blurs, area scales, half size, auto level
+    "BBIBltUBlur", "BBIBltVBlur", "BBIBltUScale", "BBIBltVScale", "BBIBltHalfSize",
+    "BBIAutoLevelRGB", "BBIAutoLevelWB",
+    // scaled blits
+    "BBIExpandBlt", "BBIExpandBlendBlt", "BBIExpandColorBlt", "BBIExpandChooseBlt", "BBILinearBlt",
+    "BBILinear",
+    // drawing primitives
+    "BBILineThick", "BBIDotThick", "BBIDrawLine", "BBIDrawTriangle", "BBIDrawTriangleA",
+    "BBIDrawAlphaLine", "BBIDrawGradationLine", "BBIDrawBox", "BBIDrawColorFill",
+    "BBIDrawColorTile", "BBIDrawGradationBox", "BBIDrawMultiplyLineBox", "BBIDrawExclusiveLineBox",
+    "BBIDrawLineCircle", "BBIDrawPolaCircle",
+    // surface records and 16-bit surface primitives
+    "HiColorFill", "HiColorTile", "HiColorRect", "HiMov", "HiMovHalf", "HiCMP", "HiCMPHalf",
+    "HiMovAdd", "HiMovSub", "HiFeed", "HiSted", "HiStencil", "HiColorStencil", "HiPalette",
+    // 32-bit surface primitives and smoothing
+    "TrColorFill", "TrColorTile", "TrColorRect", "TrMov", "TrMovHalf", "TrCMP", "TrCMPHalf",
+    "TrMovAdd", "TrMovSub", "TrFeed", "TrSted", "TrStencil", "TrColorStencil", "TrPalette",
+    "LibTrUAreas", "LibTrVAreas", "LibTrDoubleUAreas", "LibTrDoubleVAreas",
+    // surface conversions and downsampling
+    "CpColorDown16From32", "CpAlphaDown16From16", "CpAlphaDown16From32", "CpAlphaShift32From32",
+    "CpBltTo32From24", "CpAlphaMask", "CpSwapTopAndBottom", "CpCreateAlphaPalette", "CpAntiAreas2",
+    "CpAntiAreas4",
+    // anti-aliased lines
+    "CpTrueLine", "TrueLine", "TrueLines",
+    // surface blends and alpha run lists
+    "AuDDSWrite", "AuDDSBrend", "AuFormatMap", "AuFormatPixel", "AuFormatFromDIB",
+    // saturating row and span blends
+    "UsdXORSUB", "UsdSUB", "UsdXORADD", "UsdADD", "UsdBrendXORSUB", "UsdBrendSUB", "UsdBrendXORADD",
+    "UsdBrendADD", "UsdBrendALTSUB", "UsdBrendALTADD", "RastaRizeBrendSUB", "RastaRizeBrendADD",
+    "RastaRizeBrendALTSUB", "RastaRizeBrendALTADD",
+    // audio samples
+    "SetIntToByte", "GetIntByByte", "SeFormat", "CpRid", "CpLow", "CpZro", "CpMov", "CpAdd",
+    "CpMusic",
+    // surface blitter
+    "GrLiBlt", "TrimRgn",
+    // 32-bit surface blitter
+    "GrLiBlt32",
+    // span and row primitives
+    "UsdPaletteBlt", "UsdColorDown", "UsdColorFill", "SuperBump", "UsdAlphaBump", "UsdAlpha",
+    "UsdAlphaFast", "UsdRGBAlpha", "UsdSTDAlpha", "UsdCopy", "UsdCopyPentium", "ExpandAlphaSTDMMX",
+    "ExpandAlphaMMXCluc", "ExpandAlphaMMX", "ExpandTableMMX", "RastaRizeSubMMX",
+    "RastaRizeSubPentium", "RastaRizeAddMMX", "RastaRizeAddPentium", "RastaRizeCopyFour",
+    "RastaRizeCopyMMX", "RastaRizeCopyPentium",
+    // pixel effect primitives
+    "UsdAntiAreas16", "UsdShiftXOR", "UsdXOR", "UsdSwapTopBottom", "UsdAreas", "UsdMosaic",
+    "UsdMosaicBlt",
+};
+
+// Not in the index: the decoders bounded by the coded length, the only
+// ones for outside data.
+const char* const kAdditions[] = {"DecoderBounded", "iDecoderBounded", "ioDecoderBounded"};
+
+TEST(Exports, ListIsTheIndexAndTheBoundedDecoders) {
+  std::set<std::string> index(std::begin(kIndex), std::end(kIndex));
+  EXPECT_EQ(index.size(), std::size(kIndex)) << "a name twice in the index";
+  std::set<std::string> expected = index;
+  expected.insert(std::begin(kAdditions), std::end(kAdditions));
+  const std::set<std::string> listed(std::begin(kExports), std::end(kExports));
+  for (const std::string& name : expected) EXPECT_TRUE(listed.count(name)) << "not exported: " << name;
+  for (const std::string& name : listed) EXPECT_TRUE(expected.count(name)) << "not in the index: " << name;
+}
+
 TEST(Exports, ListHasNoDuplicates) {
   std::set<std::string> seen;
   for (const char* name : kExports) EXPECT_TRUE(seen.insert(name).second) << name;
