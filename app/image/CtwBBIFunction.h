@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "image/CtwBBI.h"
 #include "image/RasterCalls.h"
@@ -380,6 +384,30 @@ class CtwBBIFunction {
   // Dst := Src resampled to Dst's size: by exact reduced ratios with area
   // averaging when both are at most 128, else by the scaled blit.
   void BBILinearAverage(CtwBBI& Dst, const CtwBBI& Src);
+
+  // ---- Pattern script and parametric colour filter ----
+  // Paints a pattern script into Terget (its size kept). Commands are
+  // "[WORD args]" with WORD one of BOX, TILE, MUL, XOR, CIRCLE in any case;
+  // each draws one grey tile at the top-left corner, repeated over the
+  // image, and every command after the first is half-blended over what is
+  // there. Unknown words and argument counts draw nothing; characters
+  // missing from an argument count as 0. Overwrites Pen.
+  void Transer(CtwBBI& Terget, std::u16string_view Script);
+  // Terget keeps its colour and takes the alpha of the script's pattern.
+  void TranserAlpha(CtwBBI& Terget, std::u16string_view Script);
+  // One to three random commands, drawn from the general random generator.
+  std::u16string TranserGetRndScript();
+
+  // The filter reads Value[0..21]; MageGetDefaultValue makes 100 values in
+  // their neutral state (0.5 at 0, 10, 21; 1.0 at 4, 5, 6, 13; else 0).
+  static constexpr size_t kMageValueCount = 22;
+  static void MageGetDefaultValue(std::vector<float>& ResultBuffer);
+  // Levels and saturation, brightness, hue turn, blurs, bloom, mosaic,
+  // grey exclusive-or, screen, lighter/darker/difference blends and a
+  // blend back, in that order, on bbi in place (size kept). Nothing
+  // changes when Value has fewer than 22 entries, one of them is not
+  // finite, bbi has no usable block, or a stage's size would overflow.
+  void Mage(CtwBBI& bbi, std::span<const float> Value);
 
  private:
   // Pen's ramp from Dot, then the circle through it; sets Rgn.
