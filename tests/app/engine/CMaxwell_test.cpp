@@ -623,6 +623,46 @@ TEST_F(PumpTest, KeyRepeat) {
   }
 }
 
+TEST(PumpDisplay, BackBufferOfTheDrawingModuleSurvivesItsTearDown) {
+  test::FakeClock clock;
+  ReopenSpLibShared();
+  spLib::SetCpuProbe([] { return 2; });
+  spLibDraw::InstallImageServices();
+  {
+    HeadlessEventForm form;
+    CMaxwell pump;
+    CMaxwellConfig& c = pump.Config();
+    c.ddInit = false;
+    c.dsInit = false;
+    c.SleepFrame = 0;
+    pump.Connect(&form, true);
+    Shared().DG = Surface32(8, 8);
+    CtwBBI picture;
+    picture.CreateBBI(8, 8, 0);
+    picture.dwSetPixel(2, 5, 0x00FEDCBA);
+    picture.BltToDDS(Shared().DG, 0, 0, 8, 8, 0, 0);
+    // The engine tears the buffers down (keeping its DirectDraw object).
+    spLibShared()->DirectDrawExit(false);
+    EXPECT_FALSE(Shared().DG);
+    EXPECT_TRUE(pump.RestorePending());
+    pump.Poll();
+    EXPECT_TRUE(pump.RestorePending());
+    Shared().DG = Surface32(8, 8);
+    pump.Poll();
+    EXPECT_FALSE(pump.RestorePending());
+    CtwBBI back;
+    back.CreateBBI(8, 8, 0);
+    back.BltToBBIGetDDS(Shared().DG, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(back.dwGetPixel(2, 5) & 0xFFFFFF, 0xFEDCBA);
+    pump.UnConnect();
+  }
+  ReleaseSpLibShared();
+  ReopenSpLibShared();
+  Shared() = {};
+  spLib::SetCpuProbe(nullptr);
+  spLibInput::ResetState();
+}
+
 TEST(PumpDisplay, TheDefaultModuleIsTheEnginesDrawingModule) {
   CMaxwellDraw& draw = MaxwellDraw();
   EXPECT_EQ(draw.Surface(PumpSurface::DG), nullptr);
