@@ -371,6 +371,43 @@ TEST(Music, PansOfOneWeighBothChannelsEqually) {
   EXPECT_EQ(out[1], 500);
 }
 
+TEST(Music, WaveKindsAtHalfAStep) {
+  // Period 4 at t = 1: phase 0.25, so with two table entries the frame
+  // lies halfway (f = 0.5) between entries 0 and 1. The envelope is
+  // 0.001 / 0.5 x 500000 = 1000 and the pan weights are 1.5 and 0.5.
+  struct Case {
+    int32_t kind;
+    int16_t first, second;
+  };
+  const Case cases[] = {
+      {0, 30000, 10000},  // entry 0 (20 x 1000 x 1.5)
+      {1, 7500, 2500},    // halfway: (20 - 10) / 2
+      {2, 14, 4},         // cosine weight from cos(0.5 x 3.141592): 30 x 3.27e-7 x 1500
+      {3, 15000, 5000},   // falling ramp: 0.5 x entry 0
+      {4, -7500, -2500},  // rising ramp: 0.5 x entry 1
+      {7, 1500, 500},     // no table: 1
+  };
+  for (const Case& c : cases) {
+    Voice v = FlatVoice();
+    v.head.Length = 100000;
+    v.head.Period = 4.0f;
+    SynthPartial& p = v.partials[0];
+    p.Kind = c.kind;
+    p.TableLength = 2;
+    p.Wave[0] = 20.0f;
+    p.Wave[1] = -10.0f;
+    if (c.kind == 2) p.Wave[0] = 30000.0f, p.Wave[1] = -30000.0f;
+    p.Level1 = 500000.0f;
+    p.Pan1 = p.Pan2 = 0.0f;  // with the voice's pan 1: p = 0.5 exactly
+    v.head.Pan = 1.0f;
+    v.Pack();
+    Samples out(2);
+    EXPECT_EQ(CpMusic(out.data(), 1, 1, 1000.0f, 1.0f, v.words.data()), 0);
+    EXPECT_EQ(out[0], c.first) << "kind " << c.kind;
+    EXPECT_EQ(out[1], c.second) << "kind " << c.kind;
+  }
+}
+
 TEST(Music, BlockBeforeTheNoteAddsNothing) {
   Voice v = FlatVoice();
   v.head.Start = 5000;
