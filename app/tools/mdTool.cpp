@@ -2,6 +2,9 @@
 
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
+#include "tools/mdToolFill.h"
+#include "tools/mdToolPen.h"
+#include "tools/mdToolSelect.h"
 #include "util/ApiStrings.h"
 
 namespace tw::mdTool {
@@ -12,6 +15,13 @@ namespace {
 
 // The hand tool pans the document's view.
 void ApplyHand(BWork& document, int32_t& /*tool*/, int32_t /*phase*/) { document.Hand(); }
+
+// Tools that take no phase act on mouse events only: a preview repaint
+// must not run a stroke step (whose own repaint would come back here).
+template <void (*F)(BWork&, int32_t&)>
+void NoPhase(BWork& document, int32_t& tool, int32_t phase) {
+  if (phase == 0) F(document, tool);
+}
 
 // The built-in tools: number, name and procedure (nullptr until the tool
 // is built).
@@ -24,16 +34,16 @@ struct BuiltIn {
 constexpr BuiltIn kBuiltIns[] = {
     {0, u"ReadOnly", nullptr},
     {1, u"ハンド", ApplyHand},
-    {2, u"選択", nullptr},
-    {3, u"数値入力", nullptr},
-    {10, u"ペン", nullptr},
-    {11, u"鉛筆", nullptr},
-    {12, u"割り箸", nullptr},
-    {13, u"直線", nullptr},
-    {20, u"塗りつぶし", nullptr},
-    {21, u"置き換え", nullptr},
-    {22, u"境界線(内)", nullptr},
-    {23, u"境界線(外)", nullptr},
+    {2, u"選択", NoPhase<ApplySelect>},
+    {3, u"数値入力", NoPhase<ApplyNumericSelect>},
+    {10, u"ペン", NoPhase<ApplyPen>},
+    {11, u"鉛筆", NoPhase<ApplyPencil>},
+    {12, u"割り箸", NoPhase<ApplyChopsticks>},
+    {13, u"直線", ApplyLine},
+    {20, u"塗りつぶし", NoPhase<ApplyFill>},
+    {21, u"置き換え", NoPhase<ApplyReplace>},
+    {22, u"境界線(内)", NoPhase<ApplyBorderInner>},
+    {23, u"境界線(外)", NoPhase<ApplyBorderOuter>},
     {30, u"フォーク", nullptr},
     {31, u"土星", nullptr},
     {32, u"球", nullptr},
@@ -46,8 +56,8 @@ constexpr BuiltIn kBuiltIns[] = {
     {51, u"粒子", nullptr},
     {52, u"ブリング", nullptr},
     {53, u"モイラ", nullptr},
-    {60, u"----p", nullptr},
-    {61, u"----w", nullptr},
+    {60, u"----p", NoPhase<ApplyPenP>},
+    {61, u"----w", NoPhase<ApplyPenW>},
 };
 
 // Right-button tools.
