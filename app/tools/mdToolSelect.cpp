@@ -22,8 +22,8 @@ void ClampToImage(const BWork& d, int32_t& x, int32_t& y) {
   if (y >= d.b.Height()) y = d.b.Height() - 1;
 }
 
-// Press and drag events, shared by both tools; false when the release of
-// this stroke is to be left to the caller.
+// The drag step of both tools (also the end of a press): grows the
+// selection to the pointer, clamped, or moves a floating paste.
 void DragStep(BWork& d, PressPoint& p) {
   EditingState& ed = Editing();
   int32_t x = d.mx, y = d.my;
