@@ -1,5 +1,6 @@
 #include "tools/mdToolBrush.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -54,8 +55,11 @@ void BuildBrushShape() {
   std::unique_ptr<CtwBBI> icon = TheApp().GetToolSizeImage(AppConfig.ToolSize, kBrushIconBack);
   int32_t n = 0;
   if (icon != nullptr) {
-    for (int32_t y = 1; y <= 30; ++y)
-      for (int32_t x = 1; x <= 30; ++x)
+    // An icon smaller than 32 x 32 gives only its own pixels (dwGetPixel
+    // reads 0 outside an image, which would pass for black).
+    const int32_t w = std::min(icon->Width(), 31), h = std::min(icon->Height(), 31);
+    for (int32_t y = 1; y < h; ++y)
+      for (int32_t x = 1; x < w; ++x)
         if (icon->dwGetPixel(x, y) == 0) {
           BrushShape.dx[static_cast<size_t>(n)] = x - kIconCentre;
           BrushShape.dy[static_cast<size_t>(n)] = y - kIconCentre;

@@ -96,6 +96,15 @@ TEST_F(BrushHelpers, ShapeComesFromTheIconsBlackPixelsInsideItsFrame) {
   app.haveIcon = false;
   mdTool::BuildBrushShape();
   EXPECT_EQ(mdTool::BrushShape.Count, 0);
+  // A smaller icon: only its own pixels, not the zeros read beyond it.
+  app.haveIcon = true;
+  app.icon.CreateBBI(4, 3, 0);
+  for (int32_t y = 0; y < 3; ++y)
+    for (int32_t x = 0; x < 4; ++x) app.icon.dwSetPixel(x, y, 0);
+  mdTool::BuildBrushShape();
+  EXPECT_EQ(mdTool::BrushShape.Count, 6);  // x 1..3, y 1..2
+  EXPECT_EQ(mdTool::BrushShape.dx[0], -14);
+  EXPECT_EQ(mdTool::BrushShape.dy[0], -14);
 }
 
 TEST_F(BrushHelpers, BrushLineRepeatsTheShapeAndReportsBothEndBoxes) {
