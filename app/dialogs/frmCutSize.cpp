@@ -32,7 +32,7 @@ std::u16string Decimal(int32_t v) {
 }  // namespace
 
 frmCutSize::frmCutSize() {
-  Text1[4] = u"1";
+  Text1[4].assign(1, u'1');
   mdTool::SetSelectionDialog(this);
 }
 

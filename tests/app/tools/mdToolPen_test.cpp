@@ -268,3 +268,27 @@ TEST_F(Pens, LinePreviewIsAnXorLineOverTheImage) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A preview repaint (phase 4) must not run a pen step: the step's own
+// repaint would come back through the preview without end.
+TEST_F(Pens, PreviewRepaintsRunNoStrokeStep) {
+  Open(16, 16, kWhite);
+  DotBrush();
+  AppConfig.Tool = 10;
+  Editing().OverlayState = kOverlayPreview;
+  Down(3, 3);
+  Move(6, 3);
+  EXPECT_EQ(test::Window(doc.b, 0, 3, 8, 1, kInk)[0], "...###..");
+  const int32_t inked = 16 * 16 - Count(kWhite);
+  doc.mL = 3;
+  mdTool::ApplyTool(doc, kOverlayPreview);
+  EXPECT_EQ(16 * 16 - Count(kWhite), inked);
+  Up(6, 3);
+  EXPECT_EQ(LastCaption(), u"ペン");
+}
+
+}  // namespace
+}  // namespace tw
