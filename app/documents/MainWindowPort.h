@@ -13,6 +13,7 @@
 #include "image/CtwBBI.h"
 #include "platform/gdi.h"
 #include "platform/picture_box.h"
+#include "platform/window.h"
 
 namespace tw {
 
@@ -52,6 +53,10 @@ class MainWindowPort {
   // allocated in multi-document mode.
   virtual int32_t LastDocumentX() { return 0; }
   virtual int32_t LastDocumentY() { return 0; }
+
+  // The main window's form: owner of the documents' dialogs (nullptr
+  // when there is none).
+  virtual platform::Form* MainForm() { return nullptr; }
 
   // ---- Colours, tool and messages ----
   virtual void SetColor(int32_t color) { (void)color; }

@@ -28,6 +28,19 @@ class FakeMainWindow final : public MainWindowPort {
 
   BWork* Act() override { return active; }
   void SetActiveDocument(std::optional<int32_t> slot) override { activated.push_back(slot); }
+  int32_t TestOpenDocuments(std::u16string_view filename) override {
+    openTests.emplace_back(filename);
+    for (const std::u16string& name : openNames) {
+      if (name.size() != filename.size()) continue;
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i) {
+        auto low = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        same = low(name[i]) == low(filename[i]);
+      }
+      if (same) return 1;
+    }
+    return 0;
+  }
   int32_t LastDocumentX() override { return lastX; }
   int32_t LastDocumentY() override { return lastY; }
 
@@ -60,6 +73,13 @@ class FakeMainWindow final : public MainWindowPort {
     jobs.push_back({key, param, msg});
   }
   platform::PictureBoxForm& Form() override { return form; }
+  platform::Form* MainForm() override { return mainForm; }
+  int32_t SPILoad(CtwBBI& image, std::u16string_view filename) override {
+    (void)image;
+    spiLoads.emplace_back(filename);
+    return 1;
+  }
+  std::u16string SusieSupportedExt() override { return susieExt; }
   int32_t ScaleWidth() override { return form.ScaleWidth; }
   int32_t ScaleHeight() override { return form.ScaleHeight; }
   int32_t ZoomLabelCount() override { return 6; }
@@ -78,6 +98,11 @@ class FakeMainWindow final : public MainWindowPort {
   }
 
   platform::PictureBoxForm form;
+  platform::Form* mainForm = nullptr;
+  // Names TestOpenDocuments reports as open, and the names it was asked.
+  std::vector<std::u16string> openNames, openTests;
+  std::vector<std::u16string> spiLoads;
+  std::u16string susieExt;
   BWork* active = nullptr;
   int32_t lastX = 0, lastY = 0;
   std::vector<std::optional<int32_t>> activated;
