@@ -1,0 +1,295 @@
+#include "platform/image_codec.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace tw::platform {
+namespace {
+
+// libpng and libjpeg end every error with a long jump back into the
+// function that set the jump up. Those functions (EncodePng, DecodePng,
+// EncodeJpeg) hold plain data only: no object with a destructor lives in
+// them, so a jump skips no clean-up. Everything that needs one (file
+// names, buffers) belongs to their callers.
+
+void OnPngError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
+
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+void OnJpegMessage(j_common_ptr /*cinfo*/, int /*level*/) {}
+void OnJpegOutput(j_common_ptr /*cinfo*/) {}
+
+// The rows a writer encodes: the top-left width x height of a context.
+struct RowSource {
+  DeviceContext* dc;
+  uint32_t width;
+  uint32_t height;
+};
+
+// Where a reader draws: the context's rows, and a spare row of the
+// context's width for rows below it.
+struct RowTarget {
+  DeviceContext* dc;
+  uint8_t* spare;
+  size_t spareBytes;
+};
+
+// Context rows are 0xAARRGGBB words: bytes blue, green, red, alpha. The
+// encoders take blue-green-red order and drop the fourth byte.
+int16_t EncodePng(std::FILE* file, const RowSource* src, int zlibLevel) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (png == nullptr) return kCodecNoMemory;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return kCodecNoMemory;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return kCodecWriteFailed;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, zlibLevel);
+  png_set_IHDR(png, info, src->width, src->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  for (uint32_t y = 0; y < src->height; ++y)
+    png_write_row(png, reinterpret_cast<png_const_bytep>(src->dc->Row(static_cast<int32_t>(y))));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return kCodecOk;
+}
+
+int16_t DecodePng(std::FILE* file, const RowTarget* dst) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (png == nullptr) return kCodecNoMemory;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return kCodecNoMemory;
+  }
+  if (setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kCodecBadData;
+  }
+  png_set_user_limits(png, kPngReadMaxWidth, kPngReadMaxHeight);
+  png_set_chunk_malloc_max(png, kPngChunkMemoryMax);
+  png_set_chunk_cache_max(png, 128);
+  png_init_io(png, file);
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, color = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &color, nullptr, nullptr, nullptr);
+  if (width > static_cast<png_uint_32>(dst->dc->Width())) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kCodecBadArguments;
+  }
+  if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if ((color & PNG_COLOR_MASK_COLOR) == 0) {
+    if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    png_set_gray_to_rgb(png);
+  }
+  if (depth == 16) png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4 ||
+      rowBytes != size_t{width} * 4 || rowBytes > dst->spareBytes) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kCodecBadData;
+  }
+  const auto rows = static_cast<png_uint_32>(dst->dc->Height());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_bytep row = y < rows ? reinterpret_cast<png_bytep>(dst->dc->Row(static_cast<int32_t>(y)))
+                               : dst->spare;
+      png_read_row(png, row, nullptr);
+    }
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return kCodecOk;
+}
+
+int16_t EncodeJpeg(std::FILE* file, const RowSource* src, int quality) {
+  jpeg_compress_struct cinfo;
+  JpegErrors errors;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = OnJpegError;
+  errors.mgr.emit_message = OnJpegMessage;
+  errors.mgr.output_message = OnJpegOutput;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_compress(&cinfo);
+    return kCodecWriteFailed;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = src->width;
+  cinfo.image_height = src->height;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(src->dc->Row(static_cast<int32_t>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return kCodecOk;
+}
+
+bool FitsContext(const DeviceContext* dc, int32_t width, int32_t height) {
+  return dc != nullptr && width > 0 && height > 0 && width <= dc->Width() &&
+         height <= dc->Height();
+}
+
+// Runs encode(FILE*) on a new temporary file in the target's folder and
+// renames it over the target when encode, the flush and the close all
+// succeeded; otherwise removes it. A replaced file keeps its permissions.
+template <typename Encode>
+int16_t WriteThroughTemp(const char* filename, Encode&& encode) {
+  if (filename == nullptr || *filename == '\0') return kCodecBadArguments;
+  std::string target;
+  std::string temp;
+  try {
+    target = filename;
+    if (target.back() == '/') return kCodecCannotOpen;
+    const size_t slash = target.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // The temporary name stays within the file system's name length.
+    temp = target.substr(0, start) + "." + target.substr(start, 200) + ".XXXXXX";
+  } catch (const std::bad_alloc&) {
+    return kCodecNoMemory;
+  }
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return kCodecCannotOpen;
+  struct stat old {};
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(temp.c_str());
+    return kCodecNoMemory;
+  }
+  int16_t status = encode(file);
+  if (std::fflush(file) != 0 && status == kCodecOk) status = kCodecWriteFailed;
+  if (status == kCodecOk && fsync(fd) != 0) status = kCodecWriteFailed;
+  if (std::fclose(file) != 0 && status == kCodecOk) status = kCodecWriteFailed;
+  if (status == kCodecOk && std::rename(temp.c_str(), target.c_str()) != 0)
+    status = kCodecWriteFailed;
+  if (status != kCodecOk) unlink(temp.c_str());
+  return status;
+}
+
+ImageCodec*& CodecSlot() {
+  static ImageCodec* codec = &LinkedImageCodec();
+  return codec;
+}
+
+}  // namespace
+
+int32_t PngZlibLevel(int32_t level) { return 1 + (level - 1) * 8 / 99; }
+
+int16_t DCSavetoJPEG(DeviceContext* dc, int32_t width, int32_t height, const char* filename,
+                     int32_t quality, int32_t /*options*/) {
+  if (!FitsContext(dc, width, height) || quality < 1 || quality > 100) return kCodecBadArguments;
+  const RowSource src{dc, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  return WriteThroughTemp(filename, [&](std::FILE* f) { return EncodeJpeg(f, &src, quality); });
+}
+
+int16_t DCSavetoPNG(DeviceContext* dc, int32_t width, int32_t height, const char* filename,
+                    int32_t level) {
+  if (!FitsContext(dc, width, height) || level < 1 || level > 100) return kCodecBadArguments;
+  const RowSource src{dc, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  const int zlibLevel = PngZlibLevel(level);
+  return WriteThroughTemp(filename, [&](std::FILE* f) { return EncodePng(f, &src, zlibLevel); });
+}
+
+int16_t DCReadPNG(const char* filename, DeviceContext* dc) {
+  if (filename == nullptr || *filename == '\0' || !FitsContext(dc, 1, 1))
+    return kCodecBadArguments;
+  // Non-blocking, so a named pipe cannot hold the open; only plain files
+  // are read.
+  const int fd = open(filename, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return kCodecCannotOpen;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kCodecCannotOpen;
+  }
+  std::vector<uint8_t> spare;
+  try {
+    spare.resize(static_cast<size_t>(dc->Width()) * 4);
+  } catch (const std::bad_alloc&) {
+    close(fd);
+    return kCodecNoMemory;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return kCodecNoMemory;
+  }
+  const RowTarget dst{dc, spare.data(), spare.size()};
+  const int16_t status = DecodePng(file, &dst);
+  std::fclose(file);
+  return status;
+}
+
+int16_t ImageCodec::DCSavetoJPEG(DeviceContext* dc, int32_t width, int32_t height,
+                                 const char* filename, int32_t quality, int32_t options) {
+  return platform::DCSavetoJPEG(dc, width, height, filename, quality, options);
+}
+
+int16_t ImageCodec::DCSavetoPNG(DeviceContext* dc, int32_t width, int32_t height,
+                                const char* filename, int32_t level) {
+  return platform::DCSavetoPNG(dc, width, height, filename, level);
+}
+
+int16_t ImageCodec::DCReadPNG(const char* filename, DeviceContext* dc) {
+  return platform::DCReadPNG(filename, dc);
+}
+
+ImageCodec& LinkedImageCodec() {
+  static ImageCodec codec;
+  return codec;
+}
+
+ImageCodec* CurrentImageCodec() { return CodecSlot(); }
+void SetImageCodec(ImageCodec* codec) { CodecSlot() = codec; }
+
+}  // namespace tw::platform
