@@ -1,0 +1,417 @@
+// The PNG and JPEG codec module: statuses, the road through a 24-bit
+// surface (colours only out, alpha 0 in), reading that replaces the image
+// only when it succeeded, the PNG header reader, and the codec seam.
+#include "plugins/SaveJPEG.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/platform/codec_fixture.h"
+#include "engine/ImageServices.h"
+#include "platform/image_codec.h"
+#include "support/block_fixture.h"
+#include "support/test_seed.h"
+#include "util/fs_path.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DeviceContext;
+using test::Bytes;
+
+// Every pixel of an image as 0xAARRGGBB.
+std::vector<uint32_t> Pixels(const CtwBBI& image) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < image.Height(); ++y)
+    for (int32_t x = 0; x < image.Width(); ++x)
+      out.push_back(static_cast<uint32_t>(image.dwGetPixel(x, y)));
+  return out;
+}
+
+std::vector<uint32_t> WithoutAlpha(std::vector<uint32_t> px) {
+  for (uint32_t& p : px) p &= 0x00FFFFFFu;
+  return px;
+}
+
+template <class Gen>
+CtwBBI RandomImage(Gen& gen, int32_t w, int32_t h) {
+  CtwBBI image;
+  image.CreateBBI(w, h, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      image.dwSetPixel(x, y, static_cast<int32_t>(test::BiasedPixel(gen)));
+  return image;
+}
+
+// A codec that records what it was given and answers a set status; a
+// read draws a colour into the context first.
+class FakeCodec : public platform::ImageCodec {
+ public:
+  int16_t DCSavetoJPEG(DeviceContext* dc, int32_t width, int32_t height, const char* filename,
+                       int32_t quality, int32_t options) override {
+    Record(dc, width, height, filename);
+    value = quality;
+    this->options = options;
+    return status;
+  }
+  int16_t DCSavetoPNG(DeviceContext* dc, int32_t width, int32_t height, const char* filename,
+                      int32_t level) override {
+    Record(dc, width, height, filename);
+    value = level;
+    return status;
+  }
+  int16_t DCReadPNG(const char* filename, DeviceContext* dc) override {
+    Record(dc, dc->Width(), dc->Height(), filename);
+    for (int32_t y = 0; y < dc->Height(); ++y)
+      for (int32_t x = 0; x < dc->Width(); ++x) dc->Row(y)[x] = 0x00112233u;
+    return status;
+  }
+
+  int16_t status = 0;
+  int calls = 0;
+  int32_t dcWidth = 0, dcHeight = 0, width = 0, height = 0, value = 0, options = -1;
+  std::string name;
+
+ private:
+  void Record(DeviceContext* dc, int32_t w, int32_t h, const char* filename) {
+    ++calls;
+    dcWidth = dc->Width();
+    dcHeight = dc->Height();
+    width = w;
+    height = h;
+    name = filename;
+  }
+};
+
+class SaveJPEGTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spLibDraw::InstallImageServices();
+    std::string tmpl = (fs::temp_directory_path() / "twsavejpegXXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    cwd_ = fs::current_path();
+  }
+  void TearDown() override {
+    platform::SetImageCodec(&platform::LinkedImageCodec());
+    // No call ever changes the current folder.
+    EXPECT_EQ(fs::current_path(), cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // The system's name of a file in the folder.
+  std::u16string Name(const std::string& file) const {
+    return FromNativePath((dir_ / file).string());
+  }
+  std::u16string Write(const std::string& file, const Bytes& bytes) const {
+    test::WriteFileBytes(dir_ / file, bytes);
+    return Name(file);
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    return out;
+  }
+  Bytes ValidPng(uint32_t w, uint32_t h, test::PngPicture* picture = nullptr) {
+    auto rng = test::TestRng(100 + w * 7 + h);
+    const test::PngPicture p = test::RandomPicture(rng, w, h, test::kPngPalette, 4);
+    if (picture != nullptr) *picture = p;
+    return test::EncodeTestPng(p);
+  }
+
+  fs::path dir_, cwd_;
+};
+
+TEST_F(SaveJPEGTest, RefusedArgumentsGive1AndTouchNothing) {
+  auto rng = test::TestRng(1);
+  CtwBBI image = RandomImage(rng, 5, 4);
+  const std::vector<uint32_t> before = Pixels(image);
+  FakeCodec codec;
+  platform::SetImageCodec(&codec);
+  const std::u16string out = Name("out");
+  const struct {
+    const char* name;
+    bool png;
+    std::u16string file;
+    int32_t value;
+  } cases[] = {
+      {"jpeg quality 0", false, out, 0},     {"jpeg quality 101", false, out, 101},
+      {"jpeg quality -5", false, out, -5},   {"jpeg empty name", false, u"", 50},
+      {"png level 0", true, out, 0},         {"png level 101", true, out, 101},
+      {"png empty name", true, u"", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int16_t r = c.png ? SaveJPEG::SaveToPNG(image, c.file, c.value)
+                            : SaveJPEG::SaveToJPEG(image, c.file, c.value);
+    EXPECT_EQ(r, 1);
+  }
+  EXPECT_EQ(codec.calls, 0);
+  EXPECT_EQ(SaveJPEG::ReadPNG(image, u""), 1);
+  EXPECT_EQ(codec.calls, 0);
+  EXPECT_EQ(Pixels(image), before);
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveJPEGTest, TheCodecGetsTheSurfaceContextSizesNameAndValue) {
+  auto rng = test::TestRng(2);
+  CtwBBI image = RandomImage(rng, 6, 3);
+  FakeCodec codec;
+  codec.status = 0;
+  platform::SetImageCodec(&codec);
+  ASSERT_EQ(SaveJPEG::SaveToJPEG(image, Name("a.jpg"), 77), 0);
+  EXPECT_EQ(codec.dcWidth, 6);
+  EXPECT_EQ(codec.dcHeight, 3);
+  EXPECT_EQ(codec.width, 6);
+  EXPECT_EQ(codec.height, 3);
+  EXPECT_EQ(codec.value, 77);
+  EXPECT_EQ(codec.options, 0);
+  EXPECT_EQ(codec.name, (dir_ / "a.jpg").string());
+  ASSERT_EQ(SaveJPEG::SaveToPNG(image, Name("b.png"), 3), 0);
+  EXPECT_EQ(codec.value, 3);
+  EXPECT_EQ(codec.name, (dir_ / "b.png").string());
+}
+
+TEST_F(SaveJPEGTest, TheCodecsStatusIsPassedOnAndAFailedReadLeavesTheImage) {
+  auto rng = test::TestRng(3);
+  CtwBBI image = RandomImage(rng, 4, 4);
+  const std::vector<uint32_t> before = Pixels(image);
+  const std::u16string png = Write("in.png", ValidPng(9, 2));
+  FakeCodec codec;
+  platform::SetImageCodec(&codec);
+  for (const int16_t status : {int16_t{4}, int16_t{42}, int16_t{-7}}) {
+    SCOPED_TRACE(status);
+    codec.status = status;
+    EXPECT_EQ(SaveJPEG::SaveToJPEG(image, Name("x.jpg"), 50), status);
+    EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("x.png"), 50), status);
+    // The codec drew into the surface, but failed: the image stays.
+    EXPECT_EQ(SaveJPEG::ReadPNG(image, png), status);
+    EXPECT_EQ(codec.dcWidth, 9);
+    EXPECT_EQ(codec.dcHeight, 2);
+    EXPECT_EQ(Pixels(image), before);
+  }
+  // A read that succeeds takes the surface, alpha 0.
+  codec.status = 0;
+  ASSERT_EQ(SaveJPEG::ReadPNG(image, png), 0);
+  EXPECT_EQ(image.Width(), 9);
+  EXPECT_EQ(image.Height(), 2);
+  EXPECT_EQ(Pixels(image), std::vector<uint32_t>(18, 0x00112233u));
+}
+
+TEST_F(SaveJPEGTest, AMissingCodecGivesMinus1AndChangesNothing) {
+  auto rng = test::TestRng(4);
+  CtwBBI image = RandomImage(rng, 3, 3);
+  const std::vector<uint32_t> before = Pixels(image);
+  const std::u16string png = Write("in.png", ValidPng(5, 5));
+  EXPECT_EQ(SaveJPEG::FindDLL(u"TransG32.DLL", false), 0);
+  EXPECT_EQ(SaveJPEG::FindDLL(u"transg32.dll", false), 0);
+  EXPECT_EQ(SaveJPEG::FindDLL(u"Other.DLL", false), -1);
+  EXPECT_EQ(SaveJPEG::FindDLL(u"Other.DLL", true), 0);
+
+  platform::SetImageCodec(nullptr);
+  EXPECT_EQ(SaveJPEG::FindDLL(u"TransG32.DLL", false), -1);
+  EXPECT_EQ(SaveJPEG::FindDLL(u"TransG32.DLL", true), 0);
+  EXPECT_EQ(SaveJPEG::SaveToJPEG(image, Name("x.jpg"), 50), -1);
+  EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("x.png"), 50), -1);
+  EXPECT_EQ(SaveJPEG::ReadPNG(image, png), -1);
+  EXPECT_EQ(Pixels(image), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"in.png"});
+}
+
+TEST_F(SaveJPEGTest, PngRoundTripsAreExactInRGBWithAlpha0) {
+  auto rng = test::TestRng(5);
+  const std::initializer_list<std::pair<int32_t, int32_t>> sizes = {
+      {1, 1}, {3, 2}, {8191, 1}, {1, 32767}};
+  for (const auto& [w, h] : sizes) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    CtwBBI image = RandomImage(rng, w, h);
+    const std::u16string file = Name("round.png");
+    ASSERT_EQ(SaveJPEG::SaveToPNG(image, file, 1 + static_cast<int32_t>(rng() % 100)), 0);
+    // Colours only: an RGB file of 8 bits.
+    const Bytes bytes = test::ReadFileBytes(dir_ / "round.png");
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 8);
+    EXPECT_EQ(bytes[25], test::kPngRGB);
+    int32_t fw = 0, fh = 0;
+    ASSERT_TRUE(SaveJPEG::GetPNGSize(file, fw, fh));
+    EXPECT_EQ(fw, w);
+    EXPECT_EQ(fh, h);
+    CtwBBI back;
+    back.CreateBBI(2, 5, 0);
+    ASSERT_EQ(SaveJPEG::ReadPNG(back, file), 0);
+    ASSERT_EQ(back.Width(), w);
+    ASSERT_EQ(back.Height(), h);
+    EXPECT_EQ(Pixels(back), WithoutAlpha(Pixels(image)));
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"round.png"});
+}
+
+TEST_F(SaveJPEGTest, ReadPNGGivesThePicturesRGBWithAlpha0) {
+  test::PngPicture p;
+  const std::u16string file = Write("palette.png", ValidPng(13, 6, &p));
+  CtwBBI image;
+  image.CreateBBI(40, 40, 0);
+  image.ChooseColor(1, 2, 3, 255);
+  ASSERT_EQ(SaveJPEG::ReadPNG(image, file), 0);
+  ASSERT_EQ(image.Width(), 13);
+  ASSERT_EQ(image.Height(), 6);
+  for (uint32_t y = 0; y < 6; ++y)
+    for (uint32_t x = 0; x < 13; ++x)
+      ASSERT_EQ(static_cast<uint32_t>(image.dwGetPixel(x, y)), test::ExpectedRGB(p, x, y));
+}
+
+TEST_F(SaveJPEGTest, BadFilesGiveANonZeroStatusAndLeaveTheImage) {
+  auto rng = test::TestRng(6);
+  CtwBBI image = RandomImage(rng, 4, 3);
+  const std::vector<uint32_t> before = Pixels(image);
+  Bytes valid = ValidPng(16, 16);
+  Bytes crc = valid;
+  crc[crc.size() - 13] ^= 0x40;  // the last IDAT's CRC
+  Bytes cut(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2));
+  Bytes signature = valid;
+  signature[0] = 'x';
+  Bytes wide = test::PngSignature();
+  const Bytes ihdr = test::PngChunk("IHDR", test::PngHeaderData(8192, 1, 8, test::kPngRGB));
+  wide.insert(wide.end(), ihdr.begin(), ihdr.end());
+  Bytes tall = test::PngSignature();
+  const Bytes ihdr2 = test::PngChunk("IHDR", test::PngHeaderData(1, 32768, 8, test::kPngRGB));
+  tall.insert(tall.end(), ihdr2.begin(), ihdr2.end());
+  const struct {
+    const char* name;
+    Bytes file;
+    int16_t status;
+  } cases[] = {
+      {"wrong signature", signature, 1},
+      {"wider than 8191", wide, 1},
+      {"taller than 32767", tall, 1},
+      {"CRC error", crc, platform::kCodecBadData},
+      {"cut in half", cut, platform::kCodecBadData},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SaveJPEG::ReadPNG(image, Write("bad.png", c.file)), c.status);
+    EXPECT_EQ(Pixels(image), before);
+  }
+  EXPECT_EQ(SaveJPEG::ReadPNG(image, Name("missing.png")), 1);
+  EXPECT_EQ(Pixels(image), before);
+}
+
+TEST_F(SaveJPEGTest, GetPNGSizeReadsTheHeadersNumbers) {
+  auto file = [](const Bytes& head) {
+    Bytes b = head;
+    b.resize(std::max<size_t>(b.size(), 40), 0);
+    return b;
+  };
+  auto header = [](uint32_t w, uint32_t h, const char* type = "IHDR", uint32_t length = 13) {
+    Bytes b = test::PngSignature();
+    test::PutBE32(b, length);
+    b.insert(b.end(), type, type + 4);
+    test::PutBE32(b, w);
+    test::PutBE32(b, h);
+    return b;
+  };
+  Bytes signature = header(3, 3);
+  signature[7] = 0;
+  Bytes short23 = header(3, 3);
+  short23.resize(23);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool ok;
+    int32_t w, h;
+  } cases[] = {
+      {"300 x 200", file(header(300, 200)), true, 300, 200},
+      {"65536 wide", file(header(65536, 1)), true, 65536, 1},
+      {"whole valid file", ValidPng(7, 9), true, 7, 9},
+      {"width 0", file(header(0, 5)), false, 0, 0},
+      {"height 0", file(header(5, 0)), false, 0, 0},
+      {"width past 2^31", file(header(0x80000000u, 5)), false, 0, 0},
+      {"first chunk not IHDR", file(header(3, 3, "IDAT")), false, 0, 0},
+      {"header length 12", file(header(3, 3, "IHDR", 12)), false, 0, 0},
+      {"wrong signature", file(signature), false, 0, 0},
+      {"only 23 bytes", short23, false, 0, 0},
+      {"empty", {}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(SaveJPEG::GetPNGSize(Write("size.png", c.bytes), w, h), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    }
+  }
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(SaveJPEG::GetPNGSize(Name("missing.png"), w, h));
+  EXPECT_FALSE(SaveJPEG::GetPNGSize(u"", w, h));
+  EXPECT_FALSE(SaveJPEG::GetPNGSize(FromNativePath(dir_.string()), w, h));
+}
+
+TEST_F(SaveJPEGTest, JpegAtQuality96KeepsAGradientAndIgnoresAlpha) {
+  CtwBBI image;
+  image.CreateBBI(64, 64, 0);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x)
+      image.SetPixel(x, y, x * 4, y * 4, 255 - (x + y) * 2, (x * y) % 256);  // alpha varies
+  const std::u16string file = Name("gradient.jpg");
+  ASSERT_EQ(SaveJPEG::SaveToJPEG(image, file, 96), 0);
+  const test::DecodedJpeg d = test::DecodeJpeg((dir_ / "gradient.jpg").string());
+  ASSERT_EQ(d.w, 64);
+  ASSERT_EQ(d.h, 64);
+  double error[3] = {0, 0, 0};
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      uint8_t r, g, b, a;
+      image.GetPixel(x, y, r, g, b, a);
+      const uint8_t* got = d.rgb.data() + (static_cast<size_t>(y) * 64 + x) * 3;
+      error[0] += std::abs(r - got[0]);
+      error[1] += std::abs(g - got[1]);
+      error[2] += std::abs(b - got[2]);
+    }
+  for (int c = 0; c < 3; ++c) EXPECT_LE(error[c] / (64 * 64), 2.0) << "channel " << c;
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(SaveJPEG::GetPNGSize(file, w, h));  // not a PNG
+}
+
+TEST_F(SaveJPEGTest, AJapaneseFileNameWorks) {
+  auto rng = test::TestRng(7);
+  CtwBBI image = RandomImage(rng, 7, 5);
+  const std::u16string png = Name("画像テスト.png");
+  const std::u16string jpg = Name("写真　テスト.jpg");
+  ASSERT_EQ(SaveJPEG::SaveToPNG(image, png, 100), 0);
+  ASSERT_EQ(SaveJPEG::SaveToJPEG(image, jpg, 80), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / u8"画像テスト.png"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ / u8"写真　テスト.jpg"));
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(SaveJPEG::GetPNGSize(png, w, h));
+  EXPECT_EQ(w, 7);
+  EXPECT_EQ(h, 5);
+  CtwBBI back;
+  ASSERT_EQ(SaveJPEG::ReadPNG(back, png), 0);
+  EXPECT_EQ(Pixels(back), WithoutAlpha(Pixels(image)));
+}
+
+TEST_F(SaveJPEGTest, AFailedSaveKeepsWhatWasThere) {
+  auto rng = test::TestRng(8);
+  CtwBBI image = RandomImage(rng, 8, 8);
+  fs::create_directory(dir_ / "taken");
+  test::WriteFileBytes(dir_ / "taken" / "inside", {1, 2, 3});
+  EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("taken"), 50), platform::kCodecWriteFailed);
+  EXPECT_EQ(SaveJPEG::SaveToJPEG(image, Name("taken"), 50), platform::kCodecWriteFailed);
+  EXPECT_EQ(test::ReadFileBytes(dir_ / "taken" / "inside"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
+  EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("no folder/x.png"), 50),
+            platform::kCodecCannotOpen);
+}
+
+}  // namespace
+}  // namespace tw
