@@ -1,0 +1,68 @@
+// The PNG reader on arbitrary file bytes: it either reads a picture of
+// the size the header gives, alpha 0 everywhere, or refuses and leaves
+// the image as it was. Pictures are kept below 2^18 pixels here, far
+// under the program's limits, so each run stays quick.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/ImageServices.h"
+#include "plugins/SaveJPEG.h"
+#include "util/fs_path.h"
+
+namespace {
+
+// The scratch file, in memory when /dev/shm is there, its name in plain
+// storage so the exit handler that removes it can still read it.
+char g_path[64];
+
+const char* FilePath() {
+  static const bool made = [] {
+    std::snprintf(g_path, sizeof g_path, "%s/twpngreadXXXXXX",
+                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    const int fd = mkstemp(g_path);
+    if (fd < 0) return false;
+    close(fd);
+    std::atexit([] { std::remove(g_path); });
+    return true;
+  }();
+  return made ? g_path : nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tw::spLibDraw::InstallImageServices();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (FilePath() == nullptr) return 0;
+  std::FILE* f = std::fopen(FilePath(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  const std::u16string name = tw::FromNativePath(std::string(FilePath()));
+
+  int32_t w = 0, h = 0;
+  if (tw::SaveJPEG::GetPNGSize(name, w, h) && int64_t{w} * h > (int64_t{1} << 18)) return 0;
+  tw::CtwBBI image;
+  image.CreateBBI(3, 2, 0);
+  for (int32_t i = 0; i < 6; ++i) image.dwSetPixel(i % 3, i / 3, 0x7F102030 + i);
+  const std::vector<uint8_t> before(image.Block().begin(), image.Block().end());
+  if (tw::SaveJPEG::ReadPNG(image, name) != 0) {
+    if (!std::equal(before.begin(), before.end(), image.Block().begin(), image.Block().end()))
+      __builtin_trap();
+    return 0;
+  }
+  if (image.Width() != w || image.Height() != h) __builtin_trap();
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if ((static_cast<uint32_t>(image.dwGetPixel(x, y)) >> 24) != 0) __builtin_trap();
+  return 0;
+}
