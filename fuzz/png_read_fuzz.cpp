@@ -1,7 +1,9 @@
 // The PNG reader on arbitrary file bytes: it either reads a picture of
 // the size the header gives, alpha 0 everywhere, or refuses and leaves
 // the image as it was. Pictures are kept below 2^18 pixels here, far
-// under the program's limits, so each run stays quick.
+// under the program's limits, so each run stays quick. Inputs of even
+// length get their chunk CRCs mended first, so mutations reach the
+// chunks' contents instead of stopping at the CRC check.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "engine/ImageServices.h"
 #include "plugins/SaveJPEG.h"
@@ -34,6 +38,19 @@ const char* FilePath() {
   return made ? g_path : nullptr;
 }
 
+// Rewrites the CRC of every whole chunk after the signature.
+void MendCrcs(std::vector<uint8_t>& file) {
+  size_t at = 8;
+  while (at + 12 <= file.size()) {
+    const uint32_t len = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
+                         uint32_t{file[at + 2]} << 8 | file[at + 3];
+    if (len > file.size() - at - 12) break;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + at + 4, len + 4));
+    for (int i = 0; i < 4; ++i) file[at + 8 + len + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    at += 12 + len;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -45,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FilePath() == nullptr) return 0;
   std::FILE* f = std::fopen(FilePath(), "wb");
   if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
+  std::vector<uint8_t> file(data, data + size);
+  if (size % 2 == 0) MendCrcs(file);
+  std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
   const std::u16string name = tw::FromNativePath(std::string(FilePath()));
 
