@@ -22,6 +22,7 @@
 #include <png.h>
 
 #include "engine/ImageServices.h"
+#include "engine/spLibShared.h"
 #include "platform/image_codec.h"
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
@@ -68,6 +69,7 @@ char g_folder[] = "/tmp/twcodecbenchXXXXXX";
 const std::string& Folder() {
   static const std::string path = [] {
     tw::spLibDraw::InstallImageServices();
+    tw::Shared().DDraw = std::make_shared<tw::platform::DirectDraw>();
     if (mkdtemp(g_folder) == nullptr) return std::string();
     std::atexit([] {
       std::error_code ec;

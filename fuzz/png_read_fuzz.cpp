@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "engine/ImageServices.h"
+#include "engine/spLibShared.h"
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
 
@@ -55,6 +56,7 @@ void MendCrcs(std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tw::spLibDraw::InstallImageServices();
+  tw::Shared().DDraw = std::make_shared<tw::platform::DirectDraw>();
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/ImageServices.h"
+#include "engine/spLibShared.h"
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
 
@@ -79,6 +80,7 @@ bool JpegSize(const char* path, uint32_t& w, uint32_t& h) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tw::spLibDraw::InstallImageServices();
+  tw::Shared().DDraw = std::make_shared<tw::platform::DirectDraw>();
   return 0;
 }
 

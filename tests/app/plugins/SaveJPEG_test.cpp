@@ -16,6 +16,7 @@
 
 #include "app/platform/codec_fixture.h"
 #include "engine/ImageServices.h"
+#include "engine/spLibShared.h"
 #include "platform/image_codec.h"
 #include "support/block_fixture.h"
 #include "support/test_seed.h"
@@ -96,6 +97,8 @@ class SaveJPEGTest : public ::testing::Test {
  protected:
   void SetUp() override {
     spLibDraw::InstallImageServices();
+    // Surfaces come from the windowed set-up's DirectDraw object.
+    Shared().DDraw = std::make_shared<platform::DirectDraw>();
     std::string tmpl = (fs::temp_directory_path() / "twsavejpegXXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
@@ -103,6 +106,7 @@ class SaveJPEGTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetImageCodec(&platform::LinkedImageCodec());
+    Shared().DDraw.reset();
     // No call ever changes the current folder.
     EXPECT_EQ(fs::current_path(), cwd_);
     std::error_code ec;
@@ -160,6 +164,22 @@ TEST_F(SaveJPEGTest, RefusedArgumentsGive1AndTouchNothing) {
   EXPECT_EQ(codec.calls, 0);
   EXPECT_EQ(Pixels(image), before);
   EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SaveJPEGTest, NoSurfaceGives1AndTouchesNothing) {
+  auto rng = test::TestRng(9);
+  CtwBBI image = RandomImage(rng, 5, 4);
+  const std::vector<uint32_t> before = Pixels(image);
+  const std::u16string png = Write("in.png", ValidPng(6, 6));
+  FakeCodec codec;
+  platform::SetImageCodec(&codec);
+  Shared().DDraw.reset();  // no DirectDraw object: no surface can be made
+  EXPECT_EQ(SaveJPEG::SaveToJPEG(image, Name("x.jpg"), 50), 1);
+  EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("x.png"), 50), 1);
+  EXPECT_EQ(SaveJPEG::ReadPNG(image, png), 1);
+  EXPECT_EQ(codec.calls, 0);
+  EXPECT_EQ(Pixels(image), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"in.png"});
 }
 
 TEST_F(SaveJPEGTest, TheCodecGetsTheSurfaceContextSizesNameAndValue) {
