@@ -3,6 +3,7 @@
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "tools/mdToolFill.h"
+#include "tools/mdTool_Exp1.h"
 #include "tools/mdToolPen.h"
 #include "tools/mdToolSelect.h"
 #include "util/ApiStrings.h"
@@ -45,15 +46,15 @@ constexpr BuiltIn kBuiltIns[] = {
     {22, u"境界線(内)", NoPhase<ApplyBorderInner>},
     {23, u"境界線(外)", NoPhase<ApplyBorderOuter>},
     {30, u"フォーク", nullptr},
-    {31, u"土星", nullptr},
-    {32, u"球", nullptr},
+    {31, u"土星", mdTool_Exp1::ApplySaturn},
+    {32, u"球", mdTool_Exp1::ApplySphere},
     {33, u"光線", nullptr},
-    {40, u"円柱", nullptr},
+    {40, u"円柱", mdTool_Exp1::ApplyCylinder},
     {41, u"閃光", nullptr},
     {42, u"ビーム", nullptr},
     {43, u"ピンチ", nullptr},
-    {50, u"コロナ", nullptr},
-    {51, u"粒子", nullptr},
+    {50, u"コロナ", mdTool_Exp1::ApplyCorona},
+    {51, u"粒子", mdTool_Exp1::ApplyParticles},
     {52, u"ブリング", nullptr},
     {53, u"モイラ", nullptr},
     {60, u"----p", NoPhase<ApplyPenP>},

@@ -66,4 +66,12 @@ float EffectScale(const BWork& document);
 // captioned with the tool's name. Any other phase only sets scale.
 void RunEffectStage(int32_t phase, BWork& document, int32_t& tool, CtwBBI*& work, float& scale);
 
+// The ring effects. Phase 0: a left-button mouse event (press, drag with
+// preview, release renders); any other phase draws the XOR outline.
+void ApplySaturn(BWork& document, int32_t& tool, int32_t phase);     // 31
+void ApplySphere(BWork& document, int32_t& tool, int32_t phase);     // 32
+void ApplyCylinder(BWork& document, int32_t& tool, int32_t phase);   // 40
+void ApplyCorona(BWork& document, int32_t& tool, int32_t phase);     // 50
+void ApplyParticles(BWork& document, int32_t& tool, int32_t phase);  // 51
+
 }  // namespace tw::mdTool_Exp1
