@@ -50,16 +50,19 @@ PictureBox::PictureBox(std::u16string name, PictureBox* parent, const int32_t* f
 }
 
 PictureBox::~PictureBox() {
+  ++changes_;
   if (siblings_ != nullptr) std::erase(*siblings_, this);
   for (PictureBox* c : children_) c->siblings_ = nullptr;
 }
 
 void PictureBox::Resized() {
+  ++changes_;
   dc_ = DeviceContext(pixels_.data(), width_, height_, width_);
   Fire([](const PictureBoxEvents& e) { return e.Resize; });
 }
 
 void PictureBox::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
+  if (left != left_ || top != top_) ++changes_;
   left_ = left;
   top_ = top;
   width = ClampSide(width);
@@ -78,6 +81,7 @@ void PictureBox::Move(int32_t left, int32_t top, int32_t width, int32_t height) 
 }
 
 void PictureBox::ZOrder(int32_t position) {
+  ++changes_;
   if (siblings_ == nullptr) return;
   std::erase(*siblings_, this);
   if (position == 1)
@@ -98,12 +102,14 @@ void PictureBox::SetBackColor(uint32_t c) {
 }
 
 void PictureBox::Cls() {
+  ++changes_;
   std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u | ResolveColor(back_color_));
   CurrentX = CurrentY = 0;
 }
 
 void PictureBox::Plot(int32_t x, int32_t y, uint32_t rgb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  ++changes_;
   uint32_t& p = pixels_[static_cast<size_t>(y) * width_ + x];
   if (DrawMode == kDrawXorPen)
     p ^= rgb & 0xFFFFFFu;

@@ -97,7 +97,10 @@ class PictureBox final : public Window, public TextCanvas {
   // that still fit, clears the rest to the back colour and raises Resize.
   void Move(int32_t left, int32_t top, int32_t width, int32_t height);
   bool Visible() const { return visible_; }
-  void SetVisible(bool visible) { visible_ = visible; }
+  void SetVisible(bool visible) {
+    if (visible != visible_) ++changes_;
+    visible_ = visible;
+  }
   // 0 brings the box to the front of its siblings, 1 sends it to the back.
   void ZOrder(int32_t position);
   // Place among the siblings: 0 is the back.
@@ -147,7 +150,16 @@ class PictureBox final : public Window, public TextCanvas {
   uint32_t Pixel(int32_t x, int32_t y) const;
   const uint32_t* Row(int32_t y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
   // A device context over the buffer, valid until the next resize.
-  DeviceContext& hDC() { return dc_; }
+  DeviceContext& hDC() {
+    ++changes_;
+    return dc_;
+  }
+  // Boxes inside this one, back first.
+  const std::vector<PictureBox*>& Children() const { return children_; }
+  // Grows whenever any picture box may have changed what it shows (a
+  // drawing, a lent device context, a move, a change of visibility or
+  // stacking): a window showing the boxes repaints when it differs.
+  static uint64_t Changes() { return changes_; }
 
   // ---- Pointer ----
   int32_t MousePointer() const { return pointer_; }
@@ -189,6 +201,7 @@ class PictureBox final : public Window, public TextCanvas {
   void Run(int64_t x, int64_t y, int32_t sx, int32_t sy, int64_t count, uint32_t rgb);
   void Resized();
 
+  static inline uint64_t changes_ = 0;
   std::u16string name_;
   PictureBox* parent_;
   const int32_t* origin_x_;

@@ -1,0 +1,167 @@
+// The main window's logic, without the toolkit: the program's start-up,
+// main loop and shutdown, the job registry's four jobs, the interface the
+// documents, tools and tool windows call (colours, tool, brush size,
+// message bits, caption, open-file test, plug-in loading), the document
+// slots with their activation order, and the full-screen and
+// single-document modes. The window itself is reached through
+// MainWindowHost; documents' file handling through DocumentFiles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/MainWindowPort.h"
+#include "image/CtwBBI.h"
+#include "shell/MainWindowHost.h"
+#include "util/CJobPlus.h"
+
+namespace tw {
+
+class CMaxwell;
+
+inline constexpr int32_t kDocumentSlots = 60;
+inline constexpr int32_t kItemWindowSlots = 60;
+// Client size of the main window after start-up and after full screen.
+inline constexpr int32_t kMainClientWidth = 1016;
+inline constexpr int32_t kMainClientHeight = 738;
+inline constexpr int32_t kMainClientHeightWindowed = 718;
+// Largest side of the first new document.
+inline constexpr int32_t kNewDocumentMaxSide = 4096;
+// Job message params of the label bar.
+inline constexpr int32_t kLabelClickParam = 200;
+inline constexpr int32_t kLabelPopupParam = 201;
+// File menu entries whose captions name the modes.
+inline constexpr int32_t kFileMenuFullScreen = 21;
+inline constexpr int32_t kFileMenuSDI = 22;
+
+class TheAppCore final : public MainWindowPort {
+ public:
+  // Hooks the dialogs, menus and tool-window issues fill; empty ones do
+  // nothing.
+  struct Hooks {
+    // The pop-up menu of label 0..2 at (x, y) of the client area.
+    std::function<void(int32_t label, bool pasteEnabled, bool trimEnabled)> ShowPopupMenu;
+    // The numeric-selection (tool 3) and line-tool (tool 13) dialogs.
+    std::function<void()> OpenNumericSelect, CloseNumericSelect;
+    std::function<void()> OpenLineTool, CloseLineTool;
+    // The animation palette: opened at start-up; asked before closing
+    // (true cancels), then unloaded.
+    std::function<void()> OpenAnimePalette;
+    std::function<bool()> AnimePaletteUnloadALT;
+    std::function<void()> UnloadAnimePalette;
+    // A new tool window object (nullptr when there are none yet).
+    std::function<std::unique_ptr<ItemWindow>()> NewItemWindow;
+    // The first command-line argument, made absolute ("" for none).
+    std::function<std::u16string()> CommandLine;
+    // Loads a file through a plug-in: 0 with a 24- or 32-bit result in
+    // image, 24 for a 24-bit result needing alpha, else an error.
+    std::function<int32_t(CtwBBI& image, std::u16string_view filename)> PluginRead;
+    // After every pass of the main loop.
+    std::function<void()> AfterPass;
+  };
+
+  TheAppCore(MainWindowHost& host, DocumentFiles& files);
+  ~TheAppCore() override;
+  TheAppCore(const TheAppCore&) = delete;
+  TheAppCore& operator=(const TheAppCore&) = delete;
+
+  Hooks hooks;
+
+  // The program's whole life: start-up, main loop, shutdown.
+  void Run();
+  void StartUp();
+  void MainLoop();
+  // One pass of the main loop; false when the loop ends.
+  bool Pass();
+  void ShutDown();
+
+  // The window's query-unload.
+  void QueryUnload(bool& Cancel);
+  // Files dropped on the window (file-system paths).
+  void DropFiles(const std::vector<std::u16string>& files);
+
+  // ---- Jobs ----
+  void Job_Coming(int32_t Index, int32_t param, int32_t msg);
+  void StartupJob(int32_t Index, int32_t param, int32_t msg);
+  void PollJob(int32_t Index, int32_t param, int32_t msg);
+  void ModeJob(int32_t Index, int32_t param, int32_t msg);
+  void MessageJob(int32_t Index, int32_t param, int32_t msg);
+  // The zoom one wheel step gives.
+  static int32_t WheelZoom(int32_t wheel, int32_t zoom);
+
+  // ---- Main-window interface ----
+  BWork* Act() override;
+  void SetActiveDocument(std::optional<int32_t> slot) override;
+  int32_t TestOpenDocuments(std::u16string_view filename) override;
+  int32_t LastDocumentX() override { return last_x_; }
+  int32_t LastDocumentY() override { return last_y_; }
+  void SetColor(int32_t color) override;
+  void SetBkColor(int32_t color) override;
+  void FlipFBColor() override;
+  void SetTool(int32_t tool) override;
+  void SetToolSize(int32_t size) override;
+  void SendItemMessage(int32_t bits) override { PendingItemMessages |= bits; }
+  void Busy(std::u16string_view text, bool clear) override;
+  void SendJobMessage(int32_t key, int32_t param, int32_t msg) override;
+  int32_t SPILoad(CtwBBI& image, std::u16string_view filename) override;
+  std::u16string SusieSupportedExt() override { return susieSupportedExt; }
+  bool FrmAnimePaletteExist() override { return frmAnimePaletteExist; }
+  void SetFrmAnimePaletteExist(bool loaded) override { frmAnimePaletteExist = loaded; }
+  CtwBBI* ToolImage() override { return tool_image_.get(); }
+  CtwBBI* ToolSizeImage() override { return tool_size_image_.get(); }
+  std::unique_ptr<CtwBBI> GetToolImage(int32_t tool, int32_t backColor);
+  std::unique_ptr<CtwBBI> GetToolSizeImage(int32_t size, int32_t backColor) override;
+  platform::PictureBoxForm& Form() override { return form_; }
+  int32_t ScaleWidth() override { return form_.ScaleWidth; }
+  int32_t ScaleHeight() override { return form_.ScaleHeight; }
+  int32_t ZoomLabelCount() override { return 6; }
+  std::u16string ZoomLabelCaption(int32_t index) override;
+  void SetZoomLabelBackColor(int32_t index, uint32_t toolkitColor) override;
+
+  // ---- Slots and modes ----
+  int32_t NewDocumentSlot();
+  void CloseDocumentSlot(std::optional<int32_t> slot = std::nullopt);
+  void SetFullScreen(bool on);
+  void SetSDI(bool on);
+  BWork* Slot(int32_t slot) const;
+  int32_t ActiveSlot() const { return active_slot_; }
+  int32_t ActivationCounter() const { return activation_counter_; }
+  int32_t OpenDocumentCount() const { return open_count_; }
+  ItemWindow* ItemWindowAt(int32_t key) const;
+
+  // ---- State shown on the tool bar ----
+  std::u16string lbcolor, lbtoolname, lbtoolsize;
+  // Window-order colours of the colour boxes.
+  int32_t PBoxSelectColor = 0, PBoxSelectBKColor = 0;
+  // Back colours of the zoom labels (toolkit colours).
+  std::array<uint32_t, 6> zoomLabelBack{};
+  std::array<std::u16string, 32> FileMenuCaption;
+
+  CJobPlus& Job() { return *job_; }
+  CMaxwell* Pump() const { return m_.get(); }
+  int32_t PendingItemMessages = 0;
+  bool frmAnimePaletteExist = false;
+  std::u16string susieSupportedExt;
+
+ private:
+  MainWindowHost& host_;
+  DocumentFiles& files_;
+  platform::PictureBoxForm form_;
+  std::unique_ptr<CJobPlus> job_;
+  std::unique_ptr<CMaxwell> m_;
+  std::unique_ptr<CtwBBI> tool_image_, tool_size_image_;
+  std::array<std::unique_ptr<BWork>, kDocumentSlots> slots_;
+  std::array<std::unique_ptr<ItemWindow>, kItemWindowSlots> items_;
+  int32_t active_slot_ = 0;
+  int32_t activation_counter_ = 0;
+  int32_t open_count_ = 0;
+  int32_t last_x_ = 0, last_y_ = 0;
+  bool shut_down_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,302 @@
+#include "shell/forms/TheAppForm.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QUrl>
+#include <vector>
+
+#include "platform/qt/qt_windows.h"
+#include "shell/TheAppCore.h"
+#include "util/fs_path.h"
+
+namespace tw {
+namespace {
+
+std::u16string ToU16(const QString& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+QString FromU16(std::u16string_view s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+void PaintBox(QPainter& p, const platform::PictureBox& box, int x, int y) {
+  if (!box.Visible()) return;
+  const int left = x + box.Left(), top = y + box.Top();
+  const QImage image(reinterpret_cast<const uchar*>(box.Row(0)), box.Width(), box.Height(),
+                     box.Width() * 4, QImage::Format_RGB32);
+  p.drawImage(left, top, image);
+  for (const platform::PictureBox* child : box.Children()) PaintBox(p, *child, left, top);
+}
+
+// The front-most visible box under (x, y), searching the children of a
+// box before the box itself.
+platform::PictureBox* Hit(const std::vector<platform::PictureBox*>& boxes, int x, int y, int& bx,
+                          int& by) {
+  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+    platform::PictureBox* b = *it;
+    if (!b->Visible()) continue;
+    const int lx = x - b->Left(), ly = y - b->Top();
+    if (lx < 0 || ly < 0 || lx >= b->Width() || ly >= b->Height()) continue;
+    if (platform::PictureBox* inner = Hit(b->Children(), lx, ly, bx, by)) return inner;
+    bx = lx;
+    by = ly;
+    return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- widget
+
+TheAppWidget::TheAppWidget() {
+  setObjectName(QStringLiteral("TheApp"));
+  setAcceptDrops(true);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
+  setPalette(pal);
+  setAutoFillBackground(false);
+}
+
+void TheAppWidget::Attach(platform::PictureBoxForm* boxes, TheAppCore* core) {
+  boxes_ = boxes;
+  core_ = core;
+  SyncForm();
+}
+
+void TheAppWidget::SyncForm() {
+  if (boxes_ == nullptr) return;
+  boxes_->ScaleWidth = width();
+  boxes_->ScaleHeight = height();
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  boxes_->ScreenX = origin.x();
+  boxes_->ScreenY = origin.y();
+}
+
+void TheAppWidget::RefreshIfChanged() {
+  if (platform::PictureBox::Changes() == painted_) return;
+  update();
+}
+
+void TheAppWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(0xAB, 0xAB, 0xAB));
+  painted_ = platform::PictureBox::Changes();
+  if (boxes_ == nullptr) return;
+  for (const platform::PictureBox* box : boxes_->TopLevel()) PaintBox(p, *box, 0, 0);
+}
+
+void TheAppWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  SyncForm();
+}
+
+void TheAppWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  SyncForm();
+}
+
+platform::PictureBox* TheAppWidget::BoxAt(int x, int y, int& bx, int& by) const {
+  if (boxes_ == nullptr) return nullptr;
+  return Hit(boxes_->TopLevel(), x, y, bx, by);
+}
+
+void TheAppWidget::Origin(const platform::PictureBox* box, int& x, int& y) const {
+  x = y = 0;
+  for (const platform::PictureBox* b = box; b != nullptr; b = b->Parent()) {
+    x += b->Left();
+    y += b->Top();
+  }
+}
+
+void TheAppWidget::mousePressEvent(QMouseEvent* event) {
+  const int16_t button = platform::ToolkitButtons(event->button());
+  if (button == 0) return;
+  const QPoint pos = event->position().toPoint();
+  int bx = 0, by = 0;
+  platform::PictureBox* box = captured_ != nullptr ? captured_ : BoxAt(pos.x(), pos.y(), bx, by);
+  if (box == nullptr) return;
+  if (captured_ == nullptr) captured_ = box;
+  int ox, oy;
+  Origin(box, ox, oy);
+  box->FireMouseDown(button, platform::ToolkitShift(event->modifiers()),
+                     static_cast<float>(pos.x() - ox), static_cast<float>(pos.y() - oy));
+  RefreshIfChanged();
+}
+
+void TheAppWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  int bx = 0, by = 0;
+  platform::PictureBox* box = captured_ != nullptr ? captured_ : BoxAt(pos.x(), pos.y(), bx, by);
+  if (box == nullptr) return;
+  int ox, oy;
+  Origin(box, ox, oy);
+  box->FireMouseMove(platform::ToolkitButtons(event->buttons()),
+                     platform::ToolkitShift(event->modifiers()), static_cast<float>(pos.x() - ox),
+                     static_cast<float>(pos.y() - oy));
+  RefreshIfChanged();
+}
+
+void TheAppWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const int16_t button = platform::ToolkitButtons(event->button());
+  const QPoint pos = event->position().toPoint();
+  platform::PictureBox* box = captured_;
+  int bx = 0, by = 0;
+  if (box == nullptr) box = BoxAt(pos.x(), pos.y(), bx, by);
+  if (event->buttons() == Qt::NoButton) captured_ = nullptr;
+  if (box == nullptr || button == 0) return;
+  int ox, oy;
+  Origin(box, ox, oy);
+  box->FireMouseUp(button, platform::ToolkitShift(event->modifiers()),
+                   static_cast<float>(pos.x() - ox), static_cast<float>(pos.y() - oy));
+  box->FireClick();
+  RefreshIfChanged();
+}
+
+void TheAppWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TheAppWidget::dropEvent(QDropEvent* event) {
+  std::vector<std::u16string> files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QFileInfo info(url.toLocalFile());
+    if (!info.isFile()) continue;
+    files.push_back(FromNativePath(info.absoluteFilePath().toStdString()));
+  }
+  event->acceptProposedAction();
+  if (core_ != nullptr && !files.empty()) core_->DropFiles(files);
+}
+
+// ---------------------------------------------------------------- form
+
+// The close request reaches the main window's logic first; a close it
+// lets through goes on to the frame pump, which cancels it and ends the
+// loop.
+class TheAppForm::CloseFilter final : public QObject {
+ public:
+  CloseFilter(QWidget* w, TheAppCore** core) : widget_(w), core_(core) { w->installEventFilter(this); }
+  ~CloseFilter() override {
+    if (widget_) widget_->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != widget_.data() || event->type() != QEvent::Close || *core_ == nullptr) return false;
+    bool cancel = false;
+    (*core_)->QueryUnload(cancel);
+    if (!cancel) return false;
+    event->ignore();
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+  TheAppCore** core_;
+};
+
+// The pump's form, with the close filter installed after the pump's own
+// so that it runs first.
+class TheAppForm::Events final : public platform::EventForm {
+ public:
+  Events(QWidget* w, TheAppCore** core) : inner_(w), widget_(w), core_(core) {}
+  platform::Form& AsForm() override { return inner_.AsForm(); }
+  platform::HostForm& Host() override { return inner_.Host(); }
+  void Load() override { inner_.Load(); }
+  void Show() override { inner_.Show(); }
+  void RequestUnload() override { inner_.RequestUnload(); }
+  void SetEventSink(platform::FormEventSink* sink) override {
+    close_.reset();
+    inner_.SetEventSink(sink);
+    if (widget_) close_ = std::make_unique<CloseFilter>(widget_, core_);
+  }
+  void SetPictureEventSink(platform::FormEventSink* sink) override {
+    inner_.SetPictureEventSink(sink);
+  }
+
+ private:
+  platform::QtEventForm inner_;
+  QPointer<QWidget> widget_;
+  TheAppCore** core_;
+  std::unique_ptr<CloseFilter> close_;
+};
+
+TheAppForm::TheAppForm() : widget_(std::make_unique<TheAppWidget>()) {
+  events_ = std::make_unique<Events>(widget_.get(), &core_);
+}
+
+TheAppForm::~TheAppForm() {
+  events_.reset();
+  widget_.reset();
+}
+
+void TheAppForm::Attach(TheAppCore* core) {
+  core_ = core;
+  widget_->Attach(core != nullptr ? &core->Form() : nullptr, core);
+}
+
+platform::EventForm& TheAppForm::EventForm() { return *events_; }
+
+std::u16string TheAppForm::Caption() { return ToU16(widget_->windowTitle()); }
+
+void TheAppForm::SetCaption(std::u16string_view caption) { widget_->setWindowTitle(FromU16(caption)); }
+
+platform::WindowState TheAppForm::State() {
+  if (widget_->isMaximized()) return platform::WindowState::Maximized;
+  if (widget_->isMinimized()) return platform::WindowState::Minimized;
+  return platform::WindowState::Normal;
+}
+
+void TheAppForm::SetState(platform::WindowState state) {
+  Qt::WindowStates s = widget_->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized);
+  if (state == platform::WindowState::Maximized) s |= Qt::WindowMaximized;
+  if (state == platform::WindowState::Minimized) s |= Qt::WindowMinimized;
+  widget_->setWindowState(s);
+}
+
+void TheAppForm::SetupForm(int32_t left, int32_t top, int32_t clientW, int32_t clientH,
+                           int32_t fontSize, std::u16string_view fontName) {
+  QFont font(platform::QtFamily(fontName));
+  font.setPointSize(fontSize);
+  widget_->setFont(font);
+  widget_->move(left, top);
+  widget_->resize(clientW, clientH);
+}
+
+void TheAppForm::SetFrameless(bool frameless) {
+  const bool visible = widget_->isVisible();
+  widget_->setWindowFlag(Qt::FramelessWindowHint, frameless);
+  if (frameless) {
+    if (QScreen* screen = widget_->screen()) widget_->setGeometry(screen->geometry());
+  }
+  if (visible) widget_->show();
+}
+
+void TheAppForm::CreateClipPictureBox() {
+  if (widget_->findChild<QWidget*>(QStringLiteral("ClipPictureBox1")) != nullptr) return;
+  auto* box = new QWidget(widget_.get());
+  box->setObjectName(QStringLiteral("ClipPictureBox1"));
+  box->hide();
+}
+
+void TheAppForm::ProcessEvents() { QCoreApplication::processEvents(); }
+
+bool TheAppForm::ClipboardHasBitmap() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && data->hasImage();
+}
+
+}  // namespace tw

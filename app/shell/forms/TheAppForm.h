@@ -1,0 +1,79 @@
+// The main window as a Qt widget: it shows the picture boxes of the
+// documents and tool windows, hands mouse events to the box under the
+// pointer (the box pressed keeps them until the release), passes a close
+// request to the main window's logic before the frame pump sees it, and
+// turns dropped local files into file names. Everything else is the
+// logic's (TheAppCore).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "platform/picture_box.h"
+#include "platform/qt/qt_event_form.h"
+#include "shell/MainWindowHost.h"
+
+namespace tw {
+
+class TheAppCore;
+
+class TheAppWidget final : public QWidget {
+ public:
+  TheAppWidget();
+  // The boxes shown and the logic told of closes and drops (not owned).
+  void Attach(platform::PictureBoxForm* boxes, TheAppCore* core);
+  // Repaints when any picture box changed since the last paint.
+  void RefreshIfChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void SyncForm();
+  platform::PictureBox* BoxAt(int x, int y, int& bx, int& by) const;
+  void Origin(const platform::PictureBox* box, int& x, int& y) const;
+
+  platform::PictureBoxForm* boxes_ = nullptr;
+  TheAppCore* core_ = nullptr;
+  platform::PictureBox* captured_ = nullptr;
+  uint64_t painted_ = ~uint64_t{0};
+};
+
+// The window for TheAppCore.
+class TheAppForm final : public MainWindowHost {
+ public:
+  TheAppForm();
+  ~TheAppForm() override;
+  void Attach(TheAppCore* core);
+  TheAppWidget& Widget() { return *widget_; }
+
+  platform::EventForm& EventForm() override;
+  std::u16string Caption() override;
+  void SetCaption(std::u16string_view caption) override;
+  platform::WindowState State() override;
+  void SetState(platform::WindowState state) override;
+  void SetupForm(int32_t left, int32_t top, int32_t clientW, int32_t clientH, int32_t fontSize,
+                 std::u16string_view fontName) override;
+  void SetFrameless(bool frameless) override;
+  void CreateClipPictureBox() override;
+  void ProcessEvents() override;
+  bool ClipboardHasBitmap() override;
+
+ private:
+  class Events;
+  class CloseFilter;
+  std::unique_ptr<TheAppWidget> widget_;
+  std::unique_ptr<Events> events_;
+  TheAppCore* core_ = nullptr;
+};
+
+}  // namespace tw

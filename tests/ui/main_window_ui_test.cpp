@@ -1,0 +1,214 @@
+// The real program under an X server (CTest runs this under xvfb-run):
+// started on a fixture picture as `./run.sh fixture.png` starts it, its
+// window must show the fixture's pixels at 100 %, and a stroke of mouse
+// events synthesized through the X test extension must change exactly the
+// stroke's pixels. Screenshots are saved in the build folder.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "documents/AppConfig.h"
+#include "shell/mdCF.h"
+#include "tools/mdTool.h"
+
+// Last: the X headers define short macros (Status, None, Bool).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFixtureW = 48;
+constexpr int kFixtureH = 36;
+// The pencil draws one pixel wide in the foreground colour.
+constexpr int kPencilTool = 11;
+
+uint32_t FixturePixel(int x, int y) {
+  return (static_cast<uint32_t>(40 + x * 4) << 16) | (static_cast<uint32_t>(30 + y * 6) << 8) |
+         static_cast<uint32_t>((x * 7 + y * 13) & 0xFF);
+}
+
+struct Screen {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;  // 0xRRGGBB
+  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+std::optional<Screen> Grab(Display* d) {
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes a{};
+  XGetWindowAttributes(d, root, &a);
+  XImage* im = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+  if (im == nullptr) return std::nullopt;
+  Screen s;
+  s.w = a.width;
+  s.h = a.height;
+  s.px.resize(static_cast<size_t>(s.w) * s.h);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y) * s.w + x] = XGetPixel(im, x, y) & 0xFFFFFF;
+  XDestroyImage(im);
+  return s;
+}
+
+void Save(const Screen& s, const fs::path& path) {
+  QImage image(s.w, s.h, QImage::Format_RGB32);
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) image.setPixel(x, y, 0xFF000000u | s.At(x, y));
+  image.save(QString::fromStdString(path.string()));
+}
+
+// Top-left corner on the screen where every fixture pixel is shown.
+std::optional<std::pair<int, int>> FindFixture(const Screen& s) {
+  const uint32_t first = FixturePixel(0, 0);
+  for (int y = 0; y + kFixtureH <= s.h; ++y)
+    for (int x = 0; x + kFixtureW <= s.w; ++x) {
+      if (s.At(x, y) != first) continue;
+      bool all = true;
+      for (int j = 0; j < kFixtureH && all; ++j)
+        for (int i = 0; i < kFixtureW && all; ++i) all = s.At(x + i, y + j) == FixturePixel(i, j);
+      if (all) return std::make_pair(x, y);
+    }
+  return std::nullopt;
+}
+
+// The X test extension, opened at run time (no development header).
+struct XTest {
+  using Motion = int (*)(Display*, int, int, int, unsigned long);
+  using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
+  void* lib = dlopen("libXtst.so.6", RTLD_NOW);
+  Motion motion = lib ? reinterpret_cast<Motion>(dlsym(lib, "XTestFakeMotionEvent")) : nullptr;
+  Button button = lib ? reinterpret_cast<Button>(dlsym(lib, "XTestFakeButtonEvent")) : nullptr;
+  ~XTest() {
+    if (lib) dlclose(lib);
+  }
+  bool ok() const { return motion && button; }
+};
+
+class MainWindowUi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
+    // The program and its library in a folder of their own, so that its
+    // settings file is the test's.
+    run_ = fs::path(TW_UI_BUILD_DIR) / "ui_run";
+    fs::remove_all(run_);
+    fs::create_directories(run_);
+    fs::copy_file(TW_UI_PROGRAM, run_ / "tintwick");
+    fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", run_ / "libtolvo.so");
+    fixture_ = run_ / "fixture.png";
+    QImage image(kFixtureW, kFixtureH, QImage::Format_RGB32);
+    for (int y = 0; y < kFixtureH; ++y)
+      for (int x = 0; x < kFixtureW; ++x) image.setPixel(x, y, 0xFF000000u | FixturePixel(x, y));
+    ASSERT_TRUE(image.save(QString::fromStdString(fixture_.string())));
+    tw::AppConfigRecord config;
+    tw::SetDefaultConfig(config);
+    config.Tool = kPencilTool;
+    config.ToolSize = 1;
+    config.Color = 0x000000;
+    config.SDI = true;
+    for (auto& item : config.Items) item.Visible = false;
+    ASSERT_TRUE(tw::WriteConfig(config, (run_ / "config.fig").string()));
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  void Start() {
+    const std::string program = (run_ / "tintwick").string(), file = fixture_.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  }
+  // Waits for the fixture to appear; the screen when it did.
+  std::optional<std::pair<int, int>> WaitForFixture(Screen& shot) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (auto s = Grab(display_)) {
+        shot = *s;
+        if (auto at = FindFixture(shot)) return at;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return std::nullopt;
+  }
+
+  Display* display_ = nullptr;
+  fs::path run_, fixture_;
+  pid_t pid_ = 0;
+};
+
+TEST_F(MainWindowUi, ShowsTheFixtureAtFullSize) {
+  Start();
+  Screen before;
+  const auto at = WaitForFixture(before);
+  Save(before, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_start.png");
+  ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
+}
+
+TEST_F(MainWindowUi, APencilStrokeChangesExactlyItsPixels) {
+  tw::mdTool::InitToolTable();
+  if (tw::mdTool::ProcedureOf(kPencilTool) == nullptr) GTEST_SKIP() << "the pencil tool is not built yet";
+  Start();
+  Screen before;
+  const auto at = WaitForFixture(before);
+  ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
+  const auto [fx, fy] = *at;
+
+  XTest xt;
+  if (!xt.ok()) GTEST_SKIP() << "no X test extension";
+  // A horizontal stroke along row 10 from column 5 to column 30.
+  const int row = 10, from = 5, to = 30;
+  const int screen = DefaultScreen(display_);
+  xt.motion(display_, screen, fx + from, fy + row, 0);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  xt.button(display_, 1, True, 0);
+  XSync(display_, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int x = from + 1; x <= to; ++x) {
+    xt.motion(display_, screen, fx + x, fy + row, 0);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  xt.button(display_, 1, False, 0);
+  XSync(display_, False);
+  // The stroke shows once the program has painted it.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  Screen after;
+  int changed = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (auto s = Grab(display_)) after = *s;
+    changed = 0;
+    for (int x = from; x <= to; ++x) changed += after.At(fx + x, fy + row) == 0 ? 1 : 0;
+    if (changed == to - from + 1) break;
+  }
+  Save(after, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_stroke.png");
+  for (int y = 0; y < kFixtureH; ++y)
+    for (int x = 0; x < kFixtureW; ++x) {
+      const bool on_stroke = y == row && x >= from && x <= to;
+      const uint32_t want = on_stroke ? 0x000000u : FixturePixel(x, y);
+      ASSERT_EQ(after.At(fx + x, fy + y), want) << "image pixel " << x << "," << y;
+    }
+}
+
+}  // namespace
