@@ -382,29 +382,24 @@ int32_t TheAppCore::TestOpenDocuments(std::u16string_view filename) {
 
 int32_t TheAppCore::SPILoad(CtwBBI& image, std::u16string_view filename) {
   if (!hooks.PluginRead) return 1;
-  CtwBBI decoded;
-  // An empty result stands for "not 24 or 32 bits".
-  decoded.CreateBBI(1, 1, 0);
-  const int32_t before = decoded.GetBBIPict();
+  // Decoded aside: the image changes only when a picture came.
+  std::unique_ptr<CtwBBI> decoded;
   int32_t result = 1;
   try {
     result = hooks.PluginRead(decoded, filename);
   } catch (...) {
     return 1;
   }
-  if (result != 0 && result != 24) return 1;
-  if (decoded.Width() <= 1 && decoded.Height() <= 1 && decoded.GetBBIPict() == before &&
-      decoded.dwGetPixel(0, 0) == 0)
-    return 1;
+  if ((result != 0 && result != 24) || !decoded) return 1;
   if (result == 24) {
-    for (int32_t y = 0; y < decoded.Height(); ++y)
-      for (int32_t x = 0; x < decoded.Width(); ++x) {
+    for (int32_t y = 0; y < decoded->Height(); ++y)
+      for (int32_t x = 0; x < decoded->Width(); ++x) {
         uint8_t r, g, b, a;
-        decoded.GetPixel(x, y, r, g, b, a);
-        decoded.SetPixel(x, y, r, g, b, 255);
+        decoded->GetPixel(x, y, r, g, b, a);
+        decoded->SetPixel(x, y, r, g, b, 255);
       }
   }
-  image.CreateBBICopy(decoded);
+  image.CreateBBICopy(*decoded);
   return 0;
 }
 

@@ -58,9 +58,10 @@ class TheAppCore final : public MainWindowPort {
     std::function<std::unique_ptr<ItemWindow>()> NewItemWindow;
     // The first command-line argument, made absolute ("" for none).
     std::function<std::u16string()> CommandLine;
-    // Loads a file through a plug-in: 0 with a 24- or 32-bit result in
-    // image, 24 for a 24-bit result needing alpha, else an error.
-    std::function<int32_t(CtwBBI& image, std::u16string_view filename)> PluginRead;
+    // Decodes a file through the plug-in that takes it: 0 with a new
+    // 24- or 32-bit image in image (none for a picture of another depth),
+    // 24 for a 24-bit image still without alpha, else an error number.
+    std::function<int32_t(std::unique_ptr<CtwBBI>& image, std::u16string_view filename)> PluginRead;
     // After every pass of the main loop.
     std::function<void()> AfterPass;
   };
