@@ -16,6 +16,7 @@
 #include "shell/forms/TheAppForm.h"
 #include "util/error.h"
 #include "util/fs_path.h"
+#include "util/tolvo_binding.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   tw::platform::QtInputFilter input;
   int status = 0;
   try {
+    std::printf("Tintwick: raster library bound, CPU level %d\n", tw::Tolvo().GetCpuID());
+    std::fflush(stdout);
     tw::TheAppForm form;
     tw::BasicDocumentFiles files;
     tw::TheAppCore core(form, files);
