@@ -100,6 +100,37 @@ struct XTest {
   bool ok() const { return motion && button; }
 };
 
+// The top-level window whose name ends in "Tintwick", or 0.
+Window FindMainWindow(Display* d) {
+  Window root_back = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) {
+    char* name = nullptr;
+    if (XFetchName(d, children[i], &name) && name != nullptr) {
+      const std::string title = name;
+      if (title.size() >= 8 && title.compare(title.size() - 8, 8, "Tintwick") == 0) found = children[i];
+      XFree(name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Asks the window to close as a window manager's close button does.
+void SendClose(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
+}
+
 class MainWindowUi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,6 +193,35 @@ TEST_F(MainWindowUi, ShowsTheFixtureAtFullSize) {
   const auto at = WaitForFixture(before);
   Save(before, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_start.png");
   ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
+}
+
+TEST_F(MainWindowUi, ClosingTheWindowEndsTheProgramAndSavesTheSettings) {
+  Start();
+  Screen shot;
+  ASSERT_TRUE(WaitForFixture(shot).has_value());
+  const Window w = FindMainWindow(display_);
+  ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
+  fs::remove(run_ / "config.fig");
+  SendClose(display_, w);
+  int status = 0;
+  pid_t done = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (done == 0 && std::chrono::steady_clock::now() < end) {
+    done = waitpid(pid_, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(done, pid_) << "the program did not end";
+  pid_ = 0;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(run_ / "config.fig", std::ios::binary);
+  ASSERT_TRUE(in.good()) << "settings written at shutdown";
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto config = tw::DecodeConfig(bytes);
+  ASSERT_TRUE(config.has_value());
+  EXPECT_EQ(config->Tool, kPencilTool);
+  EXPECT_EQ(config->NewSize.Width, kFixtureW) << "the closed document's size";
+  EXPECT_EQ(config->NewSize.Height, kFixtureH);
 }
 
 TEST_F(MainWindowUi, APencilStrokeChangesExactlyItsPixels) {
