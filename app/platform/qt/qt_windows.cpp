@@ -229,13 +229,24 @@ double QtDesktop::ScreenHeightTwips() {
   return s ? s->geometry().height() * kTwipsPerPixel : 0;
 }
 
+// Asking the display server for the pointer is a round trip; the main
+// loop asks on every pass (about 1000 times a second), so an answer is
+// kept for a few milliseconds, well under one frame.
+constexpr qint64 kCursorPosKeptMs = 8;
+
 void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
-  const QPoint p = QCursor::pos();
-  x = p.x();
-  y = p.y();
+  if (!cursor_clock_.isValid() || cursor_clock_.elapsed() >= kCursorPosKeptMs) {
+    cursor_ = QCursor::pos();
+    cursor_clock_.start();
+  }
+  x = cursor_.x();
+  y = cursor_.y();
 }
 
-void QtDesktop::SetCursorPos(int32_t x, int32_t y) { QCursor::setPos(x, y); }
+void QtDesktop::SetCursorPos(int32_t x, int32_t y) {
+  QCursor::setPos(x, y);
+  cursor_clock_.invalidate();
+}
 
 void QtDesktop::ProcessEvents() { QCoreApplication::processEvents(); }
 

@@ -3,7 +3,9 @@
 // image.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
+#include <QPoint>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -107,6 +109,10 @@ class QtDesktop final : public Desktop {
   void CursorPos(int32_t& x, int32_t& y) override;
   void SetCursorPos(int32_t x, int32_t y) override;
   void ProcessEvents() override;
+
+ private:
+  QPoint cursor_;
+  QElapsedTimer cursor_clock_;
 };
 
 // Text drawn on an image (a picture box's buffer).
