@@ -172,14 +172,18 @@ void TheAppWidget::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TheAppWidget::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  Dropped(event->mimeData()->urls());
+}
+
+void TheAppWidget::Dropped(const QList<QUrl>& urls) {
   std::vector<std::u16string> files;
-  for (const QUrl& url : event->mimeData()->urls()) {
+  for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;
     const QFileInfo info(url.toLocalFile());
     if (!info.isFile()) continue;
     files.push_back(FromNativePath(info.absoluteFilePath().toStdString()));
   }
-  event->acceptProposedAction();
   if (core_ != nullptr && !files.empty()) core_->DropFiles(files);
 }
 

@@ -6,7 +6,9 @@
 // logic's (TheAppCore).
 #pragma once
 
+#include <QList>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -26,6 +28,8 @@ class TheAppWidget final : public QWidget {
   void Attach(platform::PictureBoxForm* boxes, TheAppCore* core);
   // Repaints when any picture box changed since the last paint.
   void RefreshIfChanged();
+  // What a drop hands the logic: the local regular files among the URLs.
+  void Dropped(const QList<QUrl>& urls);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
