@@ -18,6 +18,7 @@
 #include "shell/mdCF.h"
 #include "tools/mdTool.h"
 #include "util/ApiMath.h"
+#include "util/CProjectLog.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 
@@ -80,6 +81,7 @@ void TheAppCore::Run() {
 
 void TheAppCore::StartUp() {
   if (spLib* lib = spLibShared()) lib->init(true);
+  ProjectLog();
   job_ = std::make_unique<CJobPlus>();
   job_->Coming.Connect([this](int32_t i, int32_t p, int32_t m) { Job_Coming(i, p, m); });
   m_ = std::make_unique<CMaxwell>();
@@ -118,6 +120,13 @@ void TheAppCore::StartUp() {
     items_[i]->Show();
   }
   if (AppConfig.AnimePaletteOpen && hooks.OpenAnimePalette) hooks.OpenAnimePalette();
+}
+
+void TheAppCore::ProjectLog() {
+  // Applies only where the program's own project file lies beside it.
+  std::u16string project = u"tintwick" + std::u16string(kProjectLogWords.extension), command;
+  CProjectLog log;
+  log.CreateProjectLog(project, command);
 }
 
 bool TheAppCore::Pass() {

@@ -80,6 +80,8 @@ class TheAppCore final : public MainWindowPort {
   // One pass of the main loop; false when the loop ends.
   bool Pass();
   void ShutDown();
+  // The development project's change log.
+  void ProjectLog();
 
   // The window's query-unload.
   void QueryUnload(bool& Cancel);
