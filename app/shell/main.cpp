@@ -2,6 +2,7 @@
 // main window, whose logic runs the program's whole life.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,15 @@
 #include "util/tolvo_binding.h"
 
 namespace {
+
+// Set while the main loop runs. A library that ends the process from
+// inside the loop (the toolkit does when the display connection breaks)
+// must not run the static objects' destructors under live callers: the
+// exit handler, registered once everything has started, ends at once.
+bool g_looping = false;
+void EndWithoutTeardown() {
+  if (g_looping) std::_Exit(1);
+}
 
 // The first argument as an absolute file-system name, "" for none.
 std::u16string CommandFile(int argc, char** argv) {
@@ -47,8 +57,14 @@ int main(int argc, char** argv) {
     form.Attach(&core);
     const std::u16string command = CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
-    core.hooks.AfterPass = [&form] { form.Widget().RefreshIfChanged(); };
+    bool registered = false;
+    core.hooks.AfterPass = [&form, &registered] {
+      if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
+      form.Widget().RefreshIfChanged();
+    };
+    g_looping = true;
     core.Run();
+    g_looping = false;
     form.Attach(nullptr);
   } catch (const tw::Error& e) {
     std::fprintf(stderr, "Tintwick: %s\n", e.what());
@@ -56,6 +72,7 @@ int main(int argc, char** argv) {
   } catch (const tw::platform::ProgramEndRequested& end) {
     status = end.exitCode;
   }
+  g_looping = false;
   tw::platform::SetPictureLoader(nullptr);
   return status;
 }
