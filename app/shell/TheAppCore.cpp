@@ -17,6 +17,7 @@
 #include "platform/program_end.h"
 #include "shell/mdCF.h"
 #include "tools/mdTool.h"
+#include "tools/mdToolBrush.h"
 #include "util/ApiMath.h"
 #include "util/CProjectLog.h"
 #include "util/fs_path.h"
@@ -348,6 +349,7 @@ void TheAppCore::SetToolSize(int32_t size) {
   const std::string n = std::to_string(size);
   lbtoolsize.assign(n.begin(), n.end());
   lbtoolsize += u"pt";
+  mdTool::BuildBrushShape();
 }
 
 std::unique_ptr<CtwBBI> TheAppCore::GetToolImage(int32_t tool, int32_t backColor) {
