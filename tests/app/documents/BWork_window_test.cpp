@@ -219,7 +219,9 @@ TEST_F(DocumentWindow, CloseBoxAnswers) {
     EXPECT_FALSE(d.ct.ContainerHide);
     EXPECT_EQ(d.ct.Container->Visible(), !c.closed);
     EXPECT_EQ(app.jobs.size(), c.closed ? 1u : 0u);
-    if (c.closed) EXPECT_EQ(app.jobs[0], (test::FakeMainWindow::JobMessage{4, 100, 5}));
+    if (c.closed) {
+      EXPECT_EQ(app.jobs[0], (test::FakeMainWindow::JobMessage{4, 100, 5}));
+    }
     // The close box does not record the size for the next document.
     EXPECT_EQ(AppConfig.NewSize.Width, 0);
   }
