@@ -11,7 +11,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -296,6 +298,25 @@ TEST_F(DocumentFiles, PngAndJpegSavesReopen) {
   ASSERT_GE(head.size(), 2u);
   EXPECT_EQ(head[0], 0xFF);
   EXPECT_EQ(head[1], 0xD8);
+}
+
+TEST_F(DocumentFiles, JpegReopensCloseToTheColours) {
+  New(doc, 32, 32);
+  Paint(doc, [](int32_t x, int32_t y) { return uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x80; });
+  ask.inputs = {u"96"};
+  ASSERT_FALSE(SaveAs(doc, "smooth.jpg"));
+  BWork back;
+  ASSERT_FALSE(back.Dialog.LoadDocument(Name("smooth.jpg")));
+  ASSERT_EQ(back.b.Width(), 32);
+  int worst = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x)
+      for (int shift : {0, 8, 16}) {
+        const int a = (doc.b.dwGetPixel(x, y) >> shift) & 0xFF;
+        const int b = (back.b.dwGetPixel(x, y) >> shift) & 0xFF;
+        worst = std::max(worst, std::abs(a - b));
+      }
+  EXPECT_LE(worst, 12);
 }
 
 TEST_F(DocumentFiles, PngFromTheCodecReadsAs24Bit) {
