@@ -90,6 +90,7 @@ BWork::BWork() {
   History.SetHistoryMaxCount(10);
   slots_.clear();
   slots_.resize(static_cast<size_t>(History.HistoryMaxCount()));
+  BindDialog();
   ct.Connect(TheApp().Form());
   client_ = ct.Client;
   if (client_ != nullptr) {
@@ -105,6 +106,7 @@ BWork::BWork() {
 BWork::~BWork() {
   if (client_ != nullptr && ct.Client == client_) client_->RemoveListener(client_listener_);
   client_ = nullptr;
+  Dialog.Release();
   History.HistoryOperate = nullptr;
   ct.UnConnect();
 }

@@ -1,7 +1,7 @@
 // One open image document: its image, its window frame, its zoom and view
 // offset, the mouse stroke in progress, its undo list and the undo storage
-// that keeps the pixels of each step. The file controller and the load,
-// save and backup handlers join it elsewhere.
+// that keeps the pixels of each step, and its file controller with the
+// load, save and backup handlers.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "documents/CHistory.h"
 #include "documents/ToolContainer.h"
+#include "documents/howDialog.h"
 #include "image/CtwBBI.h"
 #include "util/CRect.h"
 
@@ -79,12 +80,33 @@ class BWork {
   int32_t mT = 0;
   // Mouse phase: 0 idle, 1 press, 2.. drag, negative at the release.
   int32_t mL = 0;
+  howDialog Dialog;
   CHistory History;
+
+  // ---- Window ----
+  // Sizes and places the frame, then activates the document.
+  void Show();
+  // Close request at shutdown: False when the user cancelled.
+  bool Hide();
+  // The frame's flags, once a frame.
+  void Poll();
 
   // ---- Activation ----
   void Active();
   void DisActive();
   bool IsActive() const { return is_active_; }
+
+  // ---- Backups ----
+  // "MyDocument" as FolderName means the user's documents folder. True
+  // when a file was written; an existing file is never replaced without
+  // the user's word.
+  bool CreateBackup(bool ShowInputBox, const std::u16string& FolderName);
+  // A 32-bit bitmap whose alpha keys out the colour of pixel (0, 0).
+  bool CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName);
+  // The bitmap depth a save or backup of the image takes: 1, 8, 24 or 32.
+  int32_t BitmapDepth();
+  // The image as last created, loaded or saved.
+  const CtwBBI& SavedImage() const { return saved_image_; }
 
   // ---- View and repaint ----
   void SetupWork();
@@ -140,6 +162,18 @@ class BWork {
   void MapMouseToImage(float X, float Y);
   void LeftAction();
 
+  // Handlers of the file controller.
+  void BindDialog();
+  void DialogALTTest(bool& ALT);
+  void DialogALTClear();
+  void DialogInitData();
+  void DialogRename();
+  void DialogLoadDataTest(const std::u16string& Filename, bool& ResultFail);
+  void DialogSaveDataTest(const std::u16string& Filename, bool& ResultFail);
+  void DialogSaveNameTest(const std::u16string& Filename, bool& ResultFail);
+  bool SaveWithAlphaWarning();
+  bool AlphaToKeep();
+
   int32_t GetClientWidth() const;
   int32_t GetClientHeight() const;
   double GetScrollRangeX() const;
@@ -160,6 +194,7 @@ class BWork {
   CtwBBI base_image_;
   int64_t slot_serial_ = 0;
   CtwBBI reduced_view_;
+  CtwBBI saved_image_;
   float pan_cx_ = 0, pan_cy_ = 0, pan_mouse_x_ = 0, pan_mouse_y_ = 0;
 };
 

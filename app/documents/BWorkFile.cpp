@@ -1,0 +1,453 @@
+// The document's window lifecycle (placement, closing, the frame's flags)
+// and what it does for its file controller: the dialog texts, the
+// changed-test, the new image, loading through three readers, writing by
+// extension, and the two backup writers.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "documents/AppConfig.h"
+#include "documents/BWork.h"
+#include "documents/MainWindowPort.h"
+#include "image/BlockCheck.h"
+#include "image/CtwBBIBase.h"
+#include "image/CtwBBIFunction.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "platform/random_source.h"
+#include "plugins/SaveJPEG.h"
+#include "util/ApiDialogs.h"
+#include "util/ApiFolders.h"
+#include "util/ApiPaths.h"
+#include "util/ApiStrings.h"
+#include "util/ApiTime.h"
+#include "util/CApi.h"
+#include "util/fs_path.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kFrameGrey = 0xC0C0C0;
+constexpr uint32_t kTitleWhite = 0xFFFFFF;
+// Backup names tried in one folder.
+constexpr int32_t kBackupNames = 10000;
+
+constexpr std::u16string_view kWriteFailed =
+    u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。";
+
+bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
+
+int32_t Round(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+}
+
+std::u16string Upper(std::u16string s) {
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  return s;
+}
+
+std::u16string Decimal(int64_t v) {
+  const std::string s = std::to_string(v);
+  return std::u16string(s.begin(), s.end());
+}
+
+std::u16string FourDigits(int32_t v) {
+  std::u16string s = Decimal(v);
+  while (s.size() < 4) s.insert(s.begin(), u'0');
+  return s;
+}
+
+void Message(std::u16string_view text, std::u16string_view title) {
+  platform::Ask().Message(std::u16string(text), std::u16string(title),
+                          platform::MessageButtons::Ok);
+}
+
+void WriteFailedMessage() { Message(kWriteFailed, platform::ProgramTitle()); }
+
+// The folder of the backups, with a trailing backslash.
+std::u16string BackupFolder(const std::u16string& FolderName) {
+  std::u16string folder =
+      FolderName == u"MyDocument" ? ApiFolders::GetSpecialFolder(4) : FolderName;
+  ApiPaths::RightAdd(folder, u"\\");
+  return folder;
+}
+
+// Writes bytes as a new file: complete under a temporary name in the same
+// folder, then linked to the name, which fails when the name exists. So a
+// backup never replaces a file and never shows up half-written.
+bool WriteNewFile(std::u16string name, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return false;
+  Api().ExepathAddition(name);
+  const std::string native = NativePath(name);
+  if (native.empty()) return false;
+  std::string temp = native + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = ::link(temp.c_str(), native.c_str()) == 0;
+  ::unlink(temp.c_str());
+  return ok;
+}
+
+// Whether some file in the folder has a name starting with prefix
+// (letter case ignored).
+bool AnyFileStartsWith(const std::vector<std::u16string>& names, const std::u16string& prefix) {
+  const std::u16string p = Upper(prefix);
+  for (const std::u16string& n : names)
+    if (n.size() >= p.size() && Upper(n.substr(0, p.size())) == p) return true;
+  return false;
+}
+
+// The names of the files in a folder; empty when it cannot be read.
+std::vector<std::u16string> FolderNames(const std::u16string& folder) {
+  std::vector<std::u16string> out;
+  std::u16string f = folder;
+  Api().ExepathAddition(f);
+  const std::string native = NativePath(f);
+  if (native.empty()) return out;
+  std::error_code ec;
+  for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::u16string sys = FromNativePath(it->path().filename().string());
+    out.push_back(sys);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controller
+
+void BWork::BindDialog() {
+  Dialog.ConnectedForm(TheApp().MainForm(), false);
+  const std::u16string plugins = TheApp().SusieSupportedExt();
+  const std::u16string more = plugins.empty() ? u"" : u";" + plugins;
+  Dialog.DialogType = u"画像ファイル";
+  Dialog.DialogFilterCaption = u"*.bmp;*.jpg;*.png" + more;
+  Dialog.DialogFilter = u"*.bmp;*.dib;*.bbi;*jpg;*png" + more;
+  Dialog.DialogFilter += u'\0';
+  Dialog.DialogFilter += u"すべてのファイル";
+  Dialog.DialogFilter += u'\0';
+  Dialog.DialogFilter += u"*.*";
+  Dialog.DialogTypeForSave = u"ﾋﾞｯﾄﾏｯﾌﾟ";
+  Dialog.DialogFilterForSave = u"*.bmp";
+  Dialog.DialogExtForSave = u"*.bmp";
+  std::u16string expand;
+  for (const char16_t* part : {u"ﾎﾟｰﾀﾌﾞﾙﾈｯﾄﾜｰｸｸﾞﾗﾌｨｯｸｽ(*.png)", u"*.png", u"ﾍﾟｸﾞﾌｧｲﾙ(*.jpg)", u"*.jpg"}) {
+    expand += part;
+    expand += u'\0';
+  }
+  Dialog.DialogFilterForSaveExpand = expand;
+  Dialog.ALTTest = [this](bool& alt) { DialogALTTest(alt); };
+  Dialog.ALTClear = [this] { DialogALTClear(); };
+  Dialog.InitData = [this] { DialogInitData(); };
+  Dialog.Rename = [this] { DialogRename(); };
+  Dialog.LoadDataTest = [this](const std::u16string& f, bool& fail) { DialogLoadDataTest(f, fail); };
+  Dialog.SaveDataTest = [this](const std::u16string& f, bool& fail) { DialogSaveDataTest(f, fail); };
+  Dialog.SaveNameTest = [this](const std::u16string& f, bool& fail) { DialogSaveNameTest(f, fail); };
+}
+
+void BWork::DialogALTTest(bool& ALT) {
+  const bool have = Usable(b), saved = Usable(saved_image_);
+  if (have != saved) {
+    ALT = true;
+  } else if (!have) {
+    ALT = false;
+  } else {
+    ALT = b.Width() != saved_image_.Width() || b.Height() != saved_image_.Height() ||
+          BBIFunction().BBICompare(b, saved_image_, 0) != 0;
+  }
+}
+
+void BWork::DialogALTClear() { saved_image_.CreateBBICopy(b); }
+
+void BWork::DialogInitData() {
+  m_DocumentBits = 24;
+  b.CreateBBI(initw, inith, 0);
+  BBIFunction().BBIDrawColorFill(b, 0, 0, b.Width(), b.Height(), 0, AppConfig.BKColor);
+  History.ClearUndo(u"新規作成");
+}
+
+void BWork::DialogRename() { TheApp().Busy(u"", true); }
+
+void BWork::DialogLoadDataTest(const std::u16string& Filename, bool& ResultFail) {
+  if (TheApp().TestOpenDocuments(Filename) != 0) {
+    Message(Filename + u"\nこのファイルは既に開いています", u"ファイルを開けません");
+    ResultFail = true;
+    return;
+  }
+  TheApp().Busy(u"[読み込みしています………]", false);
+  CtwBBI loaded;
+  bool read = loaded.CreateBBIfromFile(Filename, u"") == 0;
+  if (!read) read = TheApp().SPILoad(loaded, Filename) == 0;
+  if (!read) read = SaveJPEG::ReadPNG(loaded, Filename) == 0;
+  // A reader's word is not enough: the image must be one the library takes.
+  if (!read || !Usable(loaded)) {
+    Message(u"ファイルの読み込みに失敗しました", u"ファイルを開けません");
+    ResultFail = true;
+    TheApp().Busy(u"", true);
+    return;
+  }
+  m_DocumentBits = BBIFunction().BBICompare(loaded, loaded, 4) != 0 ? 32 : 24;
+  b.CreateBBICopy(loaded);
+  History.ClearUndo(u"画像を読み込み");
+  SetupWork();
+  TheApp().Busy(u"", true);
+}
+
+bool BWork::AlphaToKeep() {
+  return m_DocumentBits == 32 && BBIFunction().BBICompare(b, b, 4) != 0 &&
+         BBIFunction().BBICompare(b, b, 5) != 0;
+}
+
+// True when the user lets the alpha go.
+bool BWork::SaveWithAlphaWarning() {
+  if (!AlphaToKeep()) return true;
+  return platform::Ask().Message(u"この形式ではアルファチャンネルが保存されません。",
+                                 u"このドキュメントにはアルファ情報があります",
+                                 platform::MessageButtons::OkCancel) != platform::MessageAnswer::Cancel;
+}
+
+int32_t BWork::BitmapDepth() {
+  if (AlphaToKeep()) return 32;
+  CtwBBIFunction& f = BBIFunction();
+  if (f.BBICompare(b, b, 6) == 0 && AppConfig.NoSave2Bit == 0) return 1;
+  if (f.BBICompare(b, b, 7) != 0 || AppConfig.NoSave8Bit == 1)
+    return AppConfig.NoSave24Bit == 1 ? 32 : 24;
+  return 8;
+}
+
+void BWork::DialogSaveDataTest(const std::u16string& Filename, bool& ResultFail) {
+  const std::u16string ext = Upper(ApiPaths::GetFileExt(Filename));
+  int32_t status = 0;
+  if (ext == u"BBI") {
+    TheApp().Busy(u"[保存しています bbi ………]", false);
+    status = b.SaveToBBI(Filename, true, u"", 0);
+  } else if (ext == u"PNG") {
+    TheApp().Busy(u"[保存しています png ………]", false);
+    if (!SaveWithAlphaWarning()) {
+      ResultFail = true;
+      TheApp().Busy(u"", true);
+      return;
+    }
+    status = SaveJPEG::SaveToPNG(b, Filename, 1);
+  } else if (ext == u"JPG" || ext == u"JPEG" || ext == u"JPE") {
+    TheApp().Busy(u"[保存しています jpg ………]", false);
+    std::u16string answer;
+    if (SaveWithAlphaWarning()) {
+      answer = platform::Ask()
+                   .Input(u"品質を 1 ～ 100 の範囲で指定します", u"品質の指定", u"96")
+                   .value_or(u"");
+    }
+    if (answer.empty()) {
+      ResultFail = true;
+      TheApp().Busy(u"", true);
+      return;
+    }
+    int32_t quality = ApiStrings::LVal(answer);
+    if (quality < 1 || quality > 100) quality = 96;
+    status = SaveJPEG::SaveToJPEG(b, Filename, quality);
+  } else {
+    TheApp().Busy(u"[保存しています bmp ………]", false);
+    status = b.SaveToBitmapFormat(Filename, BitmapDepth(), u"");
+  }
+  if (status != 0) {
+    WriteFailedMessage();
+    ResultFail = true;
+  }
+  TheApp().Busy(u"", true);
+}
+
+void BWork::DialogSaveNameTest(const std::u16string& Filename, bool& ResultFail) {
+  const std::u16string ext = Upper(ApiPaths::GetFileExt(Filename));
+  ResultFail = !(ext == u"BMP" || ext == u"PNG");
+}
+
+// ---------------------------------------------------------------- backups
+
+bool BWork::CreateBackup(bool ShowInputBox, const std::u16string& FolderName) {
+  const std::u16string folder = BackupFolder(FolderName);
+  std::u16string name;
+  for (int32_t i = 0; i < kBackupNames && name.empty(); ++i) {
+    std::u16string candidate = folder + u"BackupImage " +
+                               ApiTime::GetTimeWideYearMD(true, u"", true, u"", true, u"") + u" " +
+                               ApiTime::GetTimeWideHourMS(true, u"", true, u"", true, u"") + u" " +
+                               Decimal(b.Width()) + u"x" + Decimal(b.Height());
+    if (i > 0) candidate += u" [" + Decimal(i) + u"]";
+    candidate += u".bmp";
+    if (!ApiPaths::DirFile(candidate)) name = candidate;
+  }
+  if (name.empty()) {
+    // Every name is taken: nothing is replaced.
+    WriteFailedMessage();
+    return false;
+  }
+  if (ShowInputBox) {
+    name = platform::Ask().Input(u"バックアップを作成します", u"パスを指定", name).value_or(u"");
+  }
+  if (name.empty()) return false;
+  const int32_t depth = BitmapDepth();
+  bool written = false;
+  if (ApiPaths::DirFile(name)) {
+    // A name the user typed over an existing file: only on their word.
+    if (platform::Ask().Message(name + u"\nこのファイルは既に存在します。上書きしますか？",
+                                u"パスを指定", platform::MessageButtons::YesNo) !=
+        platform::MessageAnswer::Yes)
+      return false;
+    written = b.SaveToBitmapFormat(name, depth, u"") == 0;
+  } else {
+    const CtwBBIBase base;
+    const BBIBlock block(b.Block().begin(), b.Block().end());
+    written = WriteNewFile(name, base.BitmapFileBytes(block, depth));
+  }
+  if (!written) WriteFailedMessage();
+  return written;
+}
+
+bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName) {
+  const std::u16string folder = BackupFolder(FolderName);
+  const std::u16string date = ApiTime::GetTimeWideYearMD(true, u"", true, u"", true, u"");
+  const std::vector<std::u16string> names = FolderNames(folder);
+  std::u16string prefix;
+  for (int32_t i = 0; i < kBackupNames && prefix.empty(); ++i) {
+    const std::u16string candidate = u"BackupImage " + date + u" " + FourDigits(i);
+    if (!AnyFileStartsWith(names, candidate)) prefix = folder + candidate;
+  }
+  if (prefix.empty()) {
+    WriteFailedMessage();
+    return false;
+  }
+  std::u16string name =
+      prefix + u" " + ApiTime::GetTimeWideHourMS(true, u"", true, u"", true, u"") + u".bmp";
+  if (ShowInputBox) {
+    name = platform::Ask()
+               .Input(u"左上１ドットのカラーキーをアンチエイリアスしてアルファチャンネルに出力",
+                      u"パスを指定", name)
+               .value_or(u"");
+  }
+  if (name.empty()) return false;
+  if (!Usable(b)) {
+    WriteFailedMessage();
+    return false;
+  }
+  CtwBBI keyed;
+  keyed.CreateBBICopy(b);
+  BBIFunction().BBIKeyingAntiAreas(keyed, keyed.dwGetPixel(0, 0), true, true, 63);
+  bool written = false;
+  if (ApiPaths::DirFile(name)) {
+    if (platform::Ask().Message(name + u"\nこのファイルは既に存在します。上書きしますか？",
+                                u"パスを指定", platform::MessageButtons::YesNo) !=
+        platform::MessageAnswer::Yes)
+      return false;
+    written = keyed.SaveToBitmapFormat(name, 32, u"") == 0;
+  } else {
+    const CtwBBIBase base;
+    const BBIBlock block(keyed.Block().begin(), keyed.Block().end());
+    written = WriteNewFile(name, base.BitmapFileBytes(block, 32));
+  }
+  if (!written) WriteFailedMessage();
+  return written;
+}
+
+// ---------------------------------------------------------------- window
+
+void BWork::Show() {
+  const int32_t SW = TheApp().ScaleWidth(), SH = TheApp().ScaleHeight();
+  const int32_t W = b.Width(), H = b.Height();
+  int32_t w = 0.7 * SW >= W ? W : Round(0.7 * SW);
+  int32_t h = 0.7 * SH >= H ? H : Round(0.7 * SH);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (AppConfig.SDI) {
+    ct.Design(ApiDialogs::DTWidth(), ApiDialogs::DTHeight(), 0, platform::kSysButtonFace, 0,
+              kFrameGrey, platform::kSysAppWorkspace, Dialog.GetCaption(), kTitleWhite, false,
+              false, false, false, false, 0);
+    if (client_ != nullptr) client_->SetBackColor(platform::kSysAppWorkspace);
+    if (ct.Container != nullptr) {
+      ct.Container->Move(0, 0, ct.Container->Width(), ct.Container->Height());
+      if (client_ != nullptr) client_->SetVisible(true);
+      ct.Container->SetVisible(true);
+      ct.Container->ZOrder(1);
+    }
+  } else {
+    int32_t x = 0, y = 0;
+    const int32_t lx = TheApp().LastDocumentX(), ly = TheApp().LastDocumentY();
+    if (lx == 0 && ly == 0) {
+      x = Round((SW - w) * 0.3);
+      y = Round((SH - h) * 0.2);
+    } else {
+      x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{lx} + 20, INT32_MIN, INT32_MAX));
+      y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{ly} + 20, INT32_MIN, INT32_MAX));
+      if (x > 0.5 * SW || y > 0.5 * SH) {
+        const float r1 = NextRandomSingle();
+        const float r2 = NextRandomSingle();
+        x = Round((SW - w) * 0.3 + 30.0 * r1);
+        y = Round((SH - h) * 0.2 + 30.0 * r2);
+      }
+    }
+    x = std::max(x, 0);
+    y = std::max(y, 18);
+    ct.Design(w + 40, h + 40, 11, platform::kSysButtonFace, 4, kFrameGrey,
+              platform::kSysAppWorkspace, Dialog.GetCaption(), kTitleWhite, true, true, false,
+              true, false, 0);
+    if (client_ != nullptr) client_->SetBackColor(platform::kSysAppWorkspace);
+    if (ct.Container != nullptr) {
+      ct.Container->Move(x, y, ct.Container->Width(), ct.Container->Height());
+      if (client_ != nullptr) client_->SetVisible(true);
+      ct.Container->SetVisible(true);
+      ct.Container->ZOrder(0);
+    }
+  }
+  Active();
+}
+
+bool BWork::Hide() {
+  if (Dialog.ALTMSG()) return false;
+  if (ct.Container != nullptr) ct.Container->SetVisible(false);
+  MainWindowPort& app = TheApp();
+  app.SendJobMessage(app.Key(kJobMessages), kCloseDocumentParam, ItemKey);
+  AppConfig.NewSize.Width = b.Width();
+  AppConfig.NewSize.Height = b.Height();
+  return true;
+}
+
+void BWork::Poll() {
+  if (ct.ClientRePaint) {
+    ct.ClientRePaint = false;
+    SetupView();
+  }
+  if (ct.ContainerHide) {
+    ct.ContainerHide = false;
+    if (ct.Container != nullptr) ct.Container->SetVisible(true);
+    if (!Dialog.ALTMSG()) {
+      if (ct.Container != nullptr) ct.Container->SetVisible(false);
+      MainWindowPort& app = TheApp();
+      app.SendJobMessage(app.Key(kJobMessages), kCloseDocumentParam, ItemKey);
+    }
+  }
+  if (ct.ContainerActive) {
+    ct.ContainerActive = false;
+    TheApp().SetActiveDocument(ItemKey);
+  }
+}
+
+}  // namespace tw
