@@ -136,6 +136,7 @@ void RegisterStretch(int32_t cw, int32_t ch, bool ours) {
       spLib::SetCpuProbe([] { return 2; });
       form.box.w = cw;
       form.box.h = ch;
+      ReopenSpLibShared();
       spLib* lib = spLibShared();
       lib->Connect(&form);
       draw::DirectDrawInit(640, 480, 32, 0, false, false, false, false, false, false, false, false);
@@ -144,7 +145,7 @@ void RegisterStretch(int32_t cw, int32_t ch, bool ours) {
         draw::StretchDGToClient();
         benchmark::ClobberMemory();
       }
-      lib->UnConnect();
+      ReleaseSpLibShared();
     } else {
       std::vector<uint32_t> src(640 * 480, 0x00FF0000u), dst(static_cast<size_t>(cw) * ch);
       pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, 640, 480, src.data(), 640 * 4);

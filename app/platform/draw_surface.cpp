@@ -82,8 +82,16 @@ void NearestMap(std::vector<int32_t>& map, int32_t from, int32_t to, int64_t dst
 }
 
 template <typename T>
-void StretchRow(T* out, const T* in, const int32_t* xmap, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] = in[xmap[i]];
+void StretchRow(T* __restrict out, const T* __restrict in, const int32_t* __restrict xmap, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const T a = in[xmap[i]], b = in[xmap[i + 1]], c = in[xmap[i + 2]], d = in[xmap[i + 3]];
+    out[i] = a;
+    out[i + 1] = b;
+    out[i + 2] = c;
+    out[i + 3] = d;
+  }
+  for (; i < n; ++i) out[i] = in[xmap[i]];
 }
 
 template <typename T>

@@ -292,6 +292,29 @@ TEST_F(DisplayTest, ThirtyTwoBitTexturesCanBeSwitchedOff) {
   EXPECT_TRUE(draw::Globals().TextureFormat4444);
 }
 
+TEST_F(DisplayTest, SixteenBitModeOnATwentyFourBitDesktop) {
+  for (const bool has32 : {false, true}) {
+    directx->shape = [&](platform::DirectDraw& dd) {
+      dd.desktop = dd.current = {1024, 768, 24, 0};
+      dd.displayFormat = platform::DisplayFormatFor(24);
+      dd.modes = {{1024, 768, 24, 0}, {640, 480, 16, 0}};
+      if (has32) dd.modes.push_back({640, 480, 32, 0});
+    };
+    draw::Globals().DesktopBits = 0;
+    draw::Globals().BackColor = 0xFFFFFF;
+    int32_t list[5] = {16, 0, 0, 0, 0};
+    std::copy(list, list + 5, draw::Globals().PixelBitsList);
+    spLibDraw::DirectDrawInit(640, 480, 0, 0, true, false, true, false, false, false, false, false);
+    const auto& g = draw::Globals();
+    EXPECT_EQ(g.DesktopBits, 24);
+    EXPECT_EQ(g.PixelBitsList[1], 24);
+    EXPECT_EQ(g.DGInfo.PixelBits, 16);
+    EXPECT_EQ(g.DGInfo.Format, 565);
+    EXPECT_EQ(test::Pixel(Shared().DG, 0, 0), 0xFFFFFFFFu) << "two white 565 pixels";
+    EXPECT_EQ(g.TextureFormat8888, has32) << "no 32-bit mode of the size: no 32-bit textures";
+  }
+}
+
 TEST_F(DisplayTest, SecondBufferInAnotherMemoryKindIsDropped) {
   // HAL graphics: DG and its z-buffers in video memory, which then has no
   // room for DFG.
