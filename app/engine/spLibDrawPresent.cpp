@@ -17,8 +17,9 @@
 namespace tw::spLibDraw {
 namespace {
 
-// A poll that never sees the clock move still ends.
-constexpr int64_t kMaxPolls = int64_t{1} << 22;
+// A poll that never sees the clock move (a test clock standing still)
+// still ends.
+constexpr int64_t kMaxPolls = int64_t{1} << 20;
 
 bool EmptyRect(const RECT& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/clock.h"
 #include "platform/direct3d.h"
@@ -69,18 +72,26 @@ BltRect Intersect(const BltRect& a, const BltRect& b) {
 
 // Nearest source index of each destination step: the source pixel under
 // the destination pixel's centre.
-void NearestMap(std::vector<int32_t>& map, int32_t from, int32_t to, int32_t dstStart,
-                int32_t dstLen, int32_t srcStart, int32_t srcLen) {
+void NearestMap(std::vector<int32_t>& map, int32_t from, int32_t to, int64_t dstStart,
+                int64_t dstLen, int64_t srcStart, int64_t srcLen) {
   map.resize(static_cast<size_t>(to - from));
   for (int32_t v = from; v < to; ++v) {
-    const int64_t k = (2 * (int64_t{v} - dstStart) + 1) * srcLen / (2 * int64_t{dstLen});
+    const int64_t k = (2 * (v - dstStart) + 1) * srcLen / (2 * dstLen);
     map[static_cast<size_t>(v - from)] = static_cast<int32_t>(srcStart + k);
   }
 }
 
 template <typename T>
-void StretchRow(T* out, const T* in, const int32_t* xmap, size_t n) {
-  for (size_t i = 0; i < n; ++i) out[i] = in[xmap[i]];
+void StretchRow(T* __restrict out, const T* __restrict in, const int32_t* __restrict xmap, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const T a = in[xmap[i]], b = in[xmap[i + 1]], c = in[xmap[i + 2]], d = in[xmap[i + 3]];
+    out[i] = a;
+    out[i + 1] = b;
+    out[i + 2] = c;
+    out[i + 3] = d;
+  }
+  for (; i < n; ++i) out[i] = in[xmap[i]];
 }
 
 template <typename T>
@@ -94,6 +105,35 @@ void KeyRow(T* out, const T* in, const int32_t* xmap, size_t n, uint32_t lo, uin
 template <typename T>
 void FillRow(T* out, size_t n, T v) {
   std::fill(out, out + n, v);
+}
+
+// Fills above this many bytes bypass the cache, as memset does.
+constexpr size_t kStreamFillBytes = size_t{16} << 20;
+
+// 32-bit pixels. On x86-64 a string store (fast in the processors' string
+// engine, as memset's is) and, for fills larger than the cache, 16-byte
+// streaming stores.
+void Fill32(uint32_t* out, size_t n, uint32_t v) {
+#if defined(__x86_64__)
+  if (n * 4 < kStreamFillBytes) {
+    asm volatile("rep stosl" : "+D"(out), "+c"(n) : "a"(v) : "memory");
+    return;
+  }
+  size_t i = 0;
+  while (i < n && (reinterpret_cast<uintptr_t>(out + i) & 15) != 0) out[i++] = v;
+  const __m128i q = _mm_set1_epi32(static_cast<int>(v));
+  const size_t body = i + (n - i) / 16 * 16;
+  for (; i < body; i += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), q);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 4), q);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 8), q);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 12), q);
+  }
+  _mm_sfence();
+  for (; i < n; ++i) out[i] = v;
+#else
+  FillRow(out, n, v);
+#endif
 }
 
 SurfacePainter g_headlessPainter;
@@ -247,8 +287,8 @@ int32_t DrawSurface::Blt(const BltRect* dst, DrawSurface* src, const BltRect* sr
   if (keyed && !src->hasKey_) return kDDErrNoColorKey;
   if (Empty(vis)) return kDDOk;
 
-  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
+  const int64_t sw = int64_t{s.right} - s.left, sh = int64_t{s.bottom} - s.top;
+  const int64_t dw = int64_t{d.right} - d.left, dh = int64_t{d.bottom} - d.top;
   const size_t n = static_cast<size_t>(vis.right - vis.left);
   const int32_t spitch = src->desc_.pitch;
   const uint8_t* sbase = src->memory_.data();
@@ -285,7 +325,13 @@ int32_t DrawSurface::Blt(const BltRect* dst, DrawSurface* src, const BltRect* sr
   const uint32_t lo = src->desc_.colorKeyLow, hi = src->desc_.colorKeyHigh;
   for (int32_t y = vis.top; y < vis.bottom; ++y) {
     uint8_t* out = memory_.data() + static_cast<size_t>(y) * desc_.pitch + static_cast<size_t>(vis.left) * bytes;
-    const uint8_t* in = sbase + static_cast<size_t>(ymap[static_cast<size_t>(y - vis.top)]) * spitch;
+    const size_t row = static_cast<size_t>(y - vis.top);
+    if (!keyed && row > 0 && ymap[row] == ymap[row - 1]) {
+      // An enlarged row repeats the one above.
+      std::memcpy(out, out - desc_.pitch, n * bytes);
+      continue;
+    }
+    const uint8_t* in = sbase + static_cast<size_t>(ymap[row]) * spitch;
     switch (bytes) {
       case 4:
         if (keyed) KeyRow(reinterpret_cast<uint32_t*>(out), reinterpret_cast<const uint32_t*>(in), xmap.data(), n, lo, hi);
@@ -325,14 +371,19 @@ int32_t DrawSurface::BltColorFill(const BltRect* rect, uint32_t color) {
   uint8_t* base = memory_.data() + static_cast<size_t>(vis.top) * desc_.pitch + static_cast<size_t>(vis.left) * bytes;
   bool sameBytes = true;
   for (int32_t i = 1; i < bytes; ++i) sameBytes = sameBytes && ((color >> (8 * i)) & 0xFF) == (color & 0xFF);
-  if (sameBytes && n * bytes == static_cast<size_t>(desc_.pitch)) {
+  const bool contiguous = n * bytes == static_cast<size_t>(desc_.pitch);
+  if (sameBytes && contiguous) {
     std::memset(base, static_cast<int>(color & 0xFF), n * bytes * rows);
+    return kDDOk;
+  }
+  if (bytes == 4 && contiguous) {
+    Fill32(reinterpret_cast<uint32_t*>(base), n * rows, color);
     return kDDOk;
   }
   for (size_t y = 0; y < rows; ++y) {
     uint8_t* out = base + y * desc_.pitch;
     switch (bytes) {
-      case 4: FillRow(reinterpret_cast<uint32_t*>(out), n, color); break;
+      case 4: Fill32(reinterpret_cast<uint32_t*>(out), n, color); break;
       case 2: FillRow(reinterpret_cast<uint16_t*>(out), n, static_cast<uint16_t>(color)); break;
       default:
         for (size_t i = 0; i < n; ++i) WritePixel(out + i * bytes, bytes, color);

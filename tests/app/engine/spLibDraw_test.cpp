@@ -101,6 +101,26 @@ TEST_F(SpLibDraw, CreateDDSFitsTexturesAndKeepsTheVariableOnFailure) {
   EXPECT_EQ(s, before);
 }
 
+TEST_F(SpLibDraw, TextureSizesStopAtTheDeviceMaximumOrTwoToThe30) {
+  struct Case {
+    int32_t minW, maxW, w, h, wantW, wantH;
+  } cases[] = {
+      {0, INT32_MAX, INT32_MAX, (1 << 30) + 1, 1 << 30, 1 << 30},  // doubling would overflow
+      {0, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30},
+      {0, 2048, -7, INT32_MIN, 16, 16},                            // bad sizes: the smallest
+      {INT32_MAX, INT32_MAX, 5, 5, INT32_MAX, INT32_MAX},          // a huge device minimum
+      {32, 300, 100, 1000, 128, 512},                              // the first doubling past 300
+  };
+  for (const Case& c : cases) {
+    Globals().TextureMinWidth = Globals().TextureMinHeight = c.minW;
+    Globals().TextureMaxWidth = Globals().TextureMaxHeight = c.maxW;
+    int32_t w = c.w, h = c.h;
+    FitTextureSize(w, h);
+    EXPECT_EQ(w, c.wantW) << c.w;
+    EXPECT_EQ(h, c.wantH) << c.h;
+  }
+}
+
 TEST_F(SpLibDraw, ColorKeyFromTheFirstPixelOrGiven) {
   DDS s = CreateDDS24(2, 1);
   uint8_t* mem = nullptr;
@@ -130,6 +150,10 @@ TEST_F(SpLibDraw, PixelColorsAndRgba) {
 
 TEST_F(SpLibDraw, RectanglesAndClipping) {
   EXPECT_EQ(MakeRect(10, 20, 5, 7), (RECT{5, 7, 15, 27}));
+  EXPECT_EQ(MoveRect(RECT{1, 2, 3, 4}, 10, -20), (RECT{11, -18, 13, -16}));
+  EXPECT_EQ(MoveRect(RECT{INT_MAX - 1, INT_MIN + 1, 0, 0}, 5, -5),
+            (RECT{INT_MAX, INT_MIN, 5, -5}))
+      << "held to 32 bits";
 
   int32_t dx = -3, dy = 2, w = 10, h = 10, sx = 0, sy = 0;
   EXPECT_FALSE(ClipBltRects(MakeRect(100, 100, 0, 0), MakeRect(50, 50, 0, 0), dx, dy, w, h, sx,
