@@ -426,6 +426,12 @@ class CtwBBIFunction {
   std::unique_ptr<std::array<uint8_t, kKeyingTableSize>> keying_table_;
   std::unique_ptr<CRect> rgn_;
   std::unique_ptr<CtwBBI> dot_, pen_, map_, wrk_;
+
+  // Mage's result and scratch images, kept between calls (the filter
+  // preview runs it again and again on one size) unless they hold more
+  // than kMageKeepPixels each.
+  static constexpr int64_t kMageKeepPixels = 2048 * 2048;
+  std::unique_ptr<CtwBBI> mage_w_, mage_t_;
   bool mmx_enabled_ = false;
 };
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "image/CtwBBIFunction.h"
@@ -50,14 +52,15 @@ void PlainExpand(CtwBBIFunction& f, CtwBBI& Dst, const CtwBBI& Src, float Realit
                        false, 1.0f, 0, 0xFFFFFF, DstMask, -1, 0, 0);
 }
 
-void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v) {
-  // 1. The result being built and a scratch image; bbi stays unfiltered
-  // until the last step.
-  CtwBBI W, T;
-  W.CreateBBICopy(bbi);
-  T.CreateBBICopy(bbi);
-  const int32_t w = W.Width();
-  const int32_t h = W.Height();
+// W: the result being built; T: a scratch image. bbi stays unfiltered
+// until the last step.
+void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v, CtwBBI& W, CtwBBI& T) {
+  // 1. Both take the size of bbi. Their pixels need no copy: the levels
+  // write every pixel of W, and every stage writes T before reading it.
+  const int32_t w = bbi.Width();
+  const int32_t h = bbi.Height();
+  W.CreateBBI(w, h, 0);
+  T.CreateBBI(w, h, 0);
 
   // 2. Input levels and saturation.
   double s = 1.0;
@@ -190,10 +193,16 @@ void CtwBBIFunction::Mage(CtwBBI& bbi, std::span<const float> Value) {
   for (size_t k = 0; k < kMageValueCount; ++k) {
     if (!std::isfinite(Value[k])) return;
   }
+  if (!mage_w_) mage_w_ = std::make_unique<CtwBBI>();
+  if (!mage_t_) mage_t_ = std::make_unique<CtwBBI>();
   try {
-    RunMage(*this, bbi, Value.first(kMageValueCount));
+    RunMage(*this, bbi, Value.first(kMageValueCount), *mage_w_, *mage_t_);
   } catch (const Error&) {
     // A radius or grey past 32 bits: bbi was not yet written.
+  }
+  if (int64_t{bbi.Width()} * bbi.Height() > kMageKeepPixels) {
+    mage_w_.reset();
+    mage_t_.reset();
   }
 }
 

@@ -406,6 +406,25 @@ TEST(CtwBBIFunctionMage, FullBlendBackRestoresTheImage) {
   EXPECT_EQ(im.Height(), 21);
 }
 
+TEST(CtwBBIFunctionMage, KeptWorkImagesFollowEachCall) {
+  // One object filtering images of changing sizes gives what a fresh
+  // object gives.
+  CtwBBIFunction kept;
+  struct Size {
+    int32_t w, h;
+  };
+  uint32_t stream = 20;
+  for (const Size& s : {Size{20, 12}, Size{7, 9}, Size{20, 12}, Size{3, 40}, Size{40, 3}}) {
+    SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
+    CtwBBI a = Noise(s.w, s.h, stream), b = a;
+    ++stream;
+    kept.Mage(a, AllActive());
+    CtwBBIFunction fresh;
+    fresh.Mage(b, AllActive());
+    EXPECT_EQ(Bytes(a), Bytes(b));
+  }
+}
+
 TEST(CtwBBIFunctionMage, RefusedArraysAndImagesChangeNothing) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
