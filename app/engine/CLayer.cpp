@@ -197,6 +197,30 @@ std::vector<TextBoxItem> LayOut(const CLayerConfig& c, std::u16string_view text,
   return s->MathTextBox(text, c.TextBox, c.TextSpaceX, c.TextSpaceY, c.TextAlignX, c.TextAlignY, x, y);
 }
 
+// Appends laid-out glyphs, each shown after `wait` composes.
+void AppendItems(CLayer::LayerRecord& l, const std::vector<TextBoxItem>& items, int32_t wait) {
+  for (const TextBoxItem& item : items) {
+    l.TextChars.push_back(item.caption);
+    l.TextRects.push_back(item.rect);
+    l.TextWaits.push_back(wait);
+    l.TextRgn.ExpandRect(item.rect);
+  }
+}
+
+// Replaces the layer's text with the laid-out glyphs, typing from the first.
+void ReplaceItems(CLayer::LayerRecord& l, std::u16string_view text,
+                  const std::vector<TextBoxItem>& items, int32_t wait) {
+  l.TextChars.clear();
+  l.TextWaits.clear();
+  l.TextRects.clear();
+  l.TextRgn.Delete();
+  AppendItems(l, items, wait);
+  l.Text = text;
+  l.TextNext = 1;
+  l.TextCount = static_cast<int32_t>(items.size());
+  l.TextTime = -1.0f;
+}
+
 }  // namespace
 
 void CLayer::SetLayerText(std::u16string_view text, LayerRecord& l) {
@@ -204,20 +228,7 @@ void CLayer::SetLayerText(std::u16string_view text, LayerRecord& l) {
   int32_t x = 0, y = 0;
   const std::vector<TextBoxItem> items = LayOut(l.Config, text, x, y);
   const int32_t wait = WholeWait(l.Config.TextWait);
-  l.TextChars.clear();
-  l.TextWaits.clear();
-  l.TextRects.clear();
-  l.TextRgn.Delete();
-  for (const TextBoxItem& item : items) {
-    l.TextChars.push_back(item.caption);
-    l.TextRects.push_back(item.rect);
-    l.TextWaits.push_back(wait);
-    l.TextRgn.ExpandRect(item.rect);
-  }
-  l.Text = text;
-  l.TextNext = 1;
-  l.TextCount = static_cast<int32_t>(items.size());
-  l.TextTime = -1.0f;
+  ReplaceItems(l, text, items, wait);
 }
 
 void CLayer::Text(std::optional<int32_t> index, std::u16string_view text) {
@@ -282,30 +293,12 @@ void CLayer::CommandOne(LayerRecord& l, std::u16string_view text) {
   const int32_t wait = WholeWait(l.Config.TextWait);
   const int32_t g = l.TextCount;
   if (g > 0) {
-    for (const TextBoxItem& item : items) {
-      l.TextChars.push_back(item.caption);
-      l.TextRects.push_back(item.rect);
-      l.TextWaits.push_back(wait);
-      l.TextRgn.ExpandRect(item.rect);
-    }
+    AppendItems(l, items, wait);
     l.Text = text;
     l.TextCount = static_cast<int32_t>(l.TextChars.size());
     return;
   }
-  l.TextChars.clear();
-  l.TextWaits.clear();
-  l.TextRects.clear();
-  l.TextRgn.Delete();
-  for (const TextBoxItem& item : items) {
-    l.TextChars.push_back(item.caption);
-    l.TextRects.push_back(item.rect);
-    l.TextWaits.push_back(wait);
-    l.TextRgn.ExpandRect(item.rect);
-  }
-  l.Text = text;
-  l.TextNext = 1;
-  l.TextCount = static_cast<int32_t>(items.size());
-  l.TextTime = -1.0f;
+  ReplaceItems(l, text, items, wait);
 }
 
 void CLayer::Command(std::optional<int32_t> index, std::u16string_view text) {

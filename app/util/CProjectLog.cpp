@@ -10,6 +10,7 @@
 
 #include "platform/launcher.h"
 #include "platform/process.h"
+#include "util/ArrayBytes.h"
 #include "util/CApi.h"
 #include "util/CHashList.h"
 #include "util/FileNumbers.h"
@@ -120,20 +121,11 @@ std::vector<std::string> CommandArguments(std::u16string_view line) {
 
 // ---- checkpoint bytes ----
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutI32(std::vector<uint8_t>& out, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+using arraybytes::PutI32;
+using arraybytes::PutU16;
 
 void PutDescriptor(std::vector<uint8_t>& out, size_t count) {
-  PutU16(out, 1);
-  PutI32(out, static_cast<int32_t>(count));
-  PutI32(out, 0);
+  arraybytes::PutDescriptor(out, static_cast<int32_t>(count));
 }
 
 bool PutString(std::vector<uint8_t>& out, std::u16string_view s) {
@@ -151,25 +143,7 @@ bool PutStrings(std::vector<uint8_t>& out, const std::vector<std::u16string>& st
   return true;
 }
 
-struct ByteReader {
-  std::span<const uint8_t> data;
-  size_t pos = 0;
-
-  size_t Left() const { return data.size() - pos; }
-  bool U16(uint16_t& v) {
-    if (Left() < 2) return false;
-    v = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    pos += 2;
-    return true;
-  }
-  bool I32(int32_t& v) {
-    if (Left() < 4) return false;
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(data[pos + i]) << (8 * i);
-    v = static_cast<int32_t>(u);
-    pos += 4;
-    return true;
-  }
+struct ByteReader : arraybytes::Reader {
   bool String(std::u16string& s) {
     uint16_t n = 0;
     if (!U16(n) || n == 0xFFFF || n > Left()) return false;
@@ -177,13 +151,10 @@ struct ByteReader {
     pos += n;
     return true;
   }
-  // A one-dimensional descriptor from 0 whose elements, minSize bytes at
-  // least each, fit in what is left.
+  using arraybytes::Reader::Descriptor;
   bool Descriptor(size_t& count, size_t minSize) {
-    uint16_t dims = 0;
-    int32_t n = 0, lower = 0;
-    if (!U16(dims) || !I32(n) || !I32(lower)) return false;
-    if (dims != 1 || lower != 0 || n < 0 || static_cast<size_t>(n) > Left() / minSize) return false;
+    int32_t n = 0;
+    if (!Descriptor(n, minSize)) return false;
     count = static_cast<size_t>(n);
     return true;
   }

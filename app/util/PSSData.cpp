@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "util/ArrayBytes.h"
 #include "util/CApi.h"
 #include "util/FileNumbers.h"
 #include "util/error.h"
@@ -25,22 +26,9 @@ constexpr size_t kPlainRecordMin = 14;      // dims, n, lower bound, child count
 constexpr size_t kScrambledRecordMin = 18;  // ... and the check value
 constexpr size_t kScrambledItemMin = 14;    // dims, m, lower bound, sum
 
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutI32(std::vector<uint8_t>& out, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// The descriptor of a one-dimensional array from 0 with count elements.
-void PutDescriptor(std::vector<uint8_t>& out, int32_t count) {
-  PutU16(out, 1);
-  PutI32(out, count);
-  PutI32(out, 0);
-}
+using arraybytes::PutDescriptor;
+using arraybytes::PutI32;
+using arraybytes::PutU16;
 
 // Runs the scrambler's chain over bytes, scrambling (encode) or restoring
 // them in place; returns the item's sum.
@@ -72,41 +60,8 @@ bool IsHexDigit(char16_t c, uint32_t& v) {
 }  // namespace
 
 // Sequential reader over the file's bytes; every read checks what is left.
-struct PSSData::Reader {
-  std::span<const uint8_t> data;
-  size_t pos = 0;
+struct PSSData::Reader : arraybytes::Reader {
   bool scrambled = false;
-
-  size_t Left() const { return data.size() - pos; }
-  bool U16(uint16_t& v) {
-    if (Left() < 2) return false;
-    v = static_cast<uint16_t>(data[pos] | (data[pos + 1] << 8));
-    pos += 2;
-    return true;
-  }
-  bool I32(int32_t& v) {
-    if (Left() < 4) return false;
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(data[pos + i]) << (8 * i);
-    v = static_cast<int32_t>(u);
-    pos += 4;
-    return true;
-  }
-  // A one-dimensional array descriptor from 0 whose count is at most what
-  // the bytes left can hold at minSize bytes an element.
-  bool Descriptor(int32_t& count, size_t minSize) {
-    uint16_t dims = 0;
-    int32_t lower = 0;
-    if (!U16(dims) || !I32(count) || !I32(lower)) return false;
-    if (dims != 1 || lower != 0 || count < 0) return false;
-    return static_cast<size_t>(count) <= Left() / minSize;
-  }
-  bool Bytes(size_t n, std::span<const uint8_t>& out) {
-    if (n > Left()) return false;
-    out = data.subspan(pos, n);
-    pos += n;
-    return true;
-  }
 
   // One record: 0 read, 1 read error, 2 check failed (strings untouched).
   int32_t Record(std::vector<std::u16string>& strings, int32_t& childCount) {
