@@ -10,40 +10,19 @@
 
 #include "app/image/raster_recorder.h"
 #include "image/CtwBBIFunction.h"
+#include "app/image/function_images.h"
 
 namespace tw {
 namespace {
 
+using test::Bytes;
+using test::ExpectRgn;
+using test::Flat;
+using test::H;
+using test::Px;
+
 using test::Args;
 using test::RasterRecorder;
-
-CtwBBI Flat(int32_t w, int32_t h, int32_t color) {
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, color);
-  return im;
-}
-
-BBIBlock Bytes(const CtwBBI& im) {
-  BBIBlock b;
-  im.GetBBI(b);
-  return b;
-}
-
-const void* H(const CtwBBI& im) { return im.GetBBIHandle(); }
-
-uint32_t Px(const CtwBBI& im, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(im.dwGetPixel(x, y));
-}
-
-void ExpectRgn(CtwBBIFunction& f, int32_t left, int32_t top, int32_t width, int32_t height) {
-  ASSERT_NE(f.Rgn(), nullptr);
-  EXPECT_EQ(f.Rgn()->Left, left);
-  EXPECT_EQ(f.Rgn()->Top, top);
-  EXPECT_EQ(f.Rgn()->Width, width);
-  EXPECT_EQ(f.Rgn()->Height, height);
-}
 
 TEST(CtwBBIFunctionDraw, GradientsFillDotAndRecordTheBox) {
   RasterRecorder rec;

@@ -12,21 +12,19 @@
 
 #include "app/image/raster_recorder.h"
 #include "image/CtwBBIFunction.h"
+#include "app/image/function_images.h"
 #include "support/test_seed.h"
 
 namespace tw {
 namespace {
 
+using test::Bytes;
+using test::Flat;
+using test::H;
+using test::Px;
+
 using test::Args;
 using test::RasterRecorder;
-
-CtwBBI Flat(int32_t w, int32_t h, int32_t color) {
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, color);
-  return im;
-}
 
 CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   auto rng = test::TestRng(stream);
@@ -35,18 +33,6 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
   return im;
-}
-
-BBIBlock Bytes(const CtwBBI& im) {
-  BBIBlock b;
-  im.GetBBI(b);
-  return b;
-}
-
-const void* H(const CtwBBI& im) { return im.GetBBIHandle(); }
-
-uint32_t Px(const CtwBBI& im, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(im.dwGetPixel(x, y));
 }
 
 // The length of the first call of an export (its last argument).

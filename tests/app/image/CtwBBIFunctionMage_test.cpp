@@ -14,10 +14,14 @@
 
 #include "app/image/raster_recorder.h"
 #include "image/CtwBBIFunction.h"
+#include "app/image/function_images.h"
 #include "support/test_seed.h"
 
 namespace tw {
 namespace {
+
+using test::Bytes;
+using test::Px;
 
 using test::Arg;
 using test::Args;
@@ -30,16 +34,6 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
   return im;
-}
-
-BBIBlock Bytes(const CtwBBI& im) {
-  BBIBlock b;
-  im.GetBBI(b);
-  return b;
-}
-
-uint32_t Px(const CtwBBI& im, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(im.dwGetPixel(x, y));
 }
 
 std::vector<float> Defaults() {

@@ -13,11 +13,15 @@
 
 #include "app/image/raster_recorder.h"
 #include "image/CtwBBIFunction.h"
+#include "app/image/function_images.h"
 #include "platform/random_source.h"
 #include "support/test_seed.h"
 
 namespace tw {
 namespace {
+
+using test::Bytes;
+using test::Px;
 
 using test::RasterRecorder;
 
@@ -27,16 +31,6 @@ CtwBBI Flat(int32_t w, int32_t h, uint32_t color) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(color));
   return im;
-}
-
-uint32_t Px(const CtwBBI& im, int32_t x, int32_t y) {
-  return static_cast<uint32_t>(im.dwGetPixel(x, y));
-}
-
-BBIBlock Bytes(const CtwBBI& im) {
-  BBIBlock b;
-  im.GetBBI(b);
-  return b;
 }
 
 // A grey level in all four channels.

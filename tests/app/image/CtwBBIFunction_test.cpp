@@ -3,6 +3,7 @@
 // against the export called directly on a copy), and images whose block
 // cannot be handed to the library.
 #include "image/CtwBBIFunction.h"
+#include "app/image/function_images.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 namespace tw {
 namespace {
 
+using test::Bytes;
+
 CtwBBI Noise(int32_t w, int32_t h, uint32_t seed) {
   CtwBBI im;
   im.CreateBBI(w, h, 0);
@@ -25,12 +28,6 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t seed) {
       im.dwSetPixel(x, y, static_cast<int32_t>(s));
     }
   return im;
-}
-
-BBIBlock Bytes(const CtwBBI& im) {
-  BBIBlock b;
-  im.GetBBI(b);
-  return b;
 }
 
 TEST(CtwBBIFunction, ScratchImagesAndRgn) {
