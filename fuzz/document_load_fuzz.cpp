@@ -16,24 +16,11 @@
 #include "engine/spLibShared.h"
 #include "image/BlockCheck.h"
 #include "util/fs_path.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 
-char g_path[64];
-
-// The scratch file, in memory when /dev/shm is there.
-const char* FilePath() {
-  static const bool made = [] {
-    std::snprintf(g_path, sizeof g_path, "%s/twdocloadXXXXXX",
-                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const int fd = mkstemp(g_path);
-    if (fd < 0) return false;
-    close(fd);
-    std::atexit([] { std::remove(g_path); });
-    return true;
-  }();
-  return made ? g_path : nullptr;
-}
+const char* FilePath() { return fuzz::ScratchFile("twdocload"); }
 
 // One document for every run, back to a new 3 x 2 image after each.
 tw::BWork& Document() {

@@ -19,25 +19,11 @@
 #include "engine/spLibShared.h"
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 
-// The scratch file, in memory when /dev/shm is there, its name in plain
-// storage so the exit handler that removes it can still read it.
-char g_path[64];
-
-const char* FilePath() {
-  static const bool made = [] {
-    std::snprintf(g_path, sizeof g_path, "%s/twpngreadXXXXXX",
-                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const int fd = mkstemp(g_path);
-    if (fd < 0) return false;
-    close(fd);
-    std::atexit([] { std::remove(g_path); });
-    return true;
-  }();
-  return made ? g_path : nullptr;
-}
+const char* FilePath() { return fuzz::ScratchFile("twpngread"); }
 
 // Rewrites the CRC of every whole chunk after the signature.
 void MendCrcs(std::vector<uint8_t>& file) {

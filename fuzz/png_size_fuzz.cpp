@@ -12,25 +12,11 @@
 
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
+#include "fuzz/scratch_file.h"
 
 namespace {
 
-// The scratch file, in memory when /dev/shm is there, its name in plain
-// storage so the exit handler that removes it can still read it.
-char g_path[64];
-
-const char* FilePath() {
-  static const bool made = [] {
-    std::snprintf(g_path, sizeof g_path, "%s/twpngsizeXXXXXX",
-                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    const int fd = mkstemp(g_path);
-    if (fd < 0) return false;
-    close(fd);
-    std::atexit([] { std::remove(g_path); });
-    return true;
-  }();
-  return made ? g_path : nullptr;
-}
+const char* FilePath() { return fuzz::ScratchFile("twpngsize"); }
 
 int32_t BE32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |

@@ -215,7 +215,7 @@ std::vector<uint8_t> CProjectLog::CheckPointBytes(const ProjectCheckPoint& recor
 
 bool CProjectLog::ReadCheckPoint(std::span<const uint8_t> file, ProjectCheckPoint& record) {
   ProjectCheckPoint r;
-  ByteReader in{file};
+  ByteReader in{{file}};
   int32_t marker = 0;
   size_t modules = 0;
   bool ok = in.I32(marker) && marker == kCheckPointMarker && in.I32(r.lineCount) &&

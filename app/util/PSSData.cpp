@@ -228,7 +228,7 @@ void PSSData::SetStrings(std::vector<std::u16string> strings) {
 
 int32_t PSSData::ReadBytes(std::span<const uint8_t> file) {
   ChildErase();
-  Reader r{file};
+  Reader r{{file}};
   int32_t mode = 0;
   if (!r.I32(mode)) return 1;
   r.scrambled = mode == 1;
