@@ -18,24 +18,16 @@
 #include <cstdint>
 #include <string>
 
+#include "documents/AppConfig.h"
 #include "documents/ToolContainer.h"
 #include "image/CtwBBI.h"
 #include "platform/picture_box.h"
 
 namespace tw {
 
-// Item keys of the tool windows.
-inline constexpr int32_t kItemColorBars = 10;
-inline constexpr int32_t kItemColorPalette = 11;
-inline constexpr int32_t kItemTools = 12;
-inline constexpr int32_t kItemGradation = 13;
-inline constexpr int32_t kItemBrushSize = 14;
-inline constexpr int32_t kItemHistory = 15;
-inline constexpr int32_t kItemRealSize = 16;
-inline constexpr int32_t kItemToolGrid = 17;
-inline constexpr int32_t kItemFileViewer = 20;
+// Item keys beside those of the settings record (kItemColor ... kItemFileViewer;
+// 31, kItemMoira, is a bare frame without design).
 inline constexpr int32_t kItemAnimation = 30;
-inline constexpr int32_t kItemBareFrame = 31;
 
 class BItem {
  public:
