@@ -74,4 +74,10 @@ void ApplyCylinder(BWork& document, int32_t& tool, int32_t phase);   // 40
 void ApplyCorona(BWork& document, int32_t& tool, int32_t phase);     // 50
 void ApplyParticles(BWork& document, int32_t& tool, int32_t phase);  // 51
 
+// The light effects. 光線 renders on every release (no extent test) and
+// previews one line; 閃光 and ビーム follow the ring effects' protocol.
+void ApplyRay(BWork& document, int32_t& tool, int32_t phase);    // 33
+void ApplyFlash(BWork& document, int32_t& tool, int32_t phase);  // 41
+void ApplyBeam(BWork& document, int32_t& tool, int32_t phase);   // 42
+
 }  // namespace tw::mdTool_Exp1
