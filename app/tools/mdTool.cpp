@@ -5,6 +5,7 @@
 #include "tools/mdToolFill.h"
 #include "tools/mdTool_Exp1.h"
 #include "tools/mdToolPen.h"
+#include "tools/mdToolScatter.h"
 #include "tools/mdToolSelect.h"
 #include "util/ApiStrings.h"
 
@@ -45,18 +46,18 @@ constexpr BuiltIn kBuiltIns[] = {
     {21, u"置き換え", NoPhase<ApplyReplace>},
     {22, u"境界線(内)", NoPhase<ApplyBorderInner>},
     {23, u"境界線(外)", NoPhase<ApplyBorderOuter>},
-    {30, u"フォーク", nullptr},
+    {30, u"フォーク", NoPhase<ApplyFork>},
     {31, u"土星", mdTool_Exp1::ApplySaturn},
     {32, u"球", mdTool_Exp1::ApplySphere},
     {33, u"光線", mdTool_Exp1::ApplyRay},
     {40, u"円柱", mdTool_Exp1::ApplyCylinder},
     {41, u"閃光", mdTool_Exp1::ApplyFlash},
     {42, u"ビーム", mdTool_Exp1::ApplyBeam},
-    {43, u"ピンチ", nullptr},
+    {43, u"ピンチ", NoPhase<ApplyPinch>},
     {50, u"コロナ", mdTool_Exp1::ApplyCorona},
     {51, u"粒子", mdTool_Exp1::ApplyParticles},
-    {52, u"ブリング", nullptr},
-    {53, u"モイラ", nullptr},
+    {52, u"ブリング", NoPhase<ApplyBling>},
+    {53, u"モイラ", NoPhase<ApplyMoira>},
     {60, u"----p", NoPhase<ApplyPenP>},
     {61, u"----w", NoPhase<ApplyPenW>},
 };
