@@ -52,6 +52,9 @@ class BItem {
   void Show();
   // The per-frame step with the frame's tool-window message word.
   void Poll(int32_t msg);
+  // Whether a message word asks the window of this key to repaint (bit 1
+  // colour bars, 2 tools, 4 brush size, 8 history, 32 real-size view).
+  bool RepaintOnMessage(int32_t msg) const;
   // Draws the client of the key while the frame is visible.
   void Paint();
   // Answers the mouse by key.
@@ -152,6 +155,9 @@ class BItem {
   float cy_ = 0;
   int32_t client_listener_ = 0;
   int32_t toolbox_listener_ = 0;
+  // Panning (keys 16 and 20): the clock at the last pan step, compared on
+  // the wrapping millisecond counter.
+  uint32_t pan_clock_ = 0;
 };
 
 }  // namespace tw
