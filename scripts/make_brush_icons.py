@@ -48,18 +48,16 @@ def bbi_block(width, rows):
     return header + body
 
 
-def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write(__doc__)
-        return 2
-    folder = argv[1]
-    if not os.path.isdir(folder):
-        sys.stderr.write('not a folder: %s\n' % folder)
-        return 1
-    block = bbi_block(*pixels())
-    data = struct.pack('<II', BBI_MAGIC, len(block)) + block
-    target = os.path.join(folder, 'ButtonSize.img')
-    fd, temp = tempfile.mkstemp(prefix='.ButtonSize.', dir=folder)
+def bbi_file(width, rows):
+    """The bytes of a raw .bbi file: magic, byte count and the block."""
+    block = bbi_block(width, rows)
+    return struct.pack('<II', BBI_MAGIC, len(block)) + block
+
+
+def write_replacing(folder, name, data):
+    """Writes data to a temporary file in folder, then renames it to name."""
+    target = os.path.join(folder, name)
+    fd, temp = tempfile.mkstemp(prefix='.' + name + '.', dir=folder)
     try:
         with os.fdopen(fd, 'wb') as f:
             f.write(data)
@@ -71,6 +69,17 @@ def main(argv):
         if os.path.exists(temp):
             os.unlink(temp)
         raise
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    folder = argv[1]
+    if not os.path.isdir(folder):
+        sys.stderr.write('not a folder: %s\n' % folder)
+        return 1
+    write_replacing(folder, 'ButtonSize.img', bbi_file(*pixels()))
     return 0
 
 
