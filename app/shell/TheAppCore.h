@@ -100,6 +100,7 @@ class TheAppCore final : public MainWindowPort {
   // ---- Main-window interface ----
   BWork* Act() override;
   void SetActiveDocument(std::optional<int32_t> slot) override;
+  platform::Form* MainForm() override { return &host_.EventForm().AsForm(); }
   int32_t TestOpenDocuments(std::u16string_view filename) override;
   int32_t LastDocumentX() override { return last_x_; }
   int32_t LastDocumentY() override { return last_y_; }

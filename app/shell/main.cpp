@@ -12,7 +12,7 @@
 #include "platform/qt/picture_loader_qt.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
-#include "shell/BasicDocumentFiles.h"
+#include "shell/WorkDocumentFiles.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
 #include "util/error.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::printf("Tintwick: raster library bound, CPU level %d\n", tw::Tolvo().GetCpuID());
     std::fflush(stdout);
     tw::TheAppForm form;
-    tw::BasicDocumentFiles files;
+    tw::WorkDocumentFiles files;
     tw::TheAppCore core(form, files);
     form.Attach(&core);
     const std::u16string command = CommandFile(argc, argv);

@@ -18,8 +18,11 @@
 #include "engine/spLib.h"
 #include "engine/spLibInput.h"
 #include "engine/spLibShared.h"
+#include "shell/WorkDocumentFiles.h"
 #include "shell/mdCF.h"
 #include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+#include "util/fs_path.h"
 #include "util/text_codec.h"
 
 namespace tw {
@@ -596,6 +599,101 @@ TEST_F(TheAppCoreTest, SPILoadTakesOnlyA24Or32BitResult) {
       EXPECT_EQ(target.dwGetPixel(0, 0), 0x11223344);
     }
   }
+}
+
+// The documents' own file handling behind the main window: their file
+// controllers load, make and question, their frames show and close.
+class WorkFilesTest : public TheAppCoreTest {
+ protected:
+  void SetUp() override {
+    TheAppCoreTest::SetUp();
+    core_.reset();  // the port goes with it
+    core_ = std::make_unique<TheAppCore>(host_, work_);
+    core_->hooks.CommandLine = [this] { return command_; };
+    Saved().NewSize = {30, 20};
+  }
+  // A 5 x 4 bitmap whose every pixel differs.
+  std::u16string WriteFixture(const char* name) {
+    CtwBBI im;
+    im.CreateBBI(5, 4, 0);
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 5; ++x) im.SetPixel(x, y, 40 * x, 50 * y, 7 * x + y, 0);
+    const std::u16string file = FromNativePath((dir_ / name).string());
+    EXPECT_EQ(im.SaveToBitmapFormat(file, 24, u""), 0);
+    return file;
+  }
+  WorkDocumentFiles work_;
+  test::ScriptedDialogs dialogs_;
+};
+
+TEST_F(WorkFilesTest, ACommandLineFileLoadsThroughTheDocumentsController) {
+  command_ = WriteFixture("Pic.bmp");
+  Started();
+  ASSERT_EQ(Slots(), 1);
+  BWork& doc = *core_->Act();
+  ASSERT_EQ(doc.b.Width(), 5);
+  ASSERT_EQ(doc.b.Height(), 4);
+  EXPECT_EQ(static_cast<uint32_t>(doc.b.dwGetPixel(4, 3)) & 0xFFFFFF, (160u << 16) | (150u << 8) | 31u);
+  EXPECT_EQ(work_.GetName(doc), command_);
+  EXPECT_EQ(host_.caption, u"Pic.bmp - Tintwick");
+  ASSERT_NE(doc.ct.Container, nullptr);
+  EXPECT_TRUE(doc.ct.Container->Visible()) << "the document placed its own frame";
+  EXPECT_TRUE(doc.IsActive());
+  EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+TEST_F(WorkFilesTest, AMissingCommandLineFileGivesOneUntitledDocument) {
+  command_ = FromNativePath((dir_ / "missing.bmp").string());
+  Started();
+  ASSERT_EQ(Slots(), 1);
+  BWork& doc = *core_->Act();
+  EXPECT_EQ(doc.b.Width(), 30);
+  EXPECT_EQ(doc.b.Height(), 20);
+  EXPECT_EQ(work_.GetName(doc), u"") << "untitled";
+  EXPECT_EQ(host_.caption, u"新規作成 - Tintwick");
+  EXPECT_EQ(core_->TestOpenDocuments(u"//"), 0);
+  EXPECT_TRUE(dialogs_.asked.empty()) << "a missing file shows nothing";
+}
+
+TEST_F(WorkFilesTest, ClosingAChangedDocumentAsksToSaveIt) {
+  Started();
+  ASSERT_EQ(Slots(), 1);
+  core_->Act()->b.dwSetPixel(0, 0, 0x123456);
+  dialogs_.messages = {platform::MessageAnswer::Cancel};
+  EXPECT_FALSE(Close()) << "cancelled at the save question";
+  ASSERT_EQ(dialogs_.asked.size(), 1u);
+  EXPECT_EQ(dialogs_.asked[0].text, u"変更点を保存しますか？");
+  EXPECT_EQ(RunOut(2), 2) << "still running";
+  EXPECT_EQ(Slots(), 1);
+  dialogs_.messages = {platform::MessageAnswer::No};
+  EXPECT_TRUE(Close());
+  EXPECT_EQ(RunOut(), 1);
+  EXPECT_EQ(Slots(), 0) << "the closed document's slot was released";
+  EXPECT_TRUE(dialogs_.Spent());
+}
+
+TEST_F(WorkFilesTest, TheFramesCloseBoxClosesAnUnchangedDocumentWithoutAQuestion) {
+  Started();
+  ASSERT_EQ(Slots(), 1);
+  core_->Act()->ct.ContainerHide = true;
+  ASSERT_TRUE(core_->Pass());
+  EXPECT_FALSE(core_->Act()->ct.Container->Visible());
+  ASSERT_TRUE(core_->Pass());
+  EXPECT_EQ(Slots(), 0);
+  EXPECT_TRUE(dialogs_.asked.empty());
+}
+
+TEST_F(WorkFilesTest, DroppingAnOpenFileAgainIsRefused) {
+  command_ = WriteFixture("Pic.bmp");
+  Started();
+  dialogs_.messages = {platform::MessageAnswer::Ok};
+  std::u16string other = command_;
+  other.replace(other.size() - 7, 3, u"PIC");
+  core_->DropFiles({other});
+  ASSERT_EQ(dialogs_.asked.size(), 1u);
+  EXPECT_EQ(dialogs_.asked[0].title, u"ファイルを開けません");
+  EXPECT_EQ(Slots(), 1) << "the new slot was closed again";
+  EXPECT_EQ(work_.GetName(*core_->Act()), command_);
 }
 
 }  // namespace
