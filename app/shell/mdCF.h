@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "documents/AppConfig.h"
+#include "documents/DefaultPalette.h"
 
 namespace tw {
 
@@ -35,11 +36,8 @@ std::vector<uint8_t> EncodeConfig(const AppConfigRecord& config);
 // begins without snapping.
 std::optional<AppConfigRecord> DecodeConfig(std::span<const uint8_t> file);
 
-// Fills palette cells 0..9999 with the default palette; every other
-// element is left alone. False, nothing changed, when the array does not
-// hold cells 0..9999.
-bool InitColorPalette(ConfigStringArray& cells);
-// The same on the process-wide record's palette (item 11).
+// The default palette on the process-wide record's palette (item 11);
+// InitColorPalette(cells) of DefaultPalette.h fills any cell array.
 void InitColorPalette();
 
 // The defaults a file of another version gives, on the given record, with
