@@ -8,11 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dialogs/ExpandFilterParams.h"
 #include "dialogs/FilterValues.h"
+#include "documents/DefaultPalette.h"
+#include "documents/PaletteFile.h"
 #include "image/BBIFile.h"
 #include "image/CtwBBI.h"
 #include "image/GlyphFiles.h"
@@ -20,6 +23,7 @@
 #include "tolvo.h"
 #include "util/ApiScrambledText.h"
 #include "util/PVAData.h"
+#include "util/fs_path.h"
 
 namespace {
 
@@ -251,6 +255,35 @@ void GlyphSeeds(const fs::path& dir) {
   Put(dir, "truncated", cut);
 }
 
+// Palette files: the default palette as the window writes it, bitmaps of
+// other sizes and depths the reader takes, and a file cut short.
+void PaletteSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  auto name = [&](const char* leaf) { return tw::FromNativePath((dir / leaf).string()); };
+  tw::ConfigStringArray cells;
+  cells.Resize(0, tw::kPaletteCells);
+  tw::InitColorPalette(cells);
+  tw::WritePaletteFile(name("default-pal"), cells);
+  auto picture = [](int w, int h, uint32_t alpha) {
+    tw::CtwBBI im;
+    im.CreateBBI(w, h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        im.dwSetPixel(x, y, static_cast<int32_t>(((x + y) % 2 ? alpha : 0u) << 24 | uint32_t(x * 0x0811 + y * 0x100000)));
+    return im;
+  };
+  picture(10, 5, 0).SaveToBitmapFormat(name("rgb-24-10x5"), 24, u"");
+  picture(64, 48, 0x80).SaveToBitmapFormat(name("alpha-32-64x48"), 32, u"");
+  picture(7, 40, 0xFF).SaveToBitmapFormat(name("palette-8-7x40"), 8, u"");
+  Bytes cut;
+  {
+    std::ifstream in(dir / "default-pal", std::ios::binary);
+    cut.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  cut.resize(cut.size() / 2);
+  Put(dir, "cut-short", cut);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds DIR\n");
@@ -266,5 +299,6 @@ int main(int argc, char** argv) {
   ConfigSeeds(root / "config_decode_fuzz");
   FilterTextSeeds(root / "filter_values_fuzz", root / "expand_params_fuzz");
   ImageSeeds(root / "bbi_read_fuzz");
+  PaletteSeeds(root / "palette_read_fuzz");
   return 0;
 }
