@@ -229,6 +229,9 @@ void BItem::Poll(int32_t msg) {
 void BItem::Paint() {
   if (ct.Container == nullptr || !ct.Container->Visible()) return;
   switch (Key) {
+    case kItemFileViewer:
+      SetupFileViewer();
+      break;
     default:
       break;
   }
@@ -236,14 +239,20 @@ void BItem::Paint() {
 
 void BItem::PaintToolBox() {
   switch (Key) {
+    case kItemFileViewer:
+      PaintViewerToolBox();
+      break;
     default:
       break;
   }
 }
 
 void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
-  (void)Button, (void)Shift, (void)X, (void)Y;
+  (void)Shift;
   switch (Key) {
+    case kItemFileViewer:
+      ViewerToolBoxDown(Button, X, Y);
+      break;
     default:
       break;
   }
@@ -251,6 +260,17 @@ void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
 
 void BItem::DoEfects() {
   switch (Key) {
+    case kItemFileViewer:
+      if (mL != 0) {
+        if (mS == kAltAlone) {
+          SpoitB(mL);
+        } else {
+          Hand(mL);
+        }
+      }
+      if (mR != 0) SpoitB(mR);
+      if (mM != 0) Hand(mM);
+      break;
     default:
       break;
   }

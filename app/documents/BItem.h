@@ -149,6 +149,10 @@ class BItem {
   // The image g, made 1 x 1 when there is none yet.
   CtwBBI& Image();
 
+  // Key 20: the viewer's toolbox strip and its left press.
+  void PaintViewerToolBox();
+  void ViewerToolBoxDown(int16_t Button, float X, float Y);
+
  private:
   float zoom_ = 0;
   float cx_ = 0;
