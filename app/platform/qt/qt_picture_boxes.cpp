@@ -16,7 +16,8 @@ namespace tw::platform {
 QtPictureBoxWidget::QtPictureBoxWidget(PictureBoxForm& form, PictureBox& box, QWidget* parent,
                                        std::function<void()> afterEvent)
     : QWidget(parent), form_(form), box_(&box), name_(box.Name()), after_event_(std::move(afterEvent)) {
-  setObjectName(QString::fromUtf16(name_.data(), static_cast<qsizetype>(name_.size())));
+  // No object name: the boxes are the frames' own, not controls of the
+  // form that the form's control list (walked on every pass) would show.
   setMouseTracking(true);
   // The box's picture covers the whole widget.
   setAttribute(Qt::WA_OpaquePaintEvent);
