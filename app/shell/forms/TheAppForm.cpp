@@ -8,9 +8,8 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QUrl>
@@ -29,32 +28,6 @@ std::u16string ToU16(const QString& s) {
 
 QString FromU16(std::u16string_view s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-void PaintBox(QPainter& p, const platform::PictureBox& box, int x, int y) {
-  if (!box.Visible()) return;
-  const int left = x + box.Left(), top = y + box.Top();
-  const QImage image(reinterpret_cast<const uchar*>(box.Row(0)), box.Width(), box.Height(),
-                     box.Width() * 4, QImage::Format_RGB32);
-  p.drawImage(left, top, image);
-  for (const platform::PictureBox* child : box.Children()) PaintBox(p, *child, left, top);
-}
-
-// The front-most visible box under (x, y), searching the children of a
-// box before the box itself.
-platform::PictureBox* Hit(const std::vector<platform::PictureBox*>& boxes, int x, int y, int& bx,
-                          int& by) {
-  for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-    platform::PictureBox* b = *it;
-    if (!b->Visible()) continue;
-    const int lx = x - b->Left(), ly = y - b->Top();
-    if (lx < 0 || ly < 0 || lx >= b->Width() || ly >= b->Height()) continue;
-    if (platform::PictureBox* inner = Hit(b->Children(), lx, ly, bx, by)) return inner;
-    bx = lx;
-    by = ly;
-    return b;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -76,6 +49,7 @@ void TheAppWidget::Attach(platform::PictureBoxForm* boxes, TheAppCore* core) {
   boxes_ = boxes;
   core_ = core;
   SyncForm();
+  shown_.Attach(boxes);
 }
 
 void TheAppWidget::SyncForm() {
@@ -87,17 +61,11 @@ void TheAppWidget::SyncForm() {
   boxes_->ScreenY = origin.y();
 }
 
-void TheAppWidget::RefreshIfChanged() {
-  if (platform::PictureBox::Changes() == painted_) return;
-  update();
-}
+void TheAppWidget::RefreshIfChanged() { shown_.Sync(); }
 
-void TheAppWidget::paintEvent(QPaintEvent*) {
+void TheAppWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(0xAB, 0xAB, 0xAB));
-  painted_ = platform::PictureBox::Changes();
-  if (boxes_ == nullptr) return;
-  for (const platform::PictureBox* box : boxes_->TopLevel()) PaintBox(p, *box, 0, 0);
+  p.fillRect(event->rect(), QColor(0xAB, 0xAB, 0xAB));
 }
 
 void TheAppWidget::resizeEvent(QResizeEvent* event) {
@@ -108,63 +76,6 @@ void TheAppWidget::resizeEvent(QResizeEvent* event) {
 void TheAppWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   SyncForm();
-}
-
-platform::PictureBox* TheAppWidget::BoxAt(int x, int y, int& bx, int& by) const {
-  if (boxes_ == nullptr) return nullptr;
-  return Hit(boxes_->TopLevel(), x, y, bx, by);
-}
-
-void TheAppWidget::Origin(const platform::PictureBox* box, int& x, int& y) const {
-  x = y = 0;
-  for (const platform::PictureBox* b = box; b != nullptr; b = b->Parent()) {
-    x += b->Left();
-    y += b->Top();
-  }
-}
-
-void TheAppWidget::mousePressEvent(QMouseEvent* event) {
-  const int16_t button = platform::ToolkitButtons(event->button());
-  if (button == 0) return;
-  const QPoint pos = event->position().toPoint();
-  int bx = 0, by = 0;
-  platform::PictureBox* box = captured_ != nullptr ? captured_ : BoxAt(pos.x(), pos.y(), bx, by);
-  if (box == nullptr) return;
-  if (captured_ == nullptr) captured_ = box;
-  int ox, oy;
-  Origin(box, ox, oy);
-  box->FireMouseDown(button, platform::ToolkitShift(event->modifiers()),
-                     static_cast<float>(pos.x() - ox), static_cast<float>(pos.y() - oy));
-  RefreshIfChanged();
-}
-
-void TheAppWidget::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  int bx = 0, by = 0;
-  platform::PictureBox* box = captured_ != nullptr ? captured_ : BoxAt(pos.x(), pos.y(), bx, by);
-  if (box == nullptr) return;
-  int ox, oy;
-  Origin(box, ox, oy);
-  box->FireMouseMove(platform::ToolkitButtons(event->buttons()),
-                     platform::ToolkitShift(event->modifiers()), static_cast<float>(pos.x() - ox),
-                     static_cast<float>(pos.y() - oy));
-  RefreshIfChanged();
-}
-
-void TheAppWidget::mouseReleaseEvent(QMouseEvent* event) {
-  const int16_t button = platform::ToolkitButtons(event->button());
-  const QPoint pos = event->position().toPoint();
-  platform::PictureBox* box = captured_;
-  int bx = 0, by = 0;
-  if (box == nullptr) box = BoxAt(pos.x(), pos.y(), bx, by);
-  if (event->buttons() == Qt::NoButton) captured_ = nullptr;
-  if (box == nullptr || button == 0) return;
-  int ox, oy;
-  Origin(box, ox, oy);
-  box->FireMouseUp(button, platform::ToolkitShift(event->modifiers()),
-                   static_cast<float>(pos.x() - ox), static_cast<float>(pos.y() - oy));
-  box->FireClick();
-  RefreshIfChanged();
 }
 
 void TheAppWidget::dragEnterEvent(QDragEnterEvent* event) {

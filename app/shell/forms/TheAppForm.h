@@ -1,9 +1,8 @@
-// The main window as a Qt widget: it shows the picture boxes of the
-// documents and tool windows, hands mouse events to the box under the
-// pointer (the box pressed keeps them until the release), passes a close
-// request to the main window's logic before the frame pump sees it, and
-// turns dropped local files into file names. Everything else is the
-// logic's (TheAppCore).
+// The main window as a Qt widget: its area shows the picture boxes of the
+// documents and tool windows, each by a child widget that takes its own
+// mouse events; it passes a close request to the main window's logic
+// before the frame pump sees it and turns dropped local files into file
+// names. Everything else is the logic's (TheAppCore).
 #pragma once
 
 #include <QList>
@@ -15,6 +14,7 @@
 
 #include "platform/picture_box.h"
 #include "platform/qt/qt_event_form.h"
+#include "platform/qt/qt_picture_boxes.h"
 #include "shell/MainWindowHost.h"
 
 namespace tw {
@@ -26,8 +26,9 @@ class TheAppWidget final : public QWidget {
   TheAppWidget();
   // The boxes shown and the logic told of closes and drops (not owned).
   void Attach(platform::PictureBoxForm* boxes, TheAppCore* core);
-  // Repaints when any picture box changed since the last paint.
+  // Brings the boxes' widgets in line when any picture box changed.
   void RefreshIfChanged();
+  platform::QtPictureBoxes& Boxes() { return shown_; }
   // What a drop hands the logic: the local regular files among the URLs.
   void Dropped(const QList<QUrl>& urls);
 
@@ -35,21 +36,15 @@ class TheAppWidget final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void SyncForm();
-  platform::PictureBox* BoxAt(int x, int y, int& bx, int& by) const;
-  void Origin(const platform::PictureBox* box, int& x, int& y) const;
 
   platform::PictureBoxForm* boxes_ = nullptr;
   TheAppCore* core_ = nullptr;
-  platform::PictureBox* captured_ = nullptr;
-  uint64_t painted_ = ~uint64_t{0};
+  platform::QtPictureBoxes shown_{*this};
 };
 
 // The window for TheAppCore.

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QMouseEvent>
-#include <QPointingDevice>
+#include <QInputDevice>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +14,10 @@
 
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
+#include "documents/ToolContainer.h"
 #include "app/platform/qt/qt_app.h"
 #include "shell/TheAppCore.h"
+#include "support/fake_clock.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 
@@ -26,16 +28,6 @@ const bool kDeviceListFirst = [] {
   (void)QInputDevice::devices();
   return true;
 }();
-
-struct Devices {
-  QPointingDevice mouse{"test mouse", 1, QInputDevice::DeviceType::Mouse,
-                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3};
-};
-
-void Mouse(Devices& d, QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton b, Qt::MouseButtons held) {
-  QMouseEvent e(type, QPointF(at), QPointF(at), w->mapToGlobal(QPointF(at)), b, held, Qt::NoModifier, &d.mouse);
-  QCoreApplication::sendEvent(w, &e);
-}
 
 // Documents that load every file and refuse to close in the slots listed.
 struct Files final : DocumentFiles {
@@ -131,16 +123,131 @@ TEST_F(TheAppFormTest, MouseGoesToTheBoxUnderThePointerAndThePressedBoxKeepsIt) 
   TheAppWidget w;
   w.resize(60, 60);
   w.Attach(&boxes, nullptr);
-  Devices d;
-  Mouse(d, &w, QEvent::MouseMove, {12, 12}, Qt::NoButton, Qt::NoButton);
-  Mouse(d, &w, QEvent::MouseButtonPress, {16, 17}, Qt::LeftButton, Qt::LeftButton);
-  Mouse(d, &w, QEvent::MouseMove, {40, 45}, Qt::NoButton, Qt::LeftButton);
-  Mouse(d, &w, QEvent::MouseButtonRelease, {40, 45}, Qt::LeftButton, Qt::NoButton);
-  Mouse(d, &w, QEvent::MouseMove, {50, 50}, Qt::NoButton, Qt::NoButton);
-  Mouse(d, &w, QEvent::MouseMove, {29, 29}, Qt::NoButton, Qt::NoButton);
-  const std::vector<std::string> want = {"a move 0 2,2",   "b down 1 1,2", "b move 1 25,30",
-                                         "b up 1 25,30",   "b click",      "a move 0 19,19"};
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QWindow* win = w.windowHandle();
+  QTest::mouseMove(win, {12, 12});
+  QTest::mousePress(win, Qt::LeftButton, {}, {16, 17});
+  QTest::mouseMove(win, {40, 45});
+  QTest::mouseRelease(win, Qt::LeftButton, {}, {40, 45});
+  QTest::mouseMove(win, {50, 50});
+  QTest::mouseMove(win, {29, 29});
+  QTest::mouseClick(win, Qt::LeftButton, {}, {16, 16});
+  // A press away from the last pointer position first moves the pointer.
+  const std::vector<std::string> want = {
+      "a move 0 2,2",   "b move 0 1,2", "b down 1 1,2", "b move 1 25,30", "b up 1 25,30",
+      "a move 0 19,19", "b move 0 1,1", "b down 1 1,1", "b up 1 1,1",     "b click"};
   EXPECT_EQ(log, want);
+}
+
+// A tool-window frame in the main window's area, driven through the
+// window: 20 ms steps on the test's clock.
+class FrameTest : public TheAppFormTest {
+ protected:
+  void SetUp() override {
+    TheAppFormTest::SetUp();
+    // The window drag keeps its last step time between frames.
+    static uint32_t start = 0;
+    start += 1000000;
+    clock_.ms = start;
+    widget_.resize(400, 300);
+    widget_.Attach(&boxes_, nullptr);
+    ct_.Connect(boxes_);
+    ct_.Design(100, 80, 11, platform::kSysButtonFace, 4, 0xC0C0C0, 0, u"frame", 0xFFFFFF, true,
+               true, true, true, false, 0);
+    ct_.Container->Move(150, 120, ct_.Container->Width(), ct_.Container->Height());
+    ct_.Container->SetVisible(true);
+    ct_.Client->SetVisible(true);
+    widget_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget_));
+    widget_.RefreshIfChanged();
+    ct_.ContainerActive = false;
+    ct_.ClientRePaint = false;
+  }
+  QRect Shown(const platform::PictureBox* box) {
+    widget_.RefreshIfChanged();
+    const QWidget* w = widget_.Boxes().WidgetOf(box);
+    return w == nullptr || w->isHidden() ? QRect() : w->geometry();
+  }
+  QWindow* Win() { return widget_.windowHandle(); }
+
+  test::FakeClock clock_;
+  platform::PictureBoxForm boxes_;
+  TheAppWidget widget_;
+  ToolContainer ct_;
+};
+
+TEST_F(FrameTest, TheTitleStripDragsTheFrameOneStepPer20Ms) {
+  ASSERT_EQ(Shown(ct_.Container), QRect(150, 120, 108, 99));
+  QPoint at(180, 125);
+  QTest::mousePress(Win(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(ct_.ContainerActive);
+  EXPECT_EQ(ct_.DragMode(), 2);
+  struct Step {
+    QPoint by;
+    uint32_t wait;
+    QPoint frame;
+  };
+  const std::vector<Step> steps = {
+      {{10, 0}, 20, {160, 120}},
+      {{10, 5}, 5, {160, 120}},  // too soon: the travel waits
+      {{10, 5}, 20, {180, 130}},
+      {{-30, -200}, 20, {150, 0}},  // never above the area's top
+  };
+  for (const Step& s : steps) {
+    clock_.Advance(s.wait);
+    at += s.by;
+    QTest::mouseMove(Win(), at);
+    EXPECT_EQ(QPoint(ct_.Container->Left(), ct_.Container->Top()), s.frame) << at.x() << "," << at.y();
+    EXPECT_EQ(Shown(ct_.Container).topLeft(), s.frame) << "the widget follows";
+  }
+  QTest::mouseRelease(Win(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(ct_.DragMode(), 0);
+  clock_.Advance(20);
+  QTest::mouseMove(Win(), at + QPoint(30, 30));
+  EXPECT_EQ(QPoint(ct_.Container->Left(), ct_.Container->Top()), QPoint(150, 0)) << "released";
+  EXPECT_EQ(Shown(ct_.Container).size(), QSize(108, 99));
+}
+
+TEST_F(FrameTest, TheResizeBoxSizesTheFrameAndStopsAt40By40) {
+  ASSERT_EQ(Shown(ct_.ScaleBox), QRect(93, 84, 11, 11));
+  QPoint at(150 + 93 + 5, 120 + 84 + 5);
+  QTest::mousePress(Win(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(ct_.ContainerActive);
+  EXPECT_EQ(ct_.DragMode(), 1);
+  struct Step {
+    QPoint to;
+    uint32_t wait;
+    QSize frame;
+  };
+  const std::vector<Step> steps = {
+      {at + QPoint(20, 10), 20, {128, 109}},
+      {at + QPoint(30, 10), 5, {128, 109}},  // too soon: dropped
+      {{100, 100}, 20, {40, 40}},
+      {{60, 50}, 20, {40, 40}},
+  };
+  for (const Step& s : steps) {
+    clock_.Advance(s.wait);
+    QTest::mouseMove(Win(), s.to);
+    EXPECT_EQ(QSize(ct_.Container->Width(), ct_.Container->Height()), s.frame);
+    EXPECT_EQ(Shown(ct_.Container), QRect(QPoint(150, 120), s.frame)) << "the widget follows";
+  }
+  QTest::mouseRelease(Win(), Qt::LeftButton, {}, {60, 50});
+  EXPECT_EQ(ct_.DragMode(), 0);
+  EXPECT_TRUE(ct_.ClientRePaint);
+  EXPECT_EQ(Shown(ct_.Client), QRect(4, 15, 32, 21)) << "the client laid out inside";
+  EXPECT_EQ(Shown(ct_.ScaleBox), QRect(25, 25, 11, 11));
+}
+
+TEST_F(FrameTest, TheCloseBoxClosesTheFrame) {
+  ASSERT_EQ(Shown(ct_.CloseBox), QRect(93, 4, 11, 11));
+  QTest::mousePress(Win(), Qt::LeftButton, {}, {150 + 98, 120 + 9});
+  EXPECT_TRUE(ct_.ContainerActive);
+  EXPECT_FALSE(ct_.ContainerHide) << "not before the release";
+  QTest::mouseRelease(Win(), Qt::LeftButton, {}, {150 + 98, 120 + 9});
+  EXPECT_TRUE(ct_.ContainerHide);
+  EXPECT_FALSE(ct_.Container->Visible());
+  EXPECT_EQ(Shown(ct_.Container), QRect()) << "hidden on the screen";
 }
 
 TEST_F(TheAppFormTest, DropsTakeLocalFilesOnlyAndOpenTheFirst) {
