@@ -140,13 +140,18 @@ struct BlingPass {
   float opacity;
 };
 constexpr BlingPass kBlingPasses[] = {{5, 0.18f}, {15, 0.06f}, {45, 0.02f}};
+constexpr int64_t kKeptCopyPixels = int64_t{2048} * 2048;
 
 void BlingStep(BWork& d) {
   CtwBBI& im = d.b;
   const int64_t W = im.Width(), H = im.Height();
   const int64_t x = d.mx, y = d.my;
   if (y > H || x > W || y < 0 || x < 0) return;
-  CtwBBI copy;
+  // The copy the blends read. Up to 2048 x 2048 it is kept between
+  // events, so that a drag does not allocate a whole image every time.
+  static CtwBBI kept;
+  CtwBBI local;
+  CtwBBI& copy = W * H <= kKeptCopyPixels ? kept : local;
   copy.CreateBBICopy(im);
   // x and y lie in 0..W and 0..H, which keeps every term within 32 bits.
   const auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
