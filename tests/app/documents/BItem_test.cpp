@@ -22,6 +22,11 @@ class BItemTest : public test::BItemFixture {
  protected:
   ~BItemTest() override { app.active = nullptr; }
   ItemSetting& Rec(int32_t key) { return AppConfig.Items[static_cast<size_t>(key)]; }
+  // A 64 x 48 picture in the viewer.
+  static void Fill(BItem& w) {
+    w.g.CreateBBI(64, 48, 0);
+    w.g.ChooseColor(10, 20, 30, 255);
+  }
 };
 
 TEST_F(BItemTest, ConstructionBindsTheFrameAndReadsTheFaceColour) {
@@ -97,6 +102,28 @@ TEST_F(BItemTest, SavedSizesServeOnlyResizableKeysSideBySide) {
     BItem& w = Open(c.key);
     EXPECT_EQ(w.Client->Width(), c.w);
     EXPECT_EQ(w.Client->Height(), c.h);
+  }
+}
+
+TEST_F(BItemTest, AbsurdSavedPlacesAndSizesStillGiveAUsableFrame) {
+  const int32_t values[] = {INT32_MIN, -5, 1, 20000, INT32_MAX};
+  for (int32_t v : values) {
+    SCOPED_TRACE(v);
+    ItemSetting& r = Rec(kItemFileViewer);
+    r.Left = r.Top = r.Width = r.Height = v;
+    BItem& w = Open(kItemFileViewer);
+    EXPECT_TRUE(w.ct.Container->Visible());
+    EXPECT_GE(w.Client->Width(), 1);
+    EXPECT_LE(w.Client->Width(), platform::kMaxBoxSide);
+    EXPECT_GE(w.Client->Height(), 1);
+    Fill(w);
+    w.Paint();
+    Down(1, 5, 5);
+    clock.Advance(100);
+    Move(1, 50, 50);
+    Up(1, 50, 50);
+    w.UnConnect();
+    EXPECT_EQ(r.Width, w.Client->Width());
   }
 }
 
