@@ -176,6 +176,9 @@ void BItem::Show() {
         ct.MinWidth = 64;
         ct.MinHeight = 80;
         break;
+      case kItemBrushSize:
+        BuildBrushSheet();
+        break;
       case kItemRealSize:
         SetZoom(AppConfig.ItemZoom);
         break;
@@ -232,6 +235,15 @@ void BItem::Paint() {
     case kItemFileViewer:
       SetupFileViewer();
       break;
+    case kItemTools:
+      SetupToolPalette();
+      break;
+    case kItemGradation:
+      SetupEdit();
+      break;
+    case kItemBrushSize:
+      SetupBlushSize();
+      break;
     default:
       break;
   }
@@ -270,6 +282,15 @@ void BItem::DoEfects() {
       }
       if (mR != 0) SpoitB(mR);
       if (mM != 0) Hand(mM);
+      break;
+    case kItemTools:
+      if (mL == 1) DoTools();
+      break;
+    case kItemGradation:
+      if (mL != 0) DoEdit();
+      break;
+    case kItemBrushSize:
+      if (mL == 1) DoBrushSize();
       break;
     default:
       break;

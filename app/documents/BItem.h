@@ -29,6 +29,12 @@ namespace tw {
 // 31, kItemMoira, is a bare frame without design).
 inline constexpr int32_t kItemAnimation = 30;
 
+// Key 12: whether tool `number` has a name in the tool table, and the
+// origin of its 32 x 32 cell in the main window's tool icon image. The tool
+// table installs it; until then (or with nullptr) no tool has a name.
+using ToolIconSource = bool (*)(int32_t number, int32_t& iconX, int32_t& iconY);
+void SetToolIconSource(ToolIconSource source);
+
 class BItem {
  public:
   // Makes the frame on the main window's form, binds the client and the
@@ -74,6 +80,8 @@ class BItem {
   void DoTools();
   void DoEdit();
   void DoBrushSize();
+  // Key 14: the 5 x 3 sheet of brush-size cells in g, made by Show.
+  void BuildBrushSheet();
   void DoHistory();
   // Eyedroppers of the real-size view (document) and the viewer (g).
   void Spoit(int32_t flopM);
@@ -159,6 +167,8 @@ class BItem {
   float cy_ = 0;
   int32_t client_listener_ = 0;
   int32_t toolbox_listener_ = 0;
+  // Keys 12 to 14: an image copied onto the client at (0, 0).
+  void ShowOnClient(CtwBBI& im);
   // Panning (keys 16 and 20): the clock at the last pan step, compared on
   // the wrapping millisecond counter.
   uint32_t pan_clock_ = 0;

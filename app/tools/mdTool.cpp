@@ -1,6 +1,7 @@
 #include "tools/mdTool.h"
 
 #include "documents/AppConfig.h"
+#include "documents/BItem.h"
 #include "documents/BWork.h"
 #include "tools/mdToolFill.h"
 #include "tools/mdTool_Exp1.h"
@@ -78,6 +79,16 @@ Dispatcher g_dispatcher;
 
 bool InTable(int32_t number) { return number >= 0 && number < kToolCount; }
 
+// What the tools window asks of the table: a name and the icon cell.
+bool NamedToolIcon(int32_t number, int32_t& iconX, int32_t& iconY) {
+  if (!InTable(number)) return false;
+  const ToolEntry& e = ToolTable[static_cast<size_t>(number)];
+  if (e.Name.empty()) return false;
+  iconX = e.IconX;
+  iconY = e.IconY;
+  return true;
+}
+
 // v minus its remainder by grid (sign of v): toward zero.
 int32_t Snap(int32_t v, int32_t grid) { return v - v % grid; }
 
@@ -100,6 +111,7 @@ void InitToolTable() {
     e.IconY = (i / 10) * 32;
   }
   SetToolDispatch(&g_dispatcher);
+  SetToolIconSource(&NamedToolIcon);
 }
 
 std::u16string ToolName(int32_t number) {

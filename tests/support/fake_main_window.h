@@ -60,8 +60,17 @@ class FakeMainWindow final : public MainWindowPort {
     SetColor(AppConfig.BKColor);
     SetBkColor(fore);
   }
-  void SetTool(int32_t tool) override { tools.push_back(tool); }
-  void SetToolSize(int32_t size) override { toolSizes.push_back(size); }
+  // Tool and size go into AppConfig as the main window's would.
+  void SetTool(int32_t tool) override {
+    tools.push_back(tool);
+    AppConfig.Tool = tool;
+    itemBits |= kItemMessageTool;
+  }
+  void SetToolSize(int32_t size) override {
+    toolSizes.push_back(size);
+    AppConfig.ToolSize = size;
+    itemBits |= kItemMessageToolSize;
+  }
   void SendItemMessage(int32_t bits) override {
     itemBits |= bits;
     itemMessages.push_back(bits);
@@ -91,6 +100,8 @@ class FakeMainWindow final : public MainWindowPort {
   void SetZoomLabelBackColor(int32_t index, uint32_t color) override {
     if (index >= 0 && index < 6) zoomLabelBack[index] = color;
   }
+  CtwBBI* ToolImage() override { return toolImage; }
+  CtwBBI* ToolSizeImage() override { return toolSizeImage; }
   platform::GdiBitmapRef CurImage(int32_t index) override {
     if (index < 0 || index > 4) return nullptr;
     if (!cursors[index]) cursors[index] = platform::CreateBitmap(32, 32);
@@ -104,6 +115,9 @@ class FakeMainWindow final : public MainWindowPort {
   std::vector<std::u16string> spiLoads;
   std::u16string susieExt;
   BWork* active = nullptr;
+  // The tool and brush-size icon images (not owned).
+  CtwBBI* toolImage = nullptr;
+  CtwBBI* toolSizeImage = nullptr;
   int32_t lastX = 0, lastY = 0;
   std::vector<std::optional<int32_t>> activated;
   std::vector<int32_t> colors, bkColors, tools, toolSizes, itemMessages;

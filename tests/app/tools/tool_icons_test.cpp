@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/documents/bitem_fixture.h"
+#include "documents/BItem.h"
+#include "engine/ImageServices.h"
 #include "image/CtwBBI.h"
 #include "tools/mdTool.h"
 #include "util/fs_path.h"
@@ -24,17 +27,28 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kCell = 32;
 
-TEST(ToolIcons, GeneratedCellsHoldOneDistinctGlyphPerNamedTool) {
-  if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+bool HavePython() { return std::system("python3 -c pass >/dev/null 2>&1") == 0; }
+
+// Runs the generator into a fresh folder of its own.
+void Generate(const fs::path& dir) {
   const char* data = std::getenv("TW_TEST_DATA");
   ASSERT_NE(data, nullptr);
   const fs::path script =
       fs::path(data).parent_path().parent_path() / "scripts" / "make_tool_icons.py";
-  const fs::path dir = fs::temp_directory_path() / ("tw_tool_icons_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string cmd = "python3 '" + script.string() + "' '" + dir.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+fs::path Folder(const char* name) {
+  return fs::temp_directory_path() / (name + std::to_string(::getpid()));
+}
+
+TEST(ToolIcons, GeneratedCellsHoldOneDistinctGlyphPerNamedTool) {
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  const fs::path dir = Folder("tw_tool_icons_");
+  ASSERT_NO_FATAL_FAILURE(Generate(dir));
   // One file, no temporary left behind.
   int32_t files = 0;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -88,6 +102,44 @@ TEST(ToolIcons, GeneratedCellsHoldOneDistinctGlyphPerNamedTool) {
     }
   }
   fs::remove_all(dir);
+}
+
+// The tools window on the generated icons and the real tool table: the
+// visible cells (tools 0..3, 10..13, ... 60..63) show a glyph exactly for
+// the named tools, and only those cells select their tool.
+class ToolsWindowIcons : public test::BItemFixture {};
+
+TEST_F(ToolsWindowIcons, VisibleCellsShowAndSelectTheNamedTools) {
+  if (!HavePython()) GTEST_SKIP() << "no python3";
+  const fs::path dir = Folder("tw_tools_window_");
+  ASSERT_NO_FATAL_FAILURE(Generate(dir));
+  CtwBBI icons;
+  ASSERT_EQ(icons.Load(FromNativePath((dir / "ButtonTools.img").string()), u""), 0);
+  fs::remove_all(dir);
+  spLibDraw::InstallImageServices();
+  mdTool::InitToolTable();
+  app.toolImage = &icons;
+  AppConfig.Tool = -1;
+  BItem& w = Open(kItemTools);
+  w.Paint();
+  ASSERT_EQ(w.Client->Width(), 4 * kCell);
+  ASSERT_EQ(w.Client->Height(), 7 * kCell);
+  const uint32_t face = static_cast<uint32_t>(w.FaceColor);
+  for (int32_t r = 0; r < 7; ++r) {
+    for (int32_t c = 0; c < 4; ++c) {
+      const int32_t n = r * 10 + c;
+      SCOPED_TRACE(n);
+      int32_t ink = 0;
+      for (int32_t y = 0; y < kCell; ++y)
+        for (int32_t x = 0; x < kCell; ++x) ink += ClientAt(c * kCell + x, r * kCell + y) != face;
+      const bool named = !mdTool::ToolTable[static_cast<size_t>(n)].Name.empty();
+      EXPECT_EQ(ink > 0, named);
+      app.tools.clear();
+      Down(1, c * kCell + 16.0f, r * kCell + 16.0f);
+      Up(1, c * kCell + 16.0f, r * kCell + 16.0f);
+      EXPECT_EQ(app.tools, named ? std::vector<int32_t>{n} : std::vector<int32_t>{});
+    }
+  }
 }
 
 }  // namespace
