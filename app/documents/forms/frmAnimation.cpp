@@ -156,14 +156,24 @@ QAction* frmAnimation::ViewItem(int index) const {
   return index >= 0 && index < kAnimeViewItems ? view_[index] : nullptr;
 }
 
+// The mark goes to the item the setting reads back: the first one when the
+// stored settings have no slot for it.
 void frmAnimation::Speed(int index) {
-  Guarded([this, index] { palette_.SpeedMenu(index); });
-  for (int i = 0; i < kAnimeSpeedItems; ++i) speed_[i]->setChecked(i == index);
+  int mark = index;
+  Guarded([this, index, &mark] {
+    palette_.SpeedMenu(index);
+    mark = palette_.AnimationSpeed();
+  });
+  for (int i = 0; i < kAnimeSpeedItems; ++i) speed_[i]->setChecked(i == mark);
 }
 
 void frmAnimation::View(int index) {
-  Guarded([this, index] { palette_.ViewMenu(index); });
-  for (int i = 0; i < kAnimeViewItems; ++i) view_[i]->setChecked(i == index);
+  int mark = index;
+  Guarded([this, index, &mark] {
+    palette_.ViewMenu(index);
+    mark = palette_.PaletteSize();
+  });
+  for (int i = 0; i < kAnimeViewItems; ++i) view_[i]->setChecked(i == mark);
 }
 
 void frmAnimation::LoadForm() { Guarded([this] { palette_.Load(); }); }

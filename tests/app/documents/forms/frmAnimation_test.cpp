@@ -285,6 +285,20 @@ TEST_F(AnimationWindow, SpeedMarksOnlyItselfAndReopeningMarksNothing) {
   EXPECT_EQ(g->Palette().PaletteSize(), 2);
 }
 
+TEST_F(AnimationWindow, ShortSettingsPutTheMarkOnTheFirstItem) {
+  PVAData stored;
+  stored.NumberCount(5);
+  for (int32_t i = 0; i < 5; ++i) stored.Number(i, i == 0 ? 160 : 300);
+  AppConfig.AnimePaletteSettings = stored.strData();
+  frmAnimation* f = Open();
+  ASSERT_NE(f, nullptr);
+  f->SpeedItem(3)->trigger();
+  f->ViewItem(2)->trigger();
+  EXPECT_EQ(f->Palette().AnimationSpeed(), 0);
+  for (int i = 0; i < kAnimeSpeedItems; ++i) EXPECT_EQ(f->SpeedItem(i)->isChecked(), i == 0) << i;
+  for (int i = 0; i < kAnimeViewItems; ++i) EXPECT_EQ(f->ViewItem(i)->isChecked(), i == 0) << i;
+}
+
 TEST_F(AnimationWindow, DividerFollowsTheMouseAtMostOncePer20ms) {
   frmAnimation* f = Open();
   ASSERT_NE(f, nullptr);
