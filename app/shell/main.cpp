@@ -13,6 +13,7 @@
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "shell/WorkDocumentFiles.h"
+#include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
 #include "util/error.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     form.Attach(&core);
     const std::u16string command = CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
+    core.hooks.NewItemWindow = tw::NewBItemWindow;
     bool registered = false;
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;

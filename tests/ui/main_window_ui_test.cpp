@@ -152,6 +152,11 @@ class MainWindowUi : public ::testing::Test {
     for (int y = 0; y < kFixtureH; ++y)
       for (int x = 0; x < kFixtureW; ++x) image.setPixel(x, y, 0xFF000000u | FixturePixel(x, y));
     ASSERT_TRUE(image.save(QString::fromStdString(fixture_.string())));
+    ASSERT_TRUE(tw::WriteConfig(Config(), (run_ / "config.fig").string()));
+  }
+  // The settings the program starts with: the pen of size 1 in black,
+  // single-document mode, no tool window open.
+  static tw::AppConfigRecord Config() {
     tw::AppConfigRecord config;
     tw::SetDefaultConfig(config);
     config.Tool = kPenTool;
@@ -159,7 +164,7 @@ class MainWindowUi : public ::testing::Test {
     config.Color = 0x000000;
     config.SDI = true;
     for (auto& item : config.Items) item.Visible = false;
-    ASSERT_TRUE(tw::WriteConfig(config, (run_ / "config.fig").string()));
+    return config;
   }
   void TearDown() override {
     if (pid_ > 0) {
@@ -226,6 +231,39 @@ TEST_F(MainWindowUi, ClosingTheWindowEndsTheProgramAndSavesTheSettings) {
   EXPECT_EQ(config->Tool, kPenTool);
   EXPECT_EQ(config->NewSize.Width, kFixtureW) << "the closed document's size";
   EXPECT_EQ(config->NewSize.Height, kFixtureH);
+}
+
+TEST_F(MainWindowUi, AToolWindowOpenAtTheLastExitIsDrawnInItsPlace) {
+  // The colour window's frame: a 140 x 70 client inside a 2-pixel margin
+  // under an 11-pixel title strip, its border grey A0 and its face C0.
+  constexpr int kLeft = 400, kTop = 300, kW = 140 + 4, kH = 70 + 11 + 4;
+  tw::AppConfigRecord config = Config();
+  config.Items[tw::kItemColor].Visible = true;
+  config.Items[tw::kItemColor].Left = kLeft;
+  config.Items[tw::kItemColor].Top = kTop;
+  ASSERT_TRUE(tw::WriteConfig(config, (run_ / "config.fig").string()));
+  Start();
+  Screen shot;
+  ASSERT_TRUE(WaitForFixture(shot).has_value());
+  const Window w = FindMainWindow(display_);
+  ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
+  int ox = 0, oy = 0;
+  Window child = 0;
+  ASSERT_TRUE(XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &ox, &oy, &child));
+  const auto framed = [&](const Screen& s) {
+    const int x = ox + kLeft, y = oy + kTop;
+    if (x + kW > s.w || y + kH > s.h) return false;
+    return s.At(x, y) == 0xA0A0A0u && s.At(x + kW - 1, y + kH - 1) == 0xA0A0A0u &&
+           s.At(x + kW - 1, y) == 0xA0A0A0u && s.At(x + 1, y + kH - 2) == 0xC0C0C0u &&
+           s.At(x + kW - 2, y + 1) == 0xC0C0C0u;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!framed(shot) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (auto s = Grab(display_)) shot = *s;
+  }
+  Save(shot, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_tool_window.png");
+  EXPECT_TRUE(framed(shot)) << "the colour window's frame at " << kLeft << "," << kTop;
 }
 
 TEST_F(MainWindowUi, APenStrokeChangesExactlyItsPixels) {

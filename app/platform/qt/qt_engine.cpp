@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/direct_input.h"
+#include "platform/qt/qt_windows.h"
 
 namespace tw::platform {
 
@@ -173,6 +174,7 @@ QtInputFilter::~QtInputFilter() {
 }
 
 bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
+  NotePointerEvent(watched, event);
   // Widgets pass an event up to their parents: take each one once, from
   // the widget it was sent to first.
   switch (event->type()) {

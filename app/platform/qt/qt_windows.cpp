@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -14,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWindow>
+
+#include <limits>
 
 #include "platform/font_names.h"
 
@@ -229,13 +234,53 @@ double QtDesktop::ScreenHeightTwips() {
   return s ? s->geometry().height() * kTwipsPerPixel : 0;
 }
 
-// Asking the display server for the pointer is a round trip; the main
-// loop asks on every pass (about 1000 times a second), so an answer is
-// kept for a few milliseconds, well under one frame.
-constexpr qint64 kCursorPosKeptMs = 8;
+namespace {
+
+// The pointer as the application's windows last reported it.
+struct SeenPointer {
+  QPoint global;
+  bool inside = false;
+  QElapsedTimer since;
+};
+SeenPointer g_seen;
+
+}  // namespace
+
+void NotePointerEvent(QObject* watched, QEvent* event) {
+  if (watched == nullptr || !watched->isWindowType()) return;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Enter:
+      g_seen.global = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
+      g_seen.inside = true;
+      g_seen.since.start();
+      break;
+    case QEvent::Leave:
+      g_seen.inside = false;
+      break;
+    default:
+      break;
+  }
+}
+
+// Asking the display server for the pointer is a round trip, and the main
+// loop asks on every pass (about 1000 times a second). While the pointer
+// is over one of the application's windows its moves arrive as events,
+// so the server is asked again only after 100 ms without one; elsewhere
+// an answer is kept for 8 ms, well under one frame.
+constexpr qint64 kCursorPosKeptNs = 8'000'000;
+constexpr qint64 kCursorPosKeptInsideNs = 100'000'000;
 
 void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
-  if (!cursor_clock_.isValid() || cursor_clock_.elapsed() >= kCursorPosKeptMs) {
+  qint64 age = cursor_clock_.isValid() ? cursor_clock_.nsecsElapsed() : std::numeric_limits<qint64>::max();
+  if (g_seen.inside && g_seen.since.isValid() && g_seen.since.nsecsElapsed() < age) {
+    age = g_seen.since.nsecsElapsed();
+    cursor_ = g_seen.global;
+  }
+  if (age >= (g_seen.inside ? kCursorPosKeptInsideNs : kCursorPosKeptNs)) {
     cursor_ = QCursor::pos();
     cursor_clock_.start();
   }
@@ -246,6 +291,7 @@ void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
 void QtDesktop::SetCursorPos(int32_t x, int32_t y) {
   QCursor::setPos(x, y);
   cursor_clock_.invalidate();
+  g_seen.since.invalidate();
 }
 
 void QtDesktop::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -99,6 +99,10 @@ class QtForm final : public Form, public QtWindow {
   std::vector<std::unique_ptr<QtControl>> controls_;
 };
 
+// Takes the pointer's place from the mouse, enter and leave events of the
+// application's windows (the input filter passes every event here).
+void NotePointerEvent(QObject* watched, QEvent* event);
+
 // The running application's screen, cursor and event queue.
 class QtDesktop final : public Desktop {
  public:

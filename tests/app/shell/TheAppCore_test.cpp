@@ -18,6 +18,7 @@
 #include "engine/spLib.h"
 #include "engine/spLibInput.h"
 #include "engine/spLibShared.h"
+#include "shell/ItemWindows.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/mdCF.h"
 #include "support/fake_clock.h"
@@ -694,6 +695,58 @@ TEST_F(WorkFilesTest, DroppingAnOpenFileAgainIsRefused) {
   EXPECT_EQ(dialogs_.asked[0].title, u"ファイルを開けません");
   EXPECT_EQ(Slots(), 1) << "the new slot was closed again";
   EXPECT_EQ(work_.GetName(*core_->Act()), command_);
+}
+
+// Tool windows as the program makes them: frames on the main window's
+// form that keep their place and visibility in the settings.
+class ItemWindowsTest : public TheAppCoreTest {
+ protected:
+  void SetUp() override {
+    TheAppCoreTest::SetUp();
+    core_->hooks.NewItemWindow = NewBItemWindow;
+  }
+  BItem* Item(int32_t key) {
+    auto* w = dynamic_cast<BItemWindow*>(core_->ItemWindowAt(key));
+    return w == nullptr ? nullptr : &w->Item();
+  }
+};
+
+TEST_F(ItemWindowsTest, SavedWindowsReopenInPlaceAndAClosedOneIsSavedHidden) {
+  Saved().Items[kItemColor].Visible = true;
+  Saved().Items[kItemColor].Left = 30;
+  Saved().Items[kItemColor].Top = 40;
+  Saved().Items[kItemFileViewer].Visible = true;
+  Saved().Items[kItemFileViewer].Left = 200;
+  Saved().Items[kItemFileViewer].Top = 10;
+  Started();
+  for (const int32_t key : {kItemColor, kItemFileViewer}) {
+    SCOPED_TRACE(key);
+    BItem* item = Item(key);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->ct.Container, nullptr);
+    EXPECT_TRUE(item->ct.Container->Visible());
+    EXPECT_EQ(item->ct.Container->Parent(), nullptr) << "a frame on the main window's form";
+    EXPECT_NE(core_->Form().Find(item->ct.Container->Name()), nullptr);
+  }
+  EXPECT_EQ(Item(kItemColor)->ct.Container->Left(), 30);
+  EXPECT_EQ(Item(kItemColor)->ct.Container->Top(), 40);
+  EXPECT_EQ(Item(kItemTools), nullptr) << "not saved open";
+  // The user closes the colour window by its close box and moves the viewer.
+  Item(kItemColor)->ct.CloseBox->FireClick();
+  Item(kItemFileViewer)->ct.Container->Move(220, 15, Item(kItemFileViewer)->ct.Container->Width(),
+                                            Item(kItemFileViewer)->ct.Container->Height());
+  ASSERT_TRUE(core_->Pass());
+  EXPECT_FALSE(Item(kItemColor)->ct.Container->Visible());
+  ASSERT_TRUE(Close());
+  RunOut();
+  core_->ShutDown();
+  const std::optional<AppConfigRecord> written = Written();
+  ASSERT_TRUE(written.has_value());
+  EXPECT_FALSE(written->Items[kItemColor].Visible);
+  EXPECT_TRUE(written->Items[kItemFileViewer].Visible);
+  EXPECT_EQ(written->Items[kItemFileViewer].Left, 220);
+  EXPECT_EQ(written->Items[kItemFileViewer].Top, 15);
+  EXPECT_EQ(core_->Form().Find(u"ToolContainer1"), nullptr) << "the frames went with their windows";
 }
 
 }  // namespace

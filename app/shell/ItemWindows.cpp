@@ -1,0 +1,7 @@
+#include "shell/ItemWindows.h"
+
+namespace tw {
+
+std::unique_ptr<ItemWindow> NewBItemWindow() { return std::make_unique<BItemWindow>(); }
+
+}  // namespace tw
