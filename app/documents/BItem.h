@@ -159,9 +159,9 @@ class BItem {
   // The zoom buttons' strip and its left press.
   void PaintViewToolBox();
   void ViewToolBoxDown(int16_t Button, float X, float Y);
-  // Builds ViewImage (vw x vh) from the document image b; false when the
-  // view cannot be one image (past the image limits).
-  bool ComposeView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool keyed, bool mirror);
+  // Builds ViewImage (vw x vh) from b with its corner colour keyed out
+  // smoothly; false when the view cannot be one image.
+  bool ComposeKeyedView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool mirror);
   // Draws the part of the vw x vh view of b at (x, y), mirrored or not,
   // that falls inside dc, straight into dc.
   void DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x, int32_t y,

@@ -89,6 +89,22 @@ void CopyToDC(platform::DeviceContext& dc, const CtwBBI& im, int32_t x, int32_t 
   platform::SetDIBitsToDevice(dc, x, y, r.width, r.height, 0, 0, r.pict, h);
 }
 
+// The box (x1, y1)-(x2, y2), corners included, in the client's back
+// colour: straight into the buffer when the client draws by copying.
+void FillMargin(platform::PictureBox& c, platform::DeviceContext& dc, int32_t x1, int32_t y1,
+                int32_t x2, int32_t y2) {
+  if (c.DrawMode != platform::kDrawCopyPen) {
+    c.FillBox(x1, y1, x2, y2, c.BackColor());
+    return;
+  }
+  const uint32_t px = 0xFF000000u | platform::ResolveColor(c.BackColor());
+  const int32_t l = std::max(x1, 0), r = std::min(x2, dc.Width() - 1);
+  const int32_t t = std::max(y1, 0), b = std::min(y2, dc.Height() - 1);
+  for (int32_t y = t; y <= b && l <= r; ++y) std::fill(dc.Row(y) + l, dc.Row(y) + r + 1, px);
+  c.CurrentX = x2;
+  c.CurrentY = y2;
+}
+
 // Repeats the first `from` columns of every row in [y0, y1) over the
 // columns [from, w); `from` is the period of the row.
 void RepeatColumns(platform::DeviceContext& dc, int32_t y0, int32_t y1, int32_t from, int32_t w) {
@@ -173,12 +189,16 @@ void BItem::SetupView() {
   const bool keyed = W <= kKeyedSide && H <= kKeyedSide && AppConfig.ViewAntiAreasColorkey != 0;
   const bool composed = mirror || (AppConfig.Reference == 1 && zoom < 100) || keyed;
 
-  // How the view is drawn at a place: 0 the document stretched, 1 the
-  // composed ViewImage, 2 the mirrored document composed straight into
-  // the client, only where it shows (a view past the image limits).
+  // How the view is drawn at a place: 0 the document stretched by the
+  // device, 1 the keyed ViewImage copied, 2 the nearest-pixel scaled
+  // (and mirrored) view composed straight into the client where it shows,
+  // which gives the pixels of a composed ViewImage without making one, so
+  // a view past the image limits still shows.
   int32_t mode = 0;
-  if (composed) {
-    mode = ComposeView(b, vw, vh, zoom, keyed, mirror) ? 1 : 2;
+  if (keyed && ComposeKeyedView(b, vw, vh, zoom, mirror)) {
+    mode = 1;
+  } else if (composed) {
+    mode = 2;
   }
 
   platform::DeviceContext& dc = c.hDC();
@@ -218,53 +238,51 @@ void BItem::SetupView() {
     return;
   }
 
-  const uint32_t back = c.BackColor();
   const int64_t right = int64_t{vx} + vw, bottom = int64_t{vy} + vh;
-  if (vy > 0) c.FillBox(0, -1, cw, vy - 1, back);
-  if (vx > 0) c.FillBox(-1, vy, vx - 1, Clamp32(int64_t{ch} + 1), back);
-  if (right < cw) c.FillBox(Clamp32(right), vy, Clamp32(int64_t{cw} + 1), ch, back);
-  if (bottom < ch) c.FillBox(0, Clamp32(bottom), cw, Clamp32(int64_t{ch} + 1), back);
+  if (vy > 0) FillMargin(c, dc, 0, -1, cw, vy - 1);
+  if (vx > 0) FillMargin(c, dc, -1, vy, vx - 1, Clamp32(int64_t{ch} + 1));
+  if (right < cw) FillMargin(c, dc, Clamp32(right), vy, Clamp32(int64_t{cw} + 1), ch);
+  if (bottom < ch) FillMargin(c, dc, 0, Clamp32(bottom), cw, Clamp32(int64_t{ch} + 1));
   draw(vx, vy);
 }
 
-bool BItem::ComposeView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool keyed,
-                        bool mirror) {
-  // A view past the image limits cannot be one image.
+bool BItem::ComposeKeyedView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool mirror) {
   if (vw > kBBIMaxColumns || vh > kBBIMaxRows) return false;
   ViewImage.CreateBBI(vw, vh, 0);
   if (vw > 0 && vh > 0 && (ViewImage.Width() != vw || ViewImage.Height() != vh)) return false;
   CtwBBIFunction& f = BBIFunction();
   const int32_t W = b.Width(), H = b.Height();
-  if (keyed) {
-    KeyedImage.CreateBBI(W, H, 0);
-    f.BBIBlt(KeyedImage, b, 0, 0, W, H, 0, 0, 1.0f);
-    f.BBIKeyingAntiAreas(KeyedImage, KeyedImage.dwGetPixel(0, 0), true, true, 63);
-    uint8_t r, g, bl, a;
-    KeyedImage.GetPixel(0, 0, r, g, bl, a);
-    f.BBIClear(ViewImage, r, g, bl, a);
-    if (zoom >= 100) {
-      f.BBIExpandChooseBlt(ViewImage, KeyedImage, 0, 0, ViewImage.Width(), ViewImage.Height(), 0,
-                           0, W, H, 1.0f, true, false, false, false, 1.0f, 0, 0xFFFFFF, 0, -1, 0,
-                           0);
-    } else {
-      // Halved once from 50 %, twice from 25 %, three times below.
-      const CtwBBI* result = &HalfImage;
-      HalfImage.CreateBBI(W / 2, H / 2, 0);
-      f.BBIBltHalfSize(HalfImage, KeyedImage);
-      if (zoom < 50) {
-        KeyedImage.CreateBBI(W / 4, H / 4, 0);
-        f.BBIBltHalfSize(KeyedImage, HalfImage);
-        result = &KeyedImage;
-        if (zoom < 25) {
-          HalfImage.CreateBBI(W / 8, H / 8, 0);
-          f.BBIBltHalfSize(HalfImage, KeyedImage);
-          result = &HalfImage;
-        }
-      }
-      f.BBIBltBlend(ViewImage, *result, 0, 0, result->Width(), result->Height(), 0, 0, 1.0f);
-    }
+  KeyedImage.CreateBBI(W, H, 0);
+  f.BBIBlt(KeyedImage, b, 0, 0, W, H, 0, 0, 1.0f);
+  f.BBIKeyingAntiAreas(KeyedImage, KeyedImage.dwGetPixel(0, 0), true, true, 63);
+  uint8_t r, g, bl, a;
+  KeyedImage.GetPixel(0, 0, r, g, bl, a);
+  f.BBIClear(ViewImage, r, g, bl, a);
+  if (zoom >= 100) {
+    f.BBIExpandChooseBlt(ViewImage, KeyedImage, 0, 0, ViewImage.Width(), ViewImage.Height(), 0, 0,
+                         W, H, 1.0f, true, false, false, false, 1.0f, 0, 0xFFFFFF, 0, -1, 0, 0);
   } else {
-    f.BBIExpandBlt(ViewImage, b, 0, 0, ViewImage.Width(), ViewImage.Height(), 0, 0, W, H, 1.0f);
+    // Halved once from 50 %, twice from 25 %, three times below; the
+    // picture covers the top-left half, quarter or eighth of the view.
+    const CtwBBI* result = &HalfImage;
+    int32_t div = 2;
+    HalfImage.CreateBBI(W / 2, H / 2, 0);
+    f.BBIBltHalfSize(HalfImage, KeyedImage);
+    if (zoom < 50) {
+      KeyedImage.CreateBBI(W / 4, H / 4, 0);
+      f.BBIBltHalfSize(KeyedImage, HalfImage);
+      result = &KeyedImage;
+      div = 4;
+      if (zoom < 25) {
+        HalfImage.CreateBBI(W / 8, H / 8, 0);
+        f.BBIBltHalfSize(HalfImage, KeyedImage);
+        result = &HalfImage;
+        div = 8;
+      }
+    }
+    // A picture halved to nothing leaves the key colour alone.
+    if (W / div > 0 && H / div > 0)
+      f.BBIBltBlend(ViewImage, *result, 0, 0, result->Width(), result->Height(), 0, 0, 1.0f);
   }
   if (mirror) f.BBIMirror(ViewImage);
   return true;
@@ -287,10 +305,35 @@ void BItem::DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x
     if (mirror) u = vw - 1 - u;
     cols[static_cast<size_t>(px - x0)] = static_cast<int32_t>(u * src.width / vw);
   }
+  int64_t last = -1;
   for (int64_t py = y0; py < y1; ++py) {
-    const uint32_t* s = src.Row(static_cast<int32_t>((py - y) * src.height / vh));
+    const int64_t sy = (py - y) * src.height / vh;
     uint32_t* d = dc.Row(static_cast<int32_t>(py)) + x0;
-    for (size_t q = 0; q < cols.size(); ++q) d[q] = s[cols[q]];
+    if (sy == last) {
+      // The row above read the same image row.
+      std::memcpy(d, dc.Row(static_cast<int32_t>(py - 1)) + x0, cols.size() * 4);
+      continue;
+    }
+    last = sy;
+    const uint32_t* s = src.Row(static_cast<int32_t>(sy));
+    // The next image row is fetched while this one is copied: reduced
+    // views skip rows, which the memory's own prefetch does not follow.
+    const int64_t ny = (py + 1 - y) * src.height / vh;
+    const size_t n = cols.size();
+    if (py + 1 < y1 && ny != sy) {
+      const uint32_t* next = src.Row(static_cast<int32_t>(ny));
+      size_t q = 0;
+      for (; q + 4 <= n; q += 4) {
+        __builtin_prefetch(next + cols[q]);
+        d[q] = s[cols[q]];
+        d[q + 1] = s[cols[q + 1]];
+        d[q + 2] = s[cols[q + 2]];
+        d[q + 3] = s[cols[q + 3]];
+      }
+      for (; q < n; ++q) d[q] = s[cols[q]];
+    } else {
+      for (size_t q = 0; q < n; ++q) d[q] = s[cols[q]];
+    }
   }
 }
 

@@ -176,20 +176,21 @@ TEST_F(ItemHistoryView, MarginsAroundASmallViewTakeTheBackColour) {
 }
 
 TEST_F(ItemHistoryView, ReducedViewsAreComposedOnlyWithReference) {
-  // An 8 x 2 image at 50 %: the composed copy takes the even columns of
-  // row 0, the stretch the pixel under each centre (odd columns, row 1).
+  // A 16 x 8 image at 50 %: the composed copy takes the even columns of
+  // the even rows, the stretch the pixel under each centre (the odd ones).
   const struct {
     int32_t reference;
     int32_t first;
   } cases[] = {{1, 0}, {0, 1}};
   for (const auto& c : cases) {
     AppConfig.Reference = c.reference;
-    Image(8, 2);
-    Open(kItemRealSize, 4, 1, 50);
+    Image(16, 8);
+    Open(kItemRealSize, 8, 4, 50);
     item.SetupView();
-    for (int32_t x = 0; x < 4; ++x)
-      EXPECT_EQ(At(x, 0), static_cast<uint32_t>(Code(2 * x + c.first, c.first)) & 0xFFFFFF)
-          << c.reference << " " << x;
+    for (int32_t y = 0; y < 4; ++y)
+      for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(At(x, y), static_cast<uint32_t>(Code(2 * x + c.first, 2 * y + c.first)) & 0xFFFFFF)
+            << c.reference << " " << x << "," << y;
   }
 }
 
