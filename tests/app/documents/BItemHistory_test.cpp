@@ -40,16 +40,18 @@ class ItemHistoryView : public ::testing::Test {
     ASSERT_EQ(item.Client->Height(), ch);
     app.active = &doc;
   }
-  // The document image; pixel (x, y) is 0x00yyxx plus 0x010000 x y when
-  // wider than 255.
+  // The document image; pixel (x, y) is opaque with colour y << 12 | x.
   void Image(int32_t w, int32_t h) {
     doc.b.CreateBBI(w, h, 0);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) doc.b.dwSetPixel(x, y, Code(x, y));
   }
-  static int32_t Code(int32_t x, int32_t y) { return static_cast<int32_t>(0xFF000000u) | (y << 12) | x; }
+  static int32_t Code(int32_t x, int32_t y) {
+    return static_cast<int32_t>(0xFF000000u) | (y << 12) | x;
+  }
+  // The colour of pixel (x, y) as the client shows it.
+  static uint32_t Rgb(int32_t x, int32_t y) { return static_cast<uint32_t>(Code(x, y)) & 0xFFFFFF; }
   uint32_t At(int32_t x, int32_t y) const { return item.Client->Pixel(x, y) & 0xFFFFFF; }
-  uint32_t Face() const { return platform::ResolveColor(item.Client->BackColor()); }
   void Mark() {
     item.Client->SetBackColor(kMarker);
     item.Client->Cls();
@@ -157,7 +159,7 @@ TEST_F(ItemHistoryView, AtTwiceTheSizeTheViewIsStretchedWithoutComposing) {
     ASSERT_EQ(item.GetViewY(), -320);
     for (int32_t y : {0, 1, 77, 159})
       for (int32_t x : {0, 1, 2, 3, 100, 159})
-        ASSERT_EQ(At(x, y), static_cast<uint32_t>(Code((x + 520) / 2, (y + 320) / 2)) & 0xFFFFFF)
+        ASSERT_EQ(At(x, y), Rgb((x + 520) / 2, (y + 320) / 2))
             << x << "," << y;
   }
 }
@@ -169,8 +171,8 @@ TEST_F(ItemHistoryView, MarginsAroundASmallViewTakeTheBackColour) {
   item.Client->FillBox(0, 0, 59, 39, 0x00FF00);
   item.SetupView();
   // The 20 x 10 view sits at (20, 15).
-  EXPECT_EQ(At(20, 15), static_cast<uint32_t>(Code(0, 0)) & 0xFFFFFF);
-  EXPECT_EQ(At(39, 24), static_cast<uint32_t>(Code(19, 9)) & 0xFFFFFF);
+  EXPECT_EQ(At(20, 15), Rgb(0, 0));
+  EXPECT_EQ(At(39, 24), Rgb(19, 9));
   for (auto [x, y] : {std::pair{0, 0}, {19, 20}, {40, 20}, {25, 14}, {25, 25}, {59, 39}})
     EXPECT_EQ(At(x, y), kMarker) << x << "," << y;
 }
@@ -189,7 +191,7 @@ TEST_F(ItemHistoryView, ReducedViewsAreComposedOnlyWithReference) {
     item.SetupView();
     for (int32_t y = 0; y < 4; ++y)
       for (int32_t x = 0; x < 8; ++x)
-        EXPECT_EQ(At(x, y), static_cast<uint32_t>(Code(2 * x + c.first, 2 * y + c.first)) & 0xFFFFFF)
+        EXPECT_EQ(At(x, y), Rgb(2 * x + c.first, 2 * y + c.first))
             << c.reference << " " << x << "," << y;
   }
 }
@@ -288,7 +290,7 @@ TEST_F(ItemHistoryView, TilesRepeatTheViewOverTheClient) {
         int32_t u = ((x - vx) % vw + vw) % vw;
         const int32_t v = ((y - vy) % vh + vh) % vh;
         if (c.mirror) u = vw - 1 - u;
-        ASSERT_EQ(At(x, y), static_cast<uint32_t>(Code(u / scale, v / scale)) & 0xFFFFFF)
+        ASSERT_EQ(At(x, y), Rgb(u / scale, v / scale))
             << c.mirror << " " << c.zoom << " at " << x << "," << y;
       }
     }
@@ -315,9 +317,7 @@ TEST_F(ItemHistoryView, AViewPastTheImageLimitsShowsItsVisiblePart) {
       for (int32_t x = 0; x < 160; ++x) {
         int32_t v = y - vy;
         if (tiling) v = ((v % 8) + 8) % 8;
-        const uint32_t want =
-            v < 0 || v >= 8 ? kMarker
-                            : static_cast<uint32_t>(Code((8191 - (x - vx)) / 4, v / 4)) & 0xFFFFFF;
+        const uint32_t want = v < 0 || v >= 8 ? kMarker : Rgb((8191 - (x - vx)) / 4, v / 4);
         ASSERT_EQ(At(x, y), want) << tiling << " at " << x << "," << y;
       }
     }
@@ -358,8 +358,8 @@ TEST_F(ItemHistoryView, AltLeftPicksAndOtherModifiersPan) {
     if (c.picks) {
       // Press, move and release each pick under the pointer.
       ASSERT_EQ(app.colors.size(), 3u) << c.shift;
-      EXPECT_EQ(app.colors[0], Code(5, 2) & 0xFFFFFF);
-      EXPECT_EQ(app.colors[2], Code(6, 2) & 0xFFFFFF);
+      EXPECT_EQ(app.colors[0], static_cast<int32_t>(Rgb(5, 2)));
+      EXPECT_EQ(app.colors[2], static_cast<int32_t>(Rgb(6, 2)));
     } else {
       EXPECT_TRUE(app.colors.empty()) << c.shift;
     }
@@ -368,7 +368,7 @@ TEST_F(ItemHistoryView, AltLeftPicksAndOtherModifiersPan) {
   app.colors.clear();
   Click(item.Client, kButtonRight, 0, 39, 24);
   ASSERT_EQ(app.colors.size(), 2u);
-  EXPECT_EQ(app.colors[0], Code(19, 9) & 0xFFFFFF);
+  EXPECT_EQ(app.colors[0], static_cast<int32_t>(Rgb(19, 9)));
   app.colors.clear();
   Click(item.Client, kButtonRight, 0, 40, 24);
   Click(item.Client, kButtonRight, 0, 19, 15);
@@ -382,11 +382,11 @@ TEST_F(ItemHistoryView, MirroredPicksTakeTheUnmirroredPixel) {
   Open(kItemRealSize, 60, 40);
   item.SetupView();
   // The view's left edge shows the image's right column ...
-  EXPECT_EQ(At(20, 17), static_cast<uint32_t>(Code(19, 2)) & 0xFFFFFF);
+  EXPECT_EQ(At(20, 17), Rgb(19, 2));
   // ... but a pick there takes the left column.
   item.Client->FireMouseDown(kButtonRight, 0, 20, 17);
   ASSERT_EQ(app.colors.size(), 1u);
-  EXPECT_EQ(app.colors[0], Code(0, 2) & 0xFFFFFF);
+  EXPECT_EQ(app.colors[0], static_cast<int32_t>(Rgb(0, 2)));
   // The eyedropper pointer while picking, the default one after.
   EXPECT_EQ(item.Client->MousePointer(), platform::kPointerCustom);
   item.Client->FireMouseUp(kButtonRight, 0, 20, 17);
@@ -437,8 +437,8 @@ TEST_F(ItemHistoryView, AZoomButtonRepaintsTheView) {
   Mark();
   item.ToolBox->FireMouseDown(kButtonLeft, 0, 190, 5);  // 200 %
   // The 80 x 80 view is centred: its corner pixel is at (40, 40).
-  EXPECT_EQ(At(40, 40), static_cast<uint32_t>(Code(0, 0)) & 0xFFFFFF);
-  EXPECT_EQ(At(119, 119), static_cast<uint32_t>(Code(39, 39)) & 0xFFFFFF);
+  EXPECT_EQ(At(40, 40), Rgb(0, 0));
+  EXPECT_EQ(At(119, 119), Rgb(39, 39));
   EXPECT_EQ(At(39, 39), kMarker);
 }
 
