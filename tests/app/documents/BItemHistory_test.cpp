@@ -12,7 +12,7 @@
 #include "documents/BWork.h"
 #include "documents/MainWindowPort.h"
 #include "engine/spLibInput.h"
-#include "support/fake_main_window.h"
+#include "app/documents/bitem_fixture.h"
 
 namespace tw {
 namespace {
@@ -20,24 +20,19 @@ namespace {
 // Back colour set on the client (the same in either byte order).
 constexpr uint32_t kMarker = 0x336633;
 
-class ItemHistoryView : public ::testing::Test {
+class ItemHistoryView : public test::BItemFixture {
  protected:
-  void SetUp() override { AppConfig = AppConfigRecord{}; }
-  void TearDown() override {
-    AppConfig = AppConfigRecord{};
-    spLibInput::KeySpace = 0;
-  }
+  ~ItemHistoryView() override { app.active = nullptr; }
 
-  // Opens the window of key with a client of cw x ch; doc is active.
+  // Opens a window of key with a client of cw x ch; doc is active.
   void Open(int32_t key, int32_t cw, int32_t ch, float zoom = 100) {
     AppConfig.Items[key].Width = cw;
     AppConfig.Items[key].Height = ch;
     AppConfig.ItemZoom = zoom;
-    item.Connect(key);
-    item.Show();
-    ASSERT_NE(item.Client, nullptr);
-    ASSERT_EQ(item.Client->Width(), cw);
-    ASSERT_EQ(item.Client->Height(), ch);
+    test::BItemFixture::Open(key);
+    ASSERT_NE(item->Client, nullptr);
+    ASSERT_EQ(item->Client->Width(), cw);
+    ASSERT_EQ(item->Client->Height(), ch);
     app.active = &doc;
   }
   // The document image; pixel (x, y) is opaque with colour y << 12 | x.
@@ -51,20 +46,18 @@ class ItemHistoryView : public ::testing::Test {
   }
   // The colour of pixel (x, y) as the client shows it.
   static uint32_t Rgb(int32_t x, int32_t y) { return static_cast<uint32_t>(Code(x, y)) & 0xFFFFFF; }
-  uint32_t At(int32_t x, int32_t y) const { return item.Client->Pixel(x, y) & 0xFFFFFF; }
+  uint32_t At(int32_t x, int32_t y) const { return ClientAt(x, y); }
   void Mark() {
-    item.Client->SetBackColor(kMarker);
-    item.Client->Cls();
+    item->Client->SetBackColor(kMarker);
+    item->Client->Cls();
   }
-  // A left press and release at (x, y) with the modifiers.
-  void Click(platform::PictureBox* box, int16_t button, int16_t shift, float x, float y) {
-    box->FireMouseDown(button, shift, x, y);
-    box->FireMouseUp(button, shift, x, y);
+  // A press and release at (x, y) on the client.
+  void Click(int16_t button, int16_t shift, float x, float y) {
+    Down(button, x, y, shift);
+    Up(button, x, y, shift);
   }
 
-  test::FakeMainWindow app;
   BWork doc;
-  BItem item;
 };
 
 // ---- History ----
@@ -78,7 +71,7 @@ TEST_F(ItemHistoryView, HistoryRowsShowTheCursorUndoneAndOlderSteps) {
   doc.History.Undo(1);
   Open(kItemHistory, 72, 130);
   Mark();
-  item.SetupHistory();
+  item->SetupHistory();
   const int32_t x = 70;
   // Newest on top: undone (grey), current (light), older (back colour).
   EXPECT_EQ(At(x, 5), 0x808080u);
@@ -96,7 +89,7 @@ TEST_F(ItemHistoryView, HistoryRowsStopPastTheClient) {
   for (int i = 0; i < 8; ++i) doc.History.SetUndo(u"ペン");
   Open(kItemHistory, 40, 30);
   Mark();
-  item.SetupHistory();
+  item->SetupHistory();
   // Cursor on the newest: row 0 light, then older rows on the back colour.
   EXPECT_EQ(At(39, 0), 0xE0E0E0u);
   EXPECT_EQ(At(39, 11), 0xA0A0A0u);
@@ -108,14 +101,14 @@ TEST_F(ItemHistoryView, HistoryRowsStopPastTheClient) {
 TEST_F(ItemHistoryView, EmptyHistoryOrNoDocumentClearsTheClient) {
   Open(kItemHistory, 72, 130);
   Mark();
-  item.Client->FillBox(0, 0, 71, 129, 0x00FF00);
-  item.SetupHistory();  // no steps yet
+  item->Client->FillBox(0, 0, 71, 129, 0x00FF00);
+  item->SetupHistory();  // no steps yet
   EXPECT_EQ(At(3, 3), kMarker);
-  EXPECT_EQ(item.Client->ForeColor(), 0x404040u);
-  EXPECT_EQ(item.Client->font.name, u"ＭＳ ゴシック");
-  item.Client->FillBox(0, 0, 71, 129, 0x00FF00);
+  EXPECT_EQ(item->Client->ForeColor(), 0x404040u);
+  EXPECT_EQ(item->Client->font.name, u"ＭＳ ゴシック");
+  item->Client->FillBox(0, 0, 71, 129, 0x00FF00);
   app.active = nullptr;
-  item.SetupHistory();
+  item->SetupHistory();
   EXPECT_EQ(At(3, 3), kMarker);
 }
 
@@ -133,14 +126,14 @@ TEST_F(ItemHistoryView, ClickingARowMovesTheUndoCursor) {
                {36, 1}, {120, 1}};
   doc.History.Undo(1);
   for (const auto& c : cases) {
-    Click(item.Client, kButtonLeft, 0, 5, c.y);
+    Click(kButtonLeft, 0, 5, c.y);
     EXPECT_EQ(doc.History.Cursor(), c.cursor) << c.y;
   }
   // A right click and a click without a document do nothing.
-  Click(item.Client, kButtonRight, 0, 5, 0);
+  Click(kButtonRight, 0, 5, 0);
   EXPECT_EQ(doc.History.Cursor(), 1);
   app.active = nullptr;
-  Click(item.Client, kButtonLeft, 0, 5, 0);
+  Click(kButtonLeft, 0, 5, 0);
   EXPECT_EQ(doc.History.Cursor(), 1);
 }
 
@@ -151,12 +144,12 @@ TEST_F(ItemHistoryView, AtTwiceTheSizeTheViewIsStretchedWithoutComposing) {
     AppConfig.ViewAntiAreasColorkey = keyed;
     Image(600, 400);
     Open(kItemRealSize, 160, 160, 200);
-    item.ViewImage.CreateBBI(3, 3, 0);
-    item.SetupView();
-    EXPECT_EQ(item.ViewImage.Width(), 3) << keyed;
+    item->ViewImage.CreateBBI(3, 3, 0);
+    item->SetupView();
+    EXPECT_EQ(item->ViewImage.Width(), 3) << keyed;
     // Centred: the view's left edge is at 80 - 600.
-    ASSERT_EQ(item.GetViewX(), -520);
-    ASSERT_EQ(item.GetViewY(), -320);
+    ASSERT_EQ(item->GetViewX(), -520);
+    ASSERT_EQ(item->GetViewY(), -320);
     for (int32_t y : {0, 1, 77, 159})
       for (int32_t x : {0, 1, 2, 3, 100, 159})
         ASSERT_EQ(At(x, y), Rgb((x + 520) / 2, (y + 320) / 2))
@@ -168,8 +161,8 @@ TEST_F(ItemHistoryView, MarginsAroundASmallViewTakeTheBackColour) {
   Image(20, 10);
   Open(kItemRealSize, 60, 40, 100);
   Mark();
-  item.Client->FillBox(0, 0, 59, 39, 0x00FF00);
-  item.SetupView();
+  item->Client->FillBox(0, 0, 59, 39, 0x00FF00);
+  item->SetupView();
   // The 20 x 10 view sits at (20, 15).
   EXPECT_EQ(At(20, 15), Rgb(0, 0));
   EXPECT_EQ(At(39, 24), Rgb(19, 9));
@@ -188,7 +181,7 @@ TEST_F(ItemHistoryView, ReducedViewsAreComposedOnlyWithReference) {
     AppConfig.Reference = c.reference;
     Image(16, 8);
     Open(kItemRealSize, 8, 4, 50);
-    item.SetupView();
+    item->SetupView();
     for (int32_t y = 0; y < 4; ++y)
       for (int32_t x = 0; x < 8; ++x)
         EXPECT_EQ(At(x, y), Rgb(2 * x + c.first, 2 * y + c.first))
@@ -204,17 +197,17 @@ TEST_F(ItemHistoryView, SmoothedKeyBelowTwentyFivePercentIsAnEighth) {
   doc.b.dwSetPixel(0, 0, static_cast<int32_t>(0xFFFFFFFFu));
   AppConfig.ViewAntiAreasColorkey = 1;
   Open(kItemRealSize, 16, 16, 20);
-  item.SetupView();
-  ASSERT_EQ(item.ViewImage.Width(), 16);
-  ASSERT_EQ(item.ViewImage.Height(), 16);
-  ASSERT_EQ(item.HalfImage.Width(), 10);
+  item->SetupView();
+  ASSERT_EQ(item->ViewImage.Width(), 16);
+  ASSERT_EQ(item->ViewImage.Height(), 16);
+  ASSERT_EQ(item->HalfImage.Width(), 10);
   // Outside the eighth the view keeps the keyed corner's new value, which
   // is not opaque; inside it the picture covers it.
-  const uint32_t key = static_cast<uint32_t>(item.ViewImage.dwGetPixel(15, 15));
+  const uint32_t key = static_cast<uint32_t>(item->ViewImage.dwGetPixel(15, 15));
   EXPECT_LT(key >> 24, 0xFFu);
   for (int32_t y = 0; y < 16; ++y) {
     for (int32_t x = 0; x < 16; ++x) {
-      const uint32_t v = static_cast<uint32_t>(item.ViewImage.dwGetPixel(x, y));
+      const uint32_t v = static_cast<uint32_t>(item->ViewImage.dwGetPixel(x, y));
       if (x >= 10 || y >= 10) {
         EXPECT_EQ(v, key) << x << "," << y;
       } else if (x >= 1 && y >= 1) {
@@ -235,19 +228,19 @@ TEST_F(ItemHistoryView, SmoothedKeyAtFullSizeBlendsOverTheKeyColour) {
       doc.b.dwSetPixel(x, y, static_cast<int32_t>(x < 4 ? 0xFFFFFFFFu : 0xFFFF0000u));
   AppConfig.ViewAntiAreasColorkey = 1;
   Open(kItemRealSize, 64, 16, 200);
-  item.SetupView();
-  ASSERT_EQ(item.ViewImage.Width(), 64);
-  ASSERT_EQ(item.ViewImage.Height(), 16);
+  item->SetupView();
+  ASSERT_EQ(item->ViewImage.Width(), 64);
+  ASSERT_EQ(item->ViewImage.Height(), 16);
   // Under the keyed pixels the view keeps the keyed corner's value; the
   // red side is blended over it.
-  EXPECT_EQ(item.ViewImage.dwGetPixel(0, 0), item.KeyedImage.dwGetPixel(0, 0));
-  EXPECT_EQ(item.KeyedImage.dwGetPixel(0, 0) >> 24, 0);
-  const uint32_t red = static_cast<uint32_t>(item.ViewImage.dwGetPixel(63, 15));
+  EXPECT_EQ(item->ViewImage.dwGetPixel(0, 0), item->KeyedImage.dwGetPixel(0, 0));
+  EXPECT_EQ(item->KeyedImage.dwGetPixel(0, 0) >> 24, 0);
+  const uint32_t red = static_cast<uint32_t>(item->ViewImage.dwGetPixel(63, 15));
   EXPECT_EQ(red & 0xFF0000, 0xFF0000u);
-  EXPECT_NE(red, static_cast<uint32_t>(item.KeyedImage.dwGetPixel(0, 0)));
+  EXPECT_NE(red, static_cast<uint32_t>(item->KeyedImage.dwGetPixel(0, 0)));
   for (int32_t y = 0; y < 16; ++y)
     for (int32_t x = 0; x < 64; ++x)
-      ASSERT_EQ(At(x, y), static_cast<uint32_t>(item.ViewImage.dwGetPixel(x, y)) & 0xFFFFFF);
+      ASSERT_EQ(At(x, y), static_cast<uint32_t>(item->ViewImage.dwGetPixel(x, y)) & 0xFFFFFF);
 }
 
 TEST_F(ItemHistoryView, AZeroSizeViewDrawsNothing) {
@@ -255,10 +248,10 @@ TEST_F(ItemHistoryView, AZeroSizeViewDrawsNothing) {
     AppConfig.ViewTiling = tiling;
     Image(2, 2);
     Open(kItemRealSize, 30, 30, 12.5f);
-    ASSERT_EQ(item.GetViewWidth(), 0);
+    ASSERT_EQ(item->GetViewWidth(), 0);
     Mark();
-    item.Client->FillBox(0, 0, 29, 29, 0x00FF00);
-    item.SetupView();
+    item->Client->FillBox(0, 0, 29, 29, 0x00FF00);
+    item->SetupView();
     // Tiling draws no tile; otherwise only the margins are filled.
     const uint32_t want = tiling ? 0x00FF00u : kMarker;
     for (int32_t y = 0; y < 30; ++y)
@@ -278,12 +271,12 @@ TEST_F(ItemHistoryView, TilesRepeatTheViewOverTheClient) {
     AppConfig.ViewMirroring = c.mirror;
     Image(5, 3);
     Open(kItemRealSize, 37, 23, c.zoom);
-    item.SetCX(c.cx);
-    item.SetCY(c.cy);
+    item->SetCX(c.cx);
+    item->SetCY(c.cy);
     Mark();
-    item.SetupView();
-    const int32_t vw = item.GetViewWidth(), vh = item.GetViewHeight();
-    const int32_t vx = item.GetViewX(), vy = item.GetViewY();
+    item->SetupView();
+    const int32_t vw = item->GetViewWidth(), vh = item->GetViewHeight();
+    const int32_t vx = item->GetViewX(), vy = item->GetViewY();
     const int32_t scale = static_cast<int32_t>(c.zoom) / 100;
     for (int32_t y = 0; y < 23; ++y) {
       for (int32_t x = 0; x < 37; ++x) {
@@ -305,12 +298,12 @@ TEST_F(ItemHistoryView, AViewPastTheImageLimitsShowsItsVisiblePart) {
     AppConfig.ViewTiling = tiling;
     Image(2048, 2);
     Open(kItemRealSize, 160, 40, 400);
-    ASSERT_EQ(item.GetViewWidth(), 8192);
-    item.ViewImage.CreateBBI(3, 3, 0);
+    ASSERT_EQ(item->GetViewWidth(), 8192);
+    item->ViewImage.CreateBBI(3, 3, 0);
     Mark();
-    item.SetupView();
-    EXPECT_EQ(item.ViewImage.Width(), 3);
-    const int32_t vx = item.GetViewX(), vy = item.GetViewY();
+    item->SetupView();
+    EXPECT_EQ(item->ViewImage.Width(), 3);
+    const int32_t vx = item->GetViewX(), vy = item->GetViewY();
     ASSERT_EQ(vx, 80 - 4096);
     ASSERT_EQ(vy, 20 - 4);
     for (int32_t y = 0; y < 40; ++y) {
@@ -328,11 +321,11 @@ TEST_F(ItemHistoryView, NoDocumentClearsTheView) {
   Image(4, 4);
   Open(kItemRealSize, 20, 20);
   Mark();
-  item.Client->FillBox(0, 0, 19, 19, 0x00FF00);
+  item->Client->FillBox(0, 0, 19, 19, 0x00FF00);
   app.active = nullptr;
-  item.SetupView();
+  item->SetupView();
   EXPECT_EQ(At(10, 10), kMarker);
-  Click(item.Client, kButtonRight, 0, 10, 10);
+  Click(kButtonRight, 0, 10, 10);
   EXPECT_TRUE(app.colors.empty());
 }
 
@@ -351,10 +344,10 @@ TEST_F(ItemHistoryView, AltLeftPicksAndOtherModifiersPan) {
   for (const auto& c : cases) {
     app.colors.clear();
     spLibInput::KeySpace = c.space ? 1 : 0;
-    item.Client->FireMouseDown(kButtonLeft, c.shift, 25, 17);
+    item->Client->FireMouseDown(kButtonLeft, c.shift, 25, 17);
     spLibInput::KeySpace = 0;
-    item.Client->FireMouseMove(kButtonLeft, c.shift, 26, 17);
-    item.Client->FireMouseUp(kButtonLeft, c.shift, 26, 17);
+    item->Client->FireMouseMove(kButtonLeft, c.shift, 26, 17);
+    item->Client->FireMouseUp(kButtonLeft, c.shift, 26, 17);
     if (c.picks) {
       // Press, move and release each pick under the pointer.
       ASSERT_EQ(app.colors.size(), 3u) << c.shift;
@@ -366,13 +359,13 @@ TEST_F(ItemHistoryView, AltLeftPicksAndOtherModifiersPan) {
   }
   // The right button always picks; outside the image nothing is picked.
   app.colors.clear();
-  Click(item.Client, kButtonRight, 0, 39, 24);
+  Click(kButtonRight, 0, 39, 24);
   ASSERT_EQ(app.colors.size(), 2u);
   EXPECT_EQ(app.colors[0], static_cast<int32_t>(Rgb(19, 9)));
   app.colors.clear();
-  Click(item.Client, kButtonRight, 0, 40, 24);
-  Click(item.Client, kButtonRight, 0, 19, 15);
-  Click(item.Client, kButtonRight, 0, 30, 25);
+  Click(kButtonRight, 0, 40, 24);
+  Click(kButtonRight, 0, 19, 15);
+  Click(kButtonRight, 0, 30, 25);
   EXPECT_TRUE(app.colors.empty());
 }
 
@@ -380,17 +373,17 @@ TEST_F(ItemHistoryView, MirroredPicksTakeTheUnmirroredPixel) {
   AppConfig.ViewMirroring = 1;
   Image(20, 10);
   Open(kItemRealSize, 60, 40);
-  item.SetupView();
+  item->SetupView();
   // The view's left edge shows the image's right column ...
   EXPECT_EQ(At(20, 17), Rgb(19, 2));
   // ... but a pick there takes the left column.
-  item.Client->FireMouseDown(kButtonRight, 0, 20, 17);
+  item->Client->FireMouseDown(kButtonRight, 0, 20, 17);
   ASSERT_EQ(app.colors.size(), 1u);
   EXPECT_EQ(app.colors[0], static_cast<int32_t>(Rgb(0, 2)));
   // The eyedropper pointer while picking, the default one after.
-  EXPECT_EQ(item.Client->MousePointer(), platform::kPointerCustom);
-  item.Client->FireMouseUp(kButtonRight, 0, 20, 17);
-  EXPECT_EQ(item.Client->MousePointer(), platform::kPointerDefault);
+  EXPECT_EQ(item->Client->MousePointer(), platform::kPointerCustom);
+  item->Client->FireMouseUp(kButtonRight, 0, 20, 17);
+  EXPECT_EQ(item->Client->MousePointer(), platform::kPointerDefault);
 }
 
 // ---- Zoom buttons ----
@@ -398,8 +391,8 @@ TEST_F(ItemHistoryView, MirroredPicksTakeTheUnmirroredPixel) {
 TEST_F(ItemHistoryView, ZoomButtonsSetTheZoomSaveItAndRetitle) {
   Image(40, 40);
   Open(kItemRealSize, 160, 160, 50);
-  ASSERT_NE(item.ToolBox, nullptr);
-  EXPECT_EQ(item.ct.WindowTitle(), u"50%");
+  ASSERT_NE(item->ToolBox, nullptr);
+  EXPECT_EQ(item->ct.WindowTitle(), u"50%");
   const struct {
     float x;
     float zoom;
@@ -409,24 +402,24 @@ TEST_F(ItemHistoryView, ZoomButtonsSetTheZoomSaveItAndRetitle) {
                {152, 100, u"実寸表示"}, {200.5f, 200, u"200%"}, {240, 400, u"400%"}};
   for (const auto& c : cases) {
     AppConfig.ItemZoom = -1;
-    item.ToolBox->FireMouseDown(kButtonLeft, 0, c.x, 5);
-    EXPECT_EQ(item.Zoom(), c.zoom) << c.x;
+    ToolBoxClick(c.x, 5, kButtonLeft);
+    EXPECT_EQ(item->Zoom(), c.zoom) << c.x;
     EXPECT_EQ(AppConfig.ItemZoom, c.zoom) << c.x;
-    EXPECT_EQ(item.ct.WindowTitle(), c.caption) << c.x;
+    EXPECT_EQ(item->ct.WindowTitle(), c.caption) << c.x;
   }
   // Between buttons the zoom stays but is saved and the caption reset.
-  item.SetZoom(100);
+  item->SetZoom(100);
   AppConfig.ItemZoom = -1;
-  item.ct.SetContainerCaption(u"x");
-  item.ToolBox->FireMouseDown(kButtonLeft, 0, 31, 15.5f);
-  EXPECT_EQ(item.Zoom(), 100.0f);
+  item->ct.SetContainerCaption(u"x");
+  ToolBoxClick(31, 15.5f, kButtonLeft);
+  EXPECT_EQ(item->Zoom(), 100.0f);
   EXPECT_EQ(AppConfig.ItemZoom, 100.0f);
-  EXPECT_EQ(item.ct.WindowTitle(), u"実寸表示");
+  EXPECT_EQ(item->ct.WindowTitle(), u"実寸表示");
   // Below the buttons or with the right button: nothing.
   for (auto [button, y] : {std::pair<int16_t, float>{kButtonLeft, 16}, {kButtonRight, 5}}) {
     AppConfig.ItemZoom = -1;
-    item.ToolBox->FireMouseDown(button, 0, 5, y);
-    EXPECT_EQ(item.Zoom(), 100.0f);
+    ToolBoxClick(5, y, button);
+    EXPECT_EQ(item->Zoom(), 100.0f);
     EXPECT_EQ(AppConfig.ItemZoom, -1.0f);
   }
 }
@@ -435,7 +428,7 @@ TEST_F(ItemHistoryView, AZoomButtonRepaintsTheView) {
   Image(40, 40);
   Open(kItemRealSize, 160, 160, 100);
   Mark();
-  item.ToolBox->FireMouseDown(kButtonLeft, 0, 190, 5);  // 200 %
+  ToolBoxClick(190, 5, kButtonLeft);  // 200 %
   // The 80 x 80 view is centred: its corner pixel is at (40, 40).
   EXPECT_EQ(At(40, 40), Rgb(0, 0));
   EXPECT_EQ(At(119, 119), Rgb(39, 39));
@@ -445,11 +438,11 @@ TEST_F(ItemHistoryView, AZoomButtonRepaintsTheView) {
 TEST_F(ItemHistoryView, ToolBoxShowsTheButtonStrip) {
   Image(4, 4);
   Open(kItemRealSize, 160, 160);
-  item.PaintViewToolBox();
-  const int32_t h = item.ToolBox->Height();
+  item->PaintViewToolBox();
+  const int32_t h = item->ToolBox->Height();
   EXPECT_EQ(h, 12);
-  EXPECT_EQ(item.ToolBox->Pixel(100, h - 1) & 0xFFFFFF, 0xA0A0A0u);
-  EXPECT_EQ(item.ToolBox->font.name, u"ＭＳ ゴシック");
+  EXPECT_EQ(item->ToolBox->Pixel(100, h - 1) & 0xFFFFFF, 0xA0A0A0u);
+  EXPECT_EQ(item->ToolBox->font.name, u"ＭＳ ゴシック");
 }
 
 }  // namespace
