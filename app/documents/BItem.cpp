@@ -181,6 +181,7 @@ void BItem::Show() {
         break;
       case kItemRealSize:
         SetZoom(AppConfig.ItemZoom);
+        ct.SetContainerCaption(ZoomCaption());
         break;
       default:
         break;
@@ -232,6 +233,12 @@ void BItem::Poll(int32_t msg) {
 void BItem::Paint() {
   if (ct.Container == nullptr || !ct.Container->Visible()) return;
   switch (Key) {
+    case kItemHistory:
+      SetupHistory();
+      break;
+    case kItemRealSize:
+      SetupView();
+      break;
     case kItemFileViewer:
       SetupFileViewer();
       break;
@@ -251,6 +258,9 @@ void BItem::Paint() {
 
 void BItem::PaintToolBox() {
   switch (Key) {
+    case kItemRealSize:
+      PaintViewToolBox();
+      break;
     case kItemFileViewer:
       PaintViewerToolBox();
       break;
@@ -262,6 +272,9 @@ void BItem::PaintToolBox() {
 void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
   (void)Shift;
   switch (Key) {
+    case kItemRealSize:
+      ViewToolBoxDown(Button, X, Y);
+      break;
     case kItemFileViewer:
       ViewerToolBoxDown(Button, X, Y);
       break;
@@ -272,6 +285,20 @@ void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
 
 void BItem::DoEfects() {
   switch (Key) {
+    case kItemHistory:
+      if (mL == 1) DoHistory();
+      break;
+    case kItemRealSize:
+      if (mL != 0) {
+        if (mS == kAltAlone) {
+          Spoit(mL);
+        } else {
+          Hand(mL);
+        }
+      }
+      if (mR != 0) Spoit(mR);
+      if (mM != 0) Hand(mM);
+      break;
     case kItemFileViewer:
       if (mL != 0) {
         if (mS == kAltAlone) {

@@ -161,6 +161,20 @@ class BItem {
   void PaintViewerToolBox();
   void ViewerToolBoxDown(int16_t Button, float X, float Y);
 
+  // ---- Key 16 (BItemHistory.cpp) ----
+  // The frame's caption for the zoom: "実寸表示" at 100, else "50%" etc.
+  std::u16string ZoomCaption() const;
+  // The zoom buttons' strip and its left press.
+  void PaintViewToolBox();
+  void ViewToolBoxDown(int16_t Button, float X, float Y);
+  // Builds ViewImage (vw x vh) from b with its corner colour keyed out
+  // smoothly; false when the view cannot be one image.
+  bool ComposeKeyedView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool mirror);
+  // Draws the part of the vw x vh view of b at (x, y), mirrored or not,
+  // that falls inside dc, straight into dc.
+  void DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x, int32_t y,
+                    int32_t vw, int32_t vh, bool mirror) const;
+
  private:
   float zoom_ = 0;
   float cx_ = 0;
