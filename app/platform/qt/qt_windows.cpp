@@ -201,19 +201,27 @@ void QtForm::RemoveCaptionFrame() {
 }
 
 std::vector<Control*> QtForm::Controls() {
+  std::vector<QWidget*> widgets;
+  std::vector<QAction*> actions;
+  if (widget_) {
+    for (QWidget* w : widget_->findChildren<QWidget*>())
+      if (!w->objectName().isEmpty() && qobject_cast<QMenu*>(w) == nullptr) widgets.push_back(w);
+    for (QAction* a : widget_->findChildren<QAction*>())
+      if (!a->isSeparator()) actions.push_back(a);
+  }
+  // The main loop asks on every pass: the wrappers of last time serve
+  // again while they show the same objects in the same order.
+  bool same = controls_.size() == widgets.size() + actions.size();
+  for (size_t i = 0; same && i < widgets.size(); ++i) same = controls_[i]->Object() == widgets[i];
+  for (size_t i = 0; same && i < actions.size(); ++i)
+    same = controls_[widgets.size() + i]->Object() == actions[i];
+  if (same) return handed_;
   controls_.clear();
-  if (!widget_) return {};
-  for (QWidget* w : widget_->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || qobject_cast<QMenu*>(w) != nullptr) continue;
-    controls_.push_back(std::make_unique<QtControl>(w));
-  }
-  for (QAction* a : widget_->findChildren<QAction*>()) {
-    if (a->isSeparator()) continue;
-    controls_.push_back(std::make_unique<QtControl>(a));
-  }
-  std::vector<Control*> out;
-  for (auto& c : controls_) out.push_back(c.get());
-  return out;
+  handed_.clear();
+  for (QWidget* w : widgets) controls_.push_back(std::make_unique<QtControl>(w));
+  for (QAction* a : actions) controls_.push_back(std::make_unique<QtControl>(a));
+  for (auto& c : controls_) handed_.push_back(c.get());
+  return handed_;
 }
 
 void QtForm::StartSystemMove() {

@@ -73,6 +73,11 @@ class QtControl final : public Control {
   bool SetFont(const Font& font) override;
   Window* AsWindow() override { return widget_ ? &window_ : nullptr; }
   int32_t CaretLine() const override;
+  // The widget or menu entry shown (nullptr once it is gone).
+  const QObject* Object() const {
+    if (widget_) return widget_.data();
+    return action_.data();
+  }
 
  private:
   QPointer<QWidget> widget_;
@@ -96,7 +101,9 @@ class QtForm final : public Form, public QtWindow {
 
  private:
   QtFont font_;
+  // The list handed out last, kept while the same objects are found.
   std::vector<std::unique_ptr<QtControl>> controls_;
+  std::vector<Control*> handed_;
 };
 
 // Takes the pointer's place from the mouse, enter and leave events of the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -115,6 +117,31 @@ TEST(QtWindows, ControlsMenusAndPictureBox) {
   EXPECT_FALSE(ApiDialogs::hasMenu(plain));
   EXPECT_FALSE(ApiDialogs::hasPictureBox(plain));
   EXPECT_EQ(ApiDialogs::Client(plain), &plain);
+}
+
+TEST(QtWindows, TheControlListFollowsControlsAddedRenamedAndRemoved) {
+  TestForm t;
+  QtForm form(&t.window);
+  const auto names = [&form] {
+    std::vector<std::u16string> out;
+    for (Control* c : form.Controls()) out.push_back(c->Name());
+    return out;
+  };
+  const std::vector<std::u16string> first = names();
+  EXPECT_EQ(names(), first) << "asked again, the same";
+  auto* added = new QLabel(t.window.centralWidget());
+  added->setObjectName("Label9");
+  std::vector<std::u16string> want = names();
+  EXPECT_EQ(want.size(), first.size() + 1);
+  EXPECT_NE(std::find(want.begin(), want.end(), u"Label9"), want.end());
+  added->setObjectName("Label10");
+  want = names();
+  EXPECT_NE(std::find(want.begin(), want.end(), u"Label10"), want.end()) << "renamed";
+  delete t.picture;
+  t.picture = nullptr;
+  want = names();
+  EXPECT_EQ(std::find(want.begin(), want.end(), u"Picture1"), want.end()) << "removed";
+  EXPECT_EQ(ApiDialogs::Client(form), &form) << "no picture box any more";
 }
 
 TEST(QtWindows, FontsFallBackWhenTheFaceIsMissing) {
