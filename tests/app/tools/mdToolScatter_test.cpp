@@ -443,18 +443,23 @@ TEST_F(Scatter, MoiraWalksFromThePreviousPointAndSmoothsFiveSteps) {
 TEST_F(Scatter, EveryStrokeIsOneStepThatUndoAndRedoBringBack) {
   // Rows of different colours, so that pulled and blended colours show;
   // the pinch's long radii reach rows its repaint box leaves out.
-  const struct { int32_t tool, fillMode, size; float number; } cases[] = {
-      {kFork, 0, 3, 0.0f},   {kFork, 1, 3, 0.0f},  {kPinch, 0, 2, 0.99f},
-      {kPinch, 1, 2, 0.99f}, {kBling, 0, 1, 0.0f}, {kMoira, 0, 1, 0.0f},
-      {kMoira, 1, 1, 0.0f}};
+  // In seamless mode the fork's long offsets and the Moira walk that
+  // leaves the image come back on the wrapped copies, which the stroke's
+  // region must cover too.
+  const struct { int32_t tool, fillMode, size; float number; int32_t seamless; } cases[] = {
+      {kFork, 0, 3, 0.0f, 0},   {kFork, 1, 3, 0.0f, 0},  {kPinch, 0, 2, 0.99f, 0},
+      {kPinch, 1, 2, 0.99f, 0}, {kBling, 0, 1, 0.0f, 0}, {kMoira, 0, 1, 0.0f, 0},
+      {kMoira, 1, 1, 0.0f, 0},  {kFork, 0, 3, 0.0f, 1},  {kMoira, 0, 1, 0.75f, 1},
+      {kMoira, 1, 1, 0.75f, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tool << " " << c.fillMode);
+    SCOPED_TRACE(testing::Message() << c.tool << " " << c.fillMode << " " << c.seamless);
     Open(64, 64, kWhite);
     Fill([](int32_t, int32_t y) {
       return static_cast<int32_t>(0xFF000000u | static_cast<uint32_t>(y) * 0x030507u);
     });
     AppConfig.FillMode = c.fillMode;
     AppConfig.ToolSize = c.size;
+    AppConfig.Seamless = c.seamless;
     if (c.number > 0.0f) {
       rnd.script = {c.number};
     } else {
