@@ -251,6 +251,12 @@ void BItem::Paint() {
     case kItemBrushSize:
       SetupBlushSize();
       break;
+    case kItemColor:
+      SetupColor();
+      break;
+    case kItemColorPalette:
+      SetupColorPalette();
+      break;
     default:
       break;
   }
@@ -263,6 +269,9 @@ void BItem::PaintToolBox() {
       break;
     case kItemFileViewer:
       PaintViewerToolBox();
+      break;
+    case kItemColorPalette:
+      PaintPaletteToolBox();
       break;
     default:
       break;
@@ -277,6 +286,9 @@ void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
       break;
     case kItemFileViewer:
       ViewerToolBoxDown(Button, X, Y);
+      break;
+    case kItemColorPalette:
+      PaletteToolBox_MouseDown(Button, X, Y);
       break;
     default:
       break;
@@ -318,6 +330,12 @@ void BItem::DoEfects() {
       break;
     case kItemBrushSize:
       if (mL == 1) DoBrushSize();
+      break;
+    case kItemColor:
+      if (mL != 0) DoColor(mL);
+      break;
+    case kItemColorPalette:
+      if (mL == 1 || mR == 1) DoColorPalette();
       break;
     default:
       break;

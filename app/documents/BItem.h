@@ -175,6 +175,15 @@ class BItem {
   void DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x, int32_t y,
                     int32_t vw, int32_t vh, bool mirror) const;
 
+  // ---- Key 11: the palette's toolbox strip and its buttons ----
+  void PaintPaletteToolBox();
+  void PaletteToolBox_MouseDown(int16_t Button, float X, float Y);
+  // The foreground colour into the first empty cell the window shows.
+  void AddPaletteColor();
+  // Asks for a palette file and reads or writes the 32 x 32 block.
+  void OpenPaletteFile();
+  void SavePaletteFile();
+
  private:
   float zoom_ = 0;
   float cx_ = 0;
