@@ -1,8 +1,8 @@
-// The real-size view's repaint: a 4096 x 4096 document at 25 % with
-// mirroring in a 1600 x 1000 client (the view composed, mirrored and
-// copied, the margins filled) against QPainter::drawImage of the same
-// picture scaled and mirrored, without smoothing, into a QImage of the
-// client's size with the same margins filled.
+// The real-size view's repaint: a 4096 x 4096 document in a 1600 x 1000
+// client, at 25 % with mirroring and at 100 % without, against
+// QPainter::drawImage of the same picture scaled (and mirrored), without
+// smoothing, into a QImage of the client's size with the same margins
+// filled.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -68,10 +68,18 @@ Setup& TheSetup() {
   return s;
 }
 
-void Ours(benchmark::State& state) {
+// The view at the zoom, mirrored or not.
+Setup& ViewAt(float zoom, bool mirror) {
   Setup& s = TheSetup();
+  tw::AppConfig.ViewMirroring = mirror ? 1 : 0;
+  s.item->SetZoom(zoom);
+  return s;
+}
+
+void Ours(benchmark::State& state, float zoom, bool mirror) {
+  Setup& s = ViewAt(zoom, mirror);
   if (s.item->Client == nullptr || s.item->Client->Width() != kClientW ||
-      s.item->GetViewWidth() != kImage / 4) {
+      s.item->GetViewWidth() != static_cast<int32_t>(kImage * zoom / 100)) {
     state.SkipWithError("the view window was not set up");
     return;
   }
@@ -81,8 +89,8 @@ void Ours(benchmark::State& state) {
   }
 }
 
-void Peer(benchmark::State& state) {
-  Setup& s = TheSetup();
+void Peer(benchmark::State& state, float zoom, bool mirror) {
+  Setup& s = ViewAt(zoom, mirror);
   const int32_t vw = s.item->GetViewWidth(), vh = s.item->GetViewHeight();
   const int32_t vx = s.item->GetViewX(), vy = s.item->GetViewY();
   const QColor back(0xC0, 0xC0, 0xC0);
@@ -94,16 +102,24 @@ void Peer(benchmark::State& state) {
     if (vx + vw < kClientW) painter.fillRect(vx + vw, vy, kClientW - vx - vw, kClientH - vy, back);
     if (vy + vh < kClientH) painter.fillRect(0, vy + vh, kClientW, kClientH - vy - vh, back);
     // Mirrored about the view's vertical centre line.
-    painter.setTransform(QTransform(-1, 0, 0, 1, 2 * vx + vw, 0));
+    if (mirror) painter.setTransform(QTransform(-1, 0, 0, 1, 2 * vx + vw, 0));
     painter.drawImage(QRect(vx, vy, vw, vh), s.source);
     painter.end();
     benchmark::ClobberMemory();
   }
 }
 
-BENCHMARK(Ours)->Name("RealSizeView/4096_25%_mirrored/ours")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Peer)
+BENCHMARK_CAPTURE(Ours, m25, kZoom, true)
+    ->Name("RealSizeView/4096_25%_mirrored/ours")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Peer, m25, kZoom, true)
     ->Name("RealSizeView/4096_25%_mirrored/peer:QPainter_drawImage")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Ours, p100, 100.0f, false)
+    ->Name("RealSizeView/4096_100%/ours")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Peer, p100, 100.0f, false)
+    ->Name("RealSizeView/4096_100%/peer:QPainter_drawImage")
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

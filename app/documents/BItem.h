@@ -170,10 +170,11 @@ class BItem {
   // Builds ViewImage (vw x vh) from b with its corner colour keyed out
   // smoothly; false when the view cannot be one image.
   bool ComposeKeyedView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom, bool mirror);
-  // Draws the part of the vw x vh view of b at (x, y), mirrored or not,
-  // that falls inside dc, straight into dc.
+  // Draws the part of the vw x vh view of b at (x, y) that falls inside
+  // dc, straight into dc: the scaled copy (mirrored or not) or, centred,
+  // the device's stretch.
   void DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x, int32_t y,
-                    int32_t vw, int32_t vh, bool mirror) const;
+                    int32_t vw, int32_t vh, bool mirror, bool centred) const;
 
   // ---- Key 11: the palette's toolbox strip and its buttons ----
   void PaintPaletteToolBox();

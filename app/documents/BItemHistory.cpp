@@ -189,31 +189,21 @@ void BItem::SetupView() {
   const bool keyed = W <= kKeyedSide && H <= kKeyedSide && AppConfig.ViewAntiAreasColorkey != 0;
   const bool composed = mirror || (AppConfig.Reference == 1 && zoom < 100) || keyed;
 
-  // How the view is drawn at a place: 0 the document stretched by the
-  // device, 1 the keyed ViewImage copied, 2 the nearest-pixel scaled
-  // (and mirrored) view composed straight into the client where it shows,
-  // which gives the pixels of a composed ViewImage without making one, so
-  // a view past the image limits still shows.
-  int32_t mode = 0;
-  if (keyed && ComposeKeyedView(b, vw, vh, zoom, mirror)) {
-    mode = 1;
-  } else if (composed) {
-    mode = 2;
-  }
+  // The keyed view is composed in ViewImage and copied. Every other view
+  // is drawn straight into the client where it shows, with the pixels
+  // of the composed ViewImage (scaled copy, mirrored) or of the device's
+  // stretch (the pixel under each centre), without making the whole view:
+  // a view past the image limits still shows, and a large one costs only
+  // the client's pixels.
+  const bool keyedImage = keyed && ComposeKeyedView(b, vw, vh, zoom, mirror);
 
   platform::DeviceContext& dc = c.hDC();
   const auto draw = [&](int32_t x, int32_t y) {
     if (vw <= 0 || vh <= 0) return;
-    switch (mode) {
-      case 0:
-        doc->b.BltToDIBStretch(&dc, x, y, vw, vh, 0, 0, W, H);
-        break;
-      case 1:
-        CopyToDC(dc, ViewImage, x, y);
-        break;
-      default:
-        DrawViewPart(dc, b, x, y, vw, vh, mirror);
-        break;
+    if (keyedImage) {
+      CopyToDC(dc, ViewImage, x, y);
+    } else {
+      DrawViewPart(dc, b, x, y, vw, vh, mirror, !composed);
     }
   };
 
@@ -289,25 +279,30 @@ bool BItem::ComposeKeyedView(const CtwBBI& b, int32_t vw, int32_t vh, float zoom
 }
 
 void BItem::DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x, int32_t y,
-                         int32_t vw, int32_t vh, bool mirror) const {
+                         int32_t vw, int32_t vh, bool mirror, bool centred) const {
   const Rows src = RowsOf(b);
   if (src.pict == nullptr || src.width <= 0 || src.height <= 0 || vw <= 0 || vh <= 0) return;
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t{x} + vw, dc.Width());
   const int64_t y1 = std::min<int64_t>(int64_t{y} + vh, dc.Height());
   if (x0 >= x1 || y0 >= y1) return;
-  // The nearest-pixel rule of the scaled copy: view column u shows image
-  // column u * W / vw; mirrored, view column u is column vw - 1 - u of
-  // the unmirrored view.
+  // The scaled copy shows image column u * W / vw at view column u, the
+  // device's stretch the column under its centre, (2u + 1) * W / 2vw.
+  // Mirrored, view column u is column vw - 1 - u of the unmirrored view.
+  const auto source = [centred](int64_t u, int64_t n, int64_t v) {
+    return centred ? (2 * u + 1) * n / (2 * v) : u * n / v;
+  };
   std::vector<int32_t> cols(static_cast<size_t>(x1 - x0));
   for (int64_t px = x0; px < x1; ++px) {
     int64_t u = px - x;
     if (mirror) u = vw - 1 - u;
-    cols[static_cast<size_t>(px - x0)] = static_cast<int32_t>(u * src.width / vw);
+    cols[static_cast<size_t>(px - x0)] = static_cast<int32_t>(source(u, src.width, vw));
   }
+  // At full size the columns run on unmirrored: rows are copied whole.
+  const bool unscaled = !mirror && vw == src.width;
   int64_t last = -1;
   for (int64_t py = y0; py < y1; ++py) {
-    const int64_t sy = (py - y) * src.height / vh;
+    const int64_t sy = source(py - y, src.height, vh);
     uint32_t* d = dc.Row(static_cast<int32_t>(py)) + x0;
     if (sy == last) {
       // The row above read the same image row.
@@ -316,9 +311,13 @@ void BItem::DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x
     }
     last = sy;
     const uint32_t* s = src.Row(static_cast<int32_t>(sy));
+    if (unscaled) {
+      std::memcpy(d, s + cols[0], cols.size() * 4);
+      continue;
+    }
     // The next image row is fetched while this one is copied: reduced
     // views skip rows, which the memory's own prefetch does not follow.
-    const int64_t ny = (py + 1 - y) * src.height / vh;
+    const int64_t ny = source(py + 1 - y, src.height, vh);
     const size_t n = cols.size();
     if (py + 1 < y1 && ny != sy) {
       const uint32_t* next = src.Row(static_cast<int32_t>(ny));

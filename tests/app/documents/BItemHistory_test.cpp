@@ -3,6 +3,7 @@
 // image limits, the eyedropper) and the view's zoom buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "documents/BWork.h"
 #include "documents/MainWindowPort.h"
 #include "engine/spLibInput.h"
+#include "platform/gdi.h"
 #include "app/documents/bitem_fixture.h"
 
 namespace tw {
@@ -154,6 +156,36 @@ TEST_F(ItemHistoryView, AtTwiceTheSizeTheViewIsStretchedWithoutComposing) {
       for (int32_t x : {0, 1, 2, 3, 100, 159})
         ASSERT_EQ(At(x, y), Rgb((x + 520) / 2, (y + 320) / 2))
             << x << "," << y;
+  }
+}
+
+// Views that are not composed show the pixels of the device's stretch of
+// the whole image, whatever the zoom and offset.
+TEST_F(ItemHistoryView, UncomposedViewsMatchTheDeviceStretch) {
+  const struct {
+    int32_t w, h;
+    float zoom, cx, cy;
+    int32_t reference;
+  } cases[] = {{37, 23, 100, 0, 0, 1},      {37, 23, 200, 0.4f, -0.3f, 1},
+               {37, 23, 400, -1, 1, 1},     {37, 23, 12.5f, 0, 0, 0},
+               {37, 23, 16.66f, 0.2f, 0, 0}, {301, 157, 25, 1, -1, 0},
+               {301, 157, 50, -0.6f, 0.9f, 0}, {5, 3, 400, 0, 0, 0}};
+  for (const auto& c : cases) {
+    AppConfig.Reference = c.reference;
+    Image(c.w, c.h);
+    Open(kItemRealSize, 41, 29, c.zoom);
+    item->SetCX(c.cx);
+    item->SetCY(c.cy);
+    item->SetupView();
+    const int32_t vw = item->GetViewWidth(), vh = item->GetViewHeight();
+    const int32_t vx = item->GetViewX(), vy = item->GetViewY();
+    platform::DeviceContext ref;
+    ref.SelectObject(platform::CreateBitmap(41, 29));
+    doc.b.BltToDIBStretch(&ref, vx, vy, vw, vh, 0, 0, c.w, c.h);
+    for (int32_t y = std::max(vy, 0); y < std::min(vy + vh, 29); ++y)
+      for (int32_t x = std::max(vx, 0); x < std::min(vx + vw, 41); ++x)
+        ASSERT_EQ(At(x, y), ref.Row(y)[x] & 0xFFFFFF)
+            << c.w << "x" << c.h << " at " << c.zoom << " (" << x << "," << y << ")";
   }
 }
 
