@@ -430,6 +430,13 @@ TEST_F(LightEffects, BeamArmsAreOpaqueNextToTheCentre) {
       }
       EXPECT_LT(Grey(32 + a.ux * 6, 32 + a.uy * 6), 48) << fill << " " << a.ux << "," << a.uy;
       EXPECT_GT(Grey(32 + a.ux * 19, 32 + a.uy * 19), 200) << fill << " " << a.ux << "," << a.uy;
+      // Both halves of the arm, two pixels off its axis.
+      for (int32_t side : {-2, 2}) {
+        const auto at = [&](int32_t d) {
+          return Grey(32 + a.ux * d + a.uy * side, 32 + a.uy * d + a.ux * side);
+        };
+        EXPECT_LT(at(7) + 60, at(18)) << fill << " arm " << a.ux << "," << a.uy << " side " << side;
+      }
       // The arm fades toward its edge too.
       const int32_t ex = 32 + a.ux * 8 + a.uy * 4, ey = 32 + a.uy * 8 + a.ux * 4;
       EXPECT_GT(Grey(ex, ey), Grey(32 + a.ux * 8, 32 + a.uy * 8)) << fill;
