@@ -262,8 +262,26 @@ TEST_F(MainWindowUi, AToolWindowOpenAtTheLastExitIsDrawnInItsPlace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (auto s = Grab(display_)) shot = *s;
   }
+  // Its client shows the colour bars: a ramp of each of red, green and blue.
+  const auto bars = [&](const Screen& s) {
+    bool red = false, green = false, blue = false;
+    for (int y = oy + kTop + 13; y < oy + kTop + kH - 2 && y < s.h; ++y)
+      for (int x = ox + kLeft + 2; x < ox + kLeft + kW - 2 && x < s.w; ++x) {
+        const uint32_t p = s.At(x, y);
+        const uint32_t r = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        red |= r > 200 && g < 40 && b < 40;
+        green |= g > 200 && r < 40 && b < 40;
+        blue |= b > 200 && r < 40 && g < 40;
+      }
+    return red && green && blue;
+  };
+  while (!(framed(shot) && bars(shot)) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (auto s = Grab(display_)) shot = *s;
+  }
   Save(shot, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_tool_window.png");
   EXPECT_TRUE(framed(shot)) << "the colour window's frame at " << kLeft << "," << kTop;
+  EXPECT_TRUE(bars(shot)) << "the colour bars in its client";
 }
 
 TEST_F(MainWindowUi, APenStrokeChangesExactlyItsPixels) {
