@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "platform/font_names.h"
+#include "platform/qt/qt_picture_boxes.h"
 
 namespace tw::platform {
 namespace {
@@ -200,15 +201,31 @@ void QtForm::RemoveCaptionFrame() {
   if (visible) widget_->show();
 }
 
+namespace {
+
+// The named widgets and the menu entries under `parent`, each list in the
+// order of a depth-first walk. The picture boxes' widgets hold no
+// controls: they are not entered.
+void CollectControls(const QObject* parent, std::vector<QWidget*>& widgets,
+                     std::vector<QAction*>& actions) {
+  for (QObject* o : parent->children()) {
+    if (o->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(o);
+      if (dynamic_cast<QtPictureBoxWidget*>(w) != nullptr) continue;
+      if (!w->objectName().isEmpty() && qobject_cast<QMenu*>(w) == nullptr) widgets.push_back(w);
+    } else if (auto* a = qobject_cast<QAction*>(o)) {
+      if (!a->isSeparator()) actions.push_back(a);
+    }
+    CollectControls(o, widgets, actions);
+  }
+}
+
+}  // namespace
+
 std::vector<Control*> QtForm::Controls() {
   std::vector<QWidget*> widgets;
   std::vector<QAction*> actions;
-  if (widget_) {
-    for (QWidget* w : widget_->findChildren<QWidget*>())
-      if (!w->objectName().isEmpty() && qobject_cast<QMenu*>(w) == nullptr) widgets.push_back(w);
-    for (QAction* a : widget_->findChildren<QAction*>())
-      if (!a->isSeparator()) actions.push_back(a);
-  }
+  if (widget_) CollectControls(widget_, widgets, actions);
   // The main loop asks on every pass: the wrappers of last time serve
   // again while they show the same objects in the same order.
   bool same = controls_.size() == widgets.size() + actions.size();

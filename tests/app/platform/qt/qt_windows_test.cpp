@@ -13,6 +13,7 @@
 
 #include "image/CtwBBIString.h"
 #include "platform/qt/qt_glyphs.h"
+#include "platform/qt/qt_picture_boxes.h"
 #include "qt_app.h"
 #include "util/ApiDialogs.h"
 
@@ -142,6 +143,17 @@ TEST(QtWindows, TheControlListFollowsControlsAddedRenamedAndRemoved) {
   want = names();
   EXPECT_EQ(std::find(want.begin(), want.end(), u"Picture1"), want.end()) << "removed";
   EXPECT_EQ(ApiDialogs::Client(form), &form) << "no picture box any more";
+  // The frames' picture boxes shown in the form are not among its controls.
+  const std::vector<std::u16string> before = names();
+  PictureBoxForm boxes;
+  PictureBox* box = nullptr;
+  ASSERT_EQ(boxes.AddPictureBox(u"Picture1", nullptr, box), AddStatus::Added);
+  box->SetVisible(true);
+  QtPictureBoxes shown(*t.window.centralWidget());
+  shown.Attach(&boxes);
+  ASSERT_NE(shown.WidgetOf(box), nullptr);
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(ApiDialogs::Client(form), &form);
 }
 
 TEST(QtWindows, FontsFallBackWhenTheFaceIsMissing) {
