@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "documents/forms/frmAnimation.h"
 #include "engine/ImageServices.h"
 #include "platform/picture_loader.h"
 #include "platform/program_end.h"
@@ -59,6 +60,11 @@ int main(int argc, char** argv) {
     const std::u16string command = CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
     core.hooks.NewItemWindow = tw::NewBItemWindow;
+    // Esc in the palette asks the main window to close, as its close box does.
+    tw::AnimePaletteOwner palette(&form.Widget(), [&form] { form.Widget().close(); });
+    core.hooks.OpenAnimePalette = [&palette] { palette.Open(); };
+    core.hooks.AnimePaletteUnloadALT = [&palette] { return palette.UnloadALT(); };
+    core.hooks.UnloadAnimePalette = [&palette] { palette.Unload(); };
     bool registered = false;
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
