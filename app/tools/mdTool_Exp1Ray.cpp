@@ -15,91 +15,22 @@
 #include "platform/picture_box.h"
 #include "platform/random_source.h"
 #include "tools/mdTool_Exp1.h"
+#include "tools/mdTool_Exp1_p.h"
 
 namespace tw::mdTool_Exp1 {
 
 namespace {
 
 using Point = std::pair<float, float>;
-using Polyline = std::vector<Point>;
 
-constexpr int32_t kOpaqueBlack = static_cast<int32_t>(0xFF000000u);
 constexpr int32_t kOpaqueWhite = static_cast<int32_t>(0xFFFFFFFFu);
 constexpr uint32_t kOutlineColor = 0xFFFFFF;
-
-int32_t Nearest(double v) {
-  if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT32_MAX : INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(v));
-}
-
-int32_t AlphaColor(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << 24); }
 
 // A coordinate of the effect drawn into the work image.
 int32_t Scaled(double v, float scale) { return Nearest(v * scale); }
 
 int32_t ClampedSize() {
   return AppConfig.ToolSize < 1 ? 1 : (AppConfig.ToolSize > 20 ? 20 : AppConfig.ToolSize);
-}
-
-void XorPen(platform::PictureBox& c) {
-  c.DrawMode = platform::kDrawXorPen;
-  c.DrawStyle = platform::kStyleSolid;
-  c.DrawWidth = 1;
-}
-
-// Draws each polyline in white XOR on the client, image pixels mapped to
-// client pixels through the zoomed size and origin.
-void DrawOutlines(BWork& d, const std::vector<Polyline>& lines) {
-  if (Editing().OverlayState == kOverlayNone) return;
-  platform::PictureBox* c = d.Client();
-  if (c == nullptr || d.b.Width() <= 0 || d.b.Height() <= 0) return;
-  const float sx = static_cast<float>(static_cast<double>(d.tw()) / d.b.Width());
-  const float sy = static_cast<float>(static_cast<double>(d.th()) / d.b.Height());
-  const float tx = static_cast<float>(d.tx()), ty = static_cast<float>(d.ty());
-  XorPen(*c);
-  for (const Polyline& o : lines) {
-    for (size_t i = 1; i < o.size(); ++i) {
-      const float x1 = sx * o[i - 1].first + tx, y1 = sy * o[i - 1].second + ty;
-      const float x2 = sx * o[i].first + tx, y2 = sy * o[i].second + ty;
-      c->Line(Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2), kOutlineColor);
-    }
-  }
-}
-
-// The press / drag / preview / release handling shared with the ring
-// effects. outline gives the preview, passes the release test and render
-// draws into the work image; all three see the extent taken before this
-// event's pointer is stored.
-template <class OutlineFn, class PassFn, class RenderFn>
-void RunEffectTool(BWork& d, int32_t& tool, int32_t phase, EffectPoints& p, OutlineFn outline,
-                   PassFn passes, RenderFn render) {
-  InitTrigTables();
-  const float dx = static_cast<float>(int64_t{p.CurrentX} - p.PressX);
-  const float dy = static_cast<float>(int64_t{p.CurrentY} - p.PressY);
-  if (phase != 0) {
-    DrawOutlines(d, outline(dx, dy));
-    return;
-  }
-  p.CurrentX = d.mx;
-  p.CurrentY = d.my;
-  if (d.mS == kModShift &&
-      std::llabs(int64_t{p.CurrentX} - p.PressX) >= std::llabs(int64_t{p.CurrentY} - p.PressY))
-    p.CurrentY = p.PressY;
-  if (d.mL == 1) {
-    p.PressX = d.mx;
-    p.PressY = d.my;
-  }
-  if (d.mL >= 1) {
-    Editing().OverlayState = kOverlayPreview;
-    d.RePaint();
-  } else if (d.mL < 0) {
-    if (!passes(dx, dy)) return;
-    CtwBBI* work = nullptr;
-    float scale = 1.0f;
-    RunEffectStage(0, d, tool, work, scale);
-    if (work != nullptr) render(*work, scale, dx, dy);
-    RunEffectStage(1, d, tool, work, scale);
-  }
 }
 
 // ---- 光線 ----
@@ -300,18 +231,18 @@ void ApplyFlash(BWork& d, int32_t& tool, int32_t phase) {
   EffectPoints& p = EffectState().Flash;
   RunEffectTool(
       d, tool, phase, p,
-      [&](float dx, float dy) { return std::vector<Polyline>{FlashOutline(p, dx, dy)}; },
-      [](float dx, float) { return Nearest(std::fabs(dx)) != 0; },
-      [&](CtwBBI& w, float scale, float dx, float dy) { DrawFlash(w, scale, p, dx, dy); });
+      [&](const Extent& e) { return std::vector<Polyline>{FlashOutline(p, e.dx, e.dy)}; },
+      [](const Extent& e) { return Nearest(std::fabs(e.dx)) != 0; },
+      [&](CtwBBI& w, float scale, const Extent& e) { DrawFlash(w, scale, p, e.dx, e.dy); });
 }
 
 void ApplyBeam(BWork& d, int32_t& tool, int32_t phase) {
   EffectPoints& p = EffectState().Beam;
-  const BeamExtent e = BeamOf(p);  // from the points before this event
+  const BeamExtent b = BeamOf(p);  // from the points before this event
   RunEffectTool(
-      d, tool, phase, p, [&](float, float) { return BeamOutline(p, e); },
-      [&](float, float) { return !(e.L < e.W); },
-      [&](CtwBBI& w, float scale, float, float) { DrawBeam(w, scale, p, e); });
+      d, tool, phase, p, [&](const Extent&) { return BeamOutline(p, b); },
+      [&](const Extent&) { return !(b.L < b.W); },
+      [&](CtwBBI& w, float scale, const Extent&) { DrawBeam(w, scale, p, b); });
 }
 
 }  // namespace tw::mdTool_Exp1

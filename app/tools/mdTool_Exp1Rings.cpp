@@ -13,26 +13,13 @@
 #include "platform/picture_box.h"
 #include "platform/random_source.h"
 #include "tools/mdTool_Exp1.h"
+#include "tools/mdTool_Exp1_p.h"
 
 namespace tw::mdTool_Exp1 {
 
 namespace {
 
-using Outline = std::vector<std::pair<float, float>>;
-
-constexpr int32_t kOpaqueBlack = static_cast<int32_t>(0xFF000000u);
-
-int32_t Nearest(double v) {
-  if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT32_MAX : INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(v));
-}
-
-int32_t AlphaColor(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) << 24); }
-
-struct Extent {
-  float dx, dy;
-  int32_t size;
-};
+using Outline = Polyline;
 
 // The ring of radius dx through byte angles 0, 4, ..., 256 with vertical
 // factor k, sheared by dy.
@@ -44,62 +31,6 @@ Outline RingOutline(const EffectPoints& p, float dx, float dy, double k) {
                  static_cast<float>(k * s * dx + c * dy + p.PressY)});
   }
   return o;
-}
-
-void DrawOutlines(BWork& d, const std::vector<Outline>& outlines) {
-  if (Editing().OverlayState == kOverlayNone) return;
-  platform::PictureBox* c = d.Client();
-  if (c == nullptr || d.b.Width() <= 0 || d.b.Height() <= 0) return;
-  const float sx = static_cast<float>(static_cast<double>(d.tw()) / d.b.Width());
-  const float sy = static_cast<float>(static_cast<double>(d.th()) / d.b.Height());
-  const float tx = static_cast<float>(d.tx()), ty = static_cast<float>(d.ty());
-  c->DrawMode = platform::kDrawXorPen;
-  c->DrawStyle = platform::kStyleSolid;
-  c->DrawWidth = 1;
-  for (const Outline& o : outlines) {
-    for (size_t i = 1; i < o.size(); ++i) {
-      const float x1 = sx * o[i - 1].first + tx, y1 = sy * o[i - 1].second + ty;
-      const float x2 = sx * o[i].first + tx, y2 = sy * o[i].second + ty;
-      c->Line(Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2), 0xFFFFFF);
-    }
-  }
-}
-
-// The protocol every effect tool but the ray shares. outline gives the
-// preview from the extent, passes the release test, render draws into the
-// work image.
-template <class OutlineFn, class PassFn, class RenderFn>
-void RunEffectTool(BWork& d, int32_t& tool, int32_t phase, EffectPoints& p, OutlineFn outline,
-                   PassFn passes, RenderFn render) {
-  InitTrigTables();
-  Extent e{};
-  e.size = AppConfig.ToolSize < 1 ? 1 : (AppConfig.ToolSize > 20 ? 20 : AppConfig.ToolSize);
-  e.dx = static_cast<float>(int64_t{p.CurrentX} - p.PressX);
-  e.dy = static_cast<float>(int64_t{p.CurrentY} - p.PressY);
-  if (phase != 0) {
-    DrawOutlines(d, outline(e));
-    return;
-  }
-  p.CurrentX = d.mx;
-  p.CurrentY = d.my;
-  if (d.mS == kModShift &&
-      std::llabs(int64_t{p.CurrentX} - p.PressX) >= std::llabs(int64_t{p.CurrentY} - p.PressY))
-    p.CurrentY = p.PressY;
-  if (d.mL == 1) {
-    p.PressX = d.mx;
-    p.PressY = d.my;
-  }
-  if (d.mL >= 1) {
-    Editing().OverlayState = kOverlayPreview;
-    d.RePaint();
-  } else if (d.mL < 0) {
-    if (!passes(e)) return;
-    CtwBBI* work = nullptr;
-    float scale = 1.0f;
-    RunEffectStage(0, d, tool, work, scale);
-    if (work != nullptr) render(*work, scale, e);
-    RunEffectStage(1, d, tool, work, scale);
-  }
 }
 
 enum class Ring { Saturn, Sphere, Corona, Particles };
@@ -178,6 +109,8 @@ void RingLoop(CtwBBI& w, float scale, const EffectPoints& p, const Extent& e, Ri
       py = iy;
       pc = color;
     }
+    // Past 2^24 the step no longer moves the radius.
+    if (r + s == r) break;
   }
 }
 
@@ -206,6 +139,7 @@ void CylinderLoop(CtwBBI& w, float scale, const EffectPoints& p, const Extent& e
       py = iy;
       pc = color;
     }
+    if (h + 1.0f == h) break;
   }
 }
 
