@@ -10,6 +10,7 @@
 #include "engine/spLibInput.h"
 #include "platform/gdi.h"
 #include "util/CApi.h"
+#include "util/numbers.h"
 
 namespace tw {
 namespace {
@@ -26,12 +27,6 @@ constexpr uint32_t kTitleColor = 0xFFFFFF;
 constexpr uint32_t kStripColor = 0xE0E0E0;
 // At most one pan step in this many milliseconds.
 constexpr uint32_t kPanInterval = 50;
-
-// Nearest whole number, halves to even, held within 32 bits (NaN gives 0).
-int32_t Lng(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
 
 // a \ b truncating toward zero, held within 32 bits; b is not 0.
 int32_t IntDiv(int64_t a, int64_t b) {
@@ -136,11 +131,11 @@ void BItem::UnConnect() {
   if (ct.Container == nullptr) return;
   ItemSetting* r = Record(Key);
   if (r == nullptr) return;
-  r->Left = Lng(ct.Container->LeftTwips());
-  r->Top = Lng(ct.Container->TopTwips());
+  r->Left = NearestInt(ct.Container->LeftTwips());
+  r->Top = NearestInt(ct.Container->TopTwips());
   if (Client != nullptr) {
-    r->Width = Lng(Client->ScaleWidth());
-    r->Height = Lng(Client->ScaleHeight());
+    r->Width = NearestInt(Client->ScaleWidth());
+    r->Height = NearestInt(Client->ScaleHeight());
   }
   r->Visible = ct.Container->Visible();
   r->Key = Key;
@@ -406,10 +401,10 @@ void BItem::Client_MouseUp(int16_t Button, int16_t Shift, float X, float Y) {
 
 void BItem::MapMouseToItem(float X, float Y) {
   // A zoom that rounds to 0 maps nothing.
-  const int64_t z = Lng(Zoom());
+  const int64_t z = NearestInt(Zoom());
   if (z == 0) return;
-  mx = IntDiv(Lng((static_cast<double>(X) - GetViewX()) * 100), z);
-  my = IntDiv(Lng((static_cast<double>(Y) - GetViewY()) * 100), z);
+  mx = IntDiv(NearestInt((static_cast<double>(X) - GetViewX()) * 100), z);
+  my = IntDiv(NearestInt((static_cast<double>(Y) - GetViewY()) * 100), z);
 }
 
 // ---------------------------------------------------------------- view
@@ -435,10 +430,10 @@ int32_t BItem::GetViewWidth() const {
     case kItemRealSize: {
       const BWork* doc = TheApp().Act();
       if (doc == nullptr) return 0;
-      return Lng(static_cast<double>(doc->b.Width()) * Zoom() / 100);
+      return NearestInt(static_cast<double>(doc->b.Width()) * Zoom() / 100);
     }
     case kItemFileViewer:
-      return Lng(static_cast<double>(g.Width()) * Zoom() / 100);
+      return NearestInt(static_cast<double>(g.Width()) * Zoom() / 100);
     default:
       return GetClientWidth();
   }
@@ -449,10 +444,10 @@ int32_t BItem::GetViewHeight() const {
     case kItemRealSize: {
       const BWork* doc = TheApp().Act();
       if (doc == nullptr) return 0;
-      return Lng(static_cast<double>(doc->b.Height()) * Zoom() / 100);
+      return NearestInt(static_cast<double>(doc->b.Height()) * Zoom() / 100);
     }
     case kItemFileViewer:
-      return Lng(static_cast<double>(g.Height()) * Zoom() / 100);
+      return NearestInt(static_cast<double>(g.Height()) * Zoom() / 100);
     default:
       return GetClientHeight();
   }
@@ -463,21 +458,21 @@ float BItem::GetScrollRangeX() const { return static_cast<float>(GetViewWidth())
 float BItem::GetScrollRangeY() const { return static_cast<float>(GetViewHeight()) / 2; }
 
 int32_t BItem::GetViewX() const {
-  return Lng(-static_cast<double>(CX()) * GetScrollRangeX() + GetClientWidth() / 2 -
+  return NearestInt(-static_cast<double>(CX()) * GetScrollRangeX() + GetClientWidth() / 2 -
              GetViewWidth() / 2);
 }
 
 int32_t BItem::GetViewY() const {
-  return Lng(-static_cast<double>(CY()) * GetScrollRangeY() + GetClientHeight() / 2 -
+  return NearestInt(-static_cast<double>(CY()) * GetScrollRangeY() + GetClientHeight() / 2 -
              GetViewHeight() / 2);
 }
 
 int32_t BItem::GetClientWidth() const {
-  return Client == nullptr ? 0 : Lng(Client->ScaleWidth());
+  return Client == nullptr ? 0 : NearestInt(Client->ScaleWidth());
 }
 
 int32_t BItem::GetClientHeight() const {
-  return Client == nullptr ? 0 : Lng(Client->ScaleHeight());
+  return Client == nullptr ? 0 : NearestInt(Client->ScaleHeight());
 }
 
 // ---------------------------------------------------------------- panning

@@ -9,6 +9,7 @@
 
 #include "documents/BItem.h"
 #include "documents/MainWindowPort.h"
+#include "documents/StretchToBox.h"
 #include "image/BBIHeader.h"
 #include "image/BlockCheck.h"
 #include "util/ApiFolders.h"
@@ -37,25 +38,6 @@ constexpr struct {
 
 bool Hits(const StripButton& b, float x) { return x >= b.x0 && x <= b.x1; }
 
-// Stretches the whole image onto the rectangle (x, y, w, h) of the box:
-// each pixel takes the image pixel under its centre, clipped to the box.
-void StretchImage(const CtwBBI& im, platform::PictureBox& box, int32_t x, int32_t y, int32_t w,
-                  int32_t h) {
-  const std::span<const uint8_t> block = im.Block();
-  if (!BlockFits(block)) return;
-  const auto word = [&](size_t at) {
-    int16_t v;
-    std::memcpy(&v, block.data() + at, sizeof v);
-    return static_cast<int32_t>(v);
-  };
-  const int32_t head = word(0), pict = word(2);
-  const int32_t height = word(static_cast<size_t>(head) + kBBIPosHeight);
-  const int32_t xlen = word(static_cast<size_t>(head) + kBBIPosXLen);
-  const auto* bits = reinterpret_cast<const uint32_t*>(block.data() + pict);
-  platform::StretchPixels(box.hDC(), x, y, w, h, 0, 0, im.Width(), im.Height(), bits, xlen / 4,
-                          height);
-}
-
 }  // namespace
 
 void BItem::SetupFileViewer() {
@@ -74,7 +56,7 @@ void BItem::SetupFileViewer() {
   if (vx > 0) Client->FillBox(-1, vy, vx - 1, ch + 1, back);
   if (int64_t{vx} + vw < cw) Client->FillBox(vx + vw, vy, cw + 1, ch, back);
   if (int64_t{vy} + vh < ch) Client->FillBox(0, vy + vh, cw, ch + 1, back);
-  StretchImage(im, *Client, vx, vy, vw, vh);
+  StretchToBox(im, *Client, vx, vy, vw, vh, 0, 0, im.Width(), im.Height());
 }
 
 void BItem::SpoitB(int32_t flopM) {

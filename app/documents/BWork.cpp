@@ -10,6 +10,7 @@
 #include "documents/AppConfig.h"
 #include "documents/EditingState.h"
 #include "documents/MainWindowPort.h"
+#include "documents/StretchToBox.h"
 #include "engine/spLibInput.h"
 #include "image/BBIHeader.h"
 #include "image/BlockCheck.h"
@@ -31,16 +32,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kZoomLabelOn = 0x909090;
 constexpr int64_t kSerialEnd = std::numeric_limits<int64_t>::max();
 
-// Nearest whole number, halves to even, held within 32 bits.
-int32_t Lng(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The number a caption starts with ("25%" gives 25); 0 without one.
 int32_t LeadingNumber(std::u16string_view text) {
   int64_t v = 0;
@@ -48,7 +39,7 @@ int32_t LeadingNumber(std::u16string_view text) {
   while (i < text.size() && text[i] == u' ') ++i;
   for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9' && v < INT32_MAX; ++i)
     v = v * 10 + (text[i] - u'0');
-  return Clamp32(v);
+  return ClampToInt(v);
 }
 
 bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
@@ -58,24 +49,6 @@ void CopyRect(CtwBBI& dst, const CtwBBI& src, int32_t dx, int32_t dy, int32_t w,
               int32_t sx, int32_t sy) {
   if (w <= 0 || h <= 0) return;
   BBIFunction().BBIBlt(dst, src, dx, dy, w, h, sx, sy, 1.0f);
-}
-
-// Stretches the image rectangle (sx, sy, sw, sh) onto the client
-// rectangle (x, y, w, h): the pixels of the image's stretch transfer.
-void StretchToClient(const CtwBBI& im, platform::PictureBox& client, int32_t x, int32_t y,
-                     int32_t w, int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
-  const std::span<const uint8_t> block = im.Block();
-  if (!BlockFits(block)) return;
-  const auto word = [&](size_t at) {
-    int16_t v;
-    std::memcpy(&v, block.data() + at, sizeof v);
-    return static_cast<int32_t>(v);
-  };
-  const int32_t head = word(0), pict = word(2);
-  const int32_t height = word(static_cast<size_t>(head) + kBBIPosHeight);
-  const int32_t xlen = word(static_cast<size_t>(head) + kBBIPosXLen);
-  const auto* bits = reinterpret_cast<const uint32_t*>(block.data() + pict);
-  platform::StretchPixels(client.hDC(), x, y, w, h, sx, sy, sw, sh, bits, xlen / 4, height);
 }
 
 }  // namespace
@@ -275,30 +248,30 @@ void BWork::SetCY(float value) {
   cy_ = std::isnan(value) ? 0.0f : std::clamp(value, -1.0f, 1.0f);
 }
 
-int32_t BWork::GetClientWidth() const { return client_ ? Lng(client_->ScaleWidth()) : 0; }
-int32_t BWork::GetClientHeight() const { return client_ ? Lng(client_->ScaleHeight()) : 0; }
-int32_t BWork::tw() const { return Clamp32(int64_t{zoom_} * b.Width() / 100); }
-int32_t BWork::th() const { return Clamp32(int64_t{zoom_} * b.Height() / 100); }
+int32_t BWork::GetClientWidth() const { return client_ ? NearestInt(client_->ScaleWidth()) : 0; }
+int32_t BWork::GetClientHeight() const { return client_ ? NearestInt(client_->ScaleHeight()) : 0; }
+int32_t BWork::tw() const { return ClampToInt(int64_t{zoom_} * b.Width() / 100); }
+int32_t BWork::th() const { return ClampToInt(int64_t{zoom_} * b.Height() / 100); }
 double BWork::GetScrollRangeX() const { return tw() / 2.0; }
 double BWork::GetScrollRangeY() const { return th() / 2.0; }
 
 int32_t BWork::tx() const {
-  return Lng(-GetScrollRangeX() * cx_ + GetClientWidth() / 2 - tw() / 2);
+  return NearestInt(-GetScrollRangeX() * cx_ + GetClientWidth() / 2 - tw() / 2);
 }
 
 int32_t BWork::ty() const {
-  return Lng(-GetScrollRangeY() * cy_ + GetClientHeight() / 2 - th() / 2);
+  return NearestInt(-GetScrollRangeY() * cy_ + GetClientHeight() / 2 - th() / 2);
 }
 
-int32_t BWork::GetZoomedWidth(const CRect& r) const { return Clamp32(int64_t{zoom_} * r.Width / 100); }
+int32_t BWork::GetZoomedWidth(const CRect& r) const { return ClampToInt(int64_t{zoom_} * r.Width / 100); }
 int32_t BWork::GetZoomedHeight(const CRect& r) const {
-  return Clamp32(int64_t{zoom_} * r.Height / 100);
+  return ClampToInt(int64_t{zoom_} * r.Height / 100);
 }
 int32_t BWork::GetClientX(const CRect& r) const {
-  return Clamp32(int64_t{tx()} + int64_t{zoom_} * r.Left / 100);
+  return ClampToInt(int64_t{tx()} + int64_t{zoom_} * r.Left / 100);
 }
 int32_t BWork::GetClientY(const CRect& r) const {
-  return Clamp32(int64_t{ty()} + int64_t{zoom_} * r.Top / 100);
+  return ClampToInt(int64_t{ty()} + int64_t{zoom_} * r.Top / 100);
 }
 
 void BWork::SetupWork() {
@@ -320,9 +293,9 @@ void BWork::SetupView() {
     const int64_t right = int64_t{x} + tw(), bottom = int64_t{y} + th();
     const uint32_t back = c.BackColor();
     if (y > 0) c.FillBox(0, -1, cw, y - 1, back);
-    if (x > 0) c.FillBox(-1, y, x - 1, Clamp32(int64_t{ch} + 1), back);
-    if (right < cw) c.FillBox(Clamp32(right), y, Clamp32(int64_t{cw} + 1), ch, back);
-    if (bottom < ch) c.FillBox(0, Clamp32(bottom), cw, Clamp32(int64_t{ch} + 1), back);
+    if (x > 0) c.FillBox(-1, y, x - 1, ClampToInt(int64_t{ch} + 1), back);
+    if (right < cw) c.FillBox(ClampToInt(right), y, ClampToInt(int64_t{cw} + 1), ch, back);
+    if (bottom < ch) c.FillBox(0, ClampToInt(bottom), cw, ClampToInt(int64_t{ch} + 1), back);
   }
   RePaint();
 }
@@ -351,7 +324,7 @@ void BWork::RePaintRgn(CRect& Dirt) {
   if (Editing().OverlayState != kOverlayPaste && client_ != nullptr) {
     const int32_t zw = GetZoomedWidth(Dirt), zh = GetZoomedHeight(Dirt);
     if (zw > 0 && zh > 0)
-      StretchToClient(b, *client_, GetClientX(Dirt), GetClientY(Dirt), zw, zh, Dirt.Left,
+      StretchToBox(b, *client_, GetClientX(Dirt), GetClientY(Dirt), zw, zh, Dirt.Left,
                       Dirt.Top, Dirt.Width, Dirt.Height);
   }
   CreateComposeBBI();
@@ -363,7 +336,7 @@ void BWork::BltToClient(CtwBBI& bbi) {
   // A zoomed size of 0 draws nothing (0 would mean the whole image).
   if (w <= 0 || h <= 0) return;
   if (zoom_ >= 100 || AppConfig.Reference != 1) {
-    StretchToClient(bbi, *client_, tx(), ty(), w, h, 0, 0, bbi.Width(), bbi.Height());
+    StretchToBox(bbi, *client_, tx(), ty(), w, h, 0, 0, bbi.Width(), bbi.Height());
     return;
   }
   reduced_view_.CreateBBI(w, h, 0);
@@ -388,10 +361,10 @@ void BWork::CreateComposeBBI() {
       const double W = b.Width(), H = b.Height();
       const CRect& s = ed.SelectionRect;
       const int32_t TW = tw(), TH = th(), TX = tx(), TY = ty();
-      const int32_t x0 = Lng(static_cast<double>(s.Left) * TW / W + TX);
-      const int32_t y0 = Lng(static_cast<double>(s.Top) * TH / H + TY);
-      const int32_t dx = Lng(static_cast<double>(TW) * (static_cast<double>(s.Width) - 1) / W);
-      const int32_t dy = Lng(static_cast<double>(TH) * (static_cast<double>(s.Height) - 1) / H);
+      const int32_t x0 = NearestInt(static_cast<double>(s.Left) * TW / W + TX);
+      const int32_t y0 = NearestInt(static_cast<double>(s.Top) * TH / H + TY);
+      const int32_t dx = NearestInt(static_cast<double>(TW) * (static_cast<double>(s.Width) - 1) / W);
+      const int32_t dy = NearestInt(static_cast<double>(TH) * (static_cast<double>(s.Height) - 1) / H);
       platform::PictureBox& c = *client_;
       c.DrawMode = platform::kDrawXorPen;
       c.DrawStyle = platform::kStyleDash;
@@ -429,10 +402,10 @@ void BWork::DashedXorBox() {
   const CRect& s = Editing().SelectionRect;
   const double W = b.Width(), H = b.Height();
   const int32_t TW = tw(), TH = th(), TX = tx(), TY = ty();
-  int64_t x = Lng(static_cast<double>(s.Left) * TW / W + TX - 1);
-  int64_t y = Lng(static_cast<double>(s.Top) * TH / H + TY - 1);
-  int64_t w = Lng(static_cast<double>(TW) * s.Width / W + 2);
-  int64_t h = Lng(static_cast<double>(TH) * s.Height / H + 2);
+  int64_t x = NearestInt(static_cast<double>(s.Left) * TW / W + TX - 1);
+  int64_t y = NearestInt(static_cast<double>(s.Top) * TH / H + TY - 1);
+  int64_t w = NearestInt(static_cast<double>(TW) * s.Width / W + 2);
+  int64_t h = NearestInt(static_cast<double>(TH) * s.Height / H + 2);
   if (x < TX) {
     w = w + x - TX;
     x = TX;
@@ -447,7 +420,7 @@ void BWork::DashedXorBox() {
   c.DrawMode = platform::kDrawXorPen;
   c.DrawStyle = platform::kStyleDash;
   c.DrawWidth = 1;
-  c.Box(Clamp32(x), Clamp32(y), Clamp32(x + w - 1), Clamp32(y + h - 1), kWhite);
+  c.Box(ClampToInt(x), ClampToInt(y), ClampToInt(x + w - 1), ClampToInt(y + h - 1), kWhite);
 }
 
 // ---------------------------------------------------------------- mouse road
@@ -462,8 +435,8 @@ void BWork::StepMousePhase() {
 }
 
 void BWork::MapMouseToImage(float X, float Y) {
-  mx = Lng((static_cast<double>(X) - tx()) * 100) / zoom_;
-  my = Lng((static_cast<double>(Y) - ty()) * 100) / zoom_;
+  mx = NearestInt((static_cast<double>(X) - tx()) * 100) / zoom_;
+  my = NearestInt((static_cast<double>(Y) - ty()) * 100) / zoom_;
 }
 
 // Nothing leaves a toolkit event: a failure inside the road ends the event.

@@ -9,6 +9,7 @@
 #include "image/CtwBBI.h"
 #include "image/CtwBBIFunction.h"
 #include "util/CRect.h"
+#include "util/numbers.h"
 
 namespace tw::mdTool {
 
@@ -24,15 +25,10 @@ constexpr int32_t kStrokeGrow = 16;
 constexpr int32_t kSeamlessMargin = 8;
 constexpr int32_t kSeamlessCopies = 3;
 
-// a + b in 32 bits, wrapping (coordinates far outside stay defined).
-int32_t Add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The union of the 32 x 32 boxes at both ends.
 void EndBoxes(CRect& rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  rect.Create(Add(x2, -kBoxHalf), Add(y2, -kBoxHalf), kBox, kBox);
-  rect.Expand(Add(x1, -kBoxHalf), Add(y1, -kBoxHalf), kBox, kBox);
+  rect.Create(WrapAdd(x2, -kBoxHalf), WrapAdd(y2, -kBoxHalf), kBox, kBox);
+  rect.Expand(WrapAdd(x1, -kBoxHalf), WrapAdd(y1, -kBoxHalf), kBox, kBox);
 }
 
 void StrokeSegment(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour,
@@ -75,7 +71,7 @@ void DrawBrushLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2
   for (int32_t k = 0; k < BrushShape.Count; ++k) {
     const int32_t dx = BrushShape.dx[static_cast<size_t>(k)];
     const int32_t dy = BrushShape.dy[static_cast<size_t>(k)];
-    f.BBIDrawLine(image, Add(x2, dx), Add(y2, dy), Add(x1, dx), Add(y1, dy), 0, colour);
+    f.BBIDrawLine(image, WrapAdd(x2, dx), WrapAdd(y2, dy), WrapAdd(x1, dx), WrapAdd(y1, dy), 0, colour);
   }
   EndBoxes(rect, x1, y1, x2, y2);
 }
@@ -86,13 +82,13 @@ void DrawCrossLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2
   f.BBIDrawLine(image, x1, y1, x2, y2, mask, colour);
   static constexpr int32_t kShift[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   for (const auto& s : kShift)
-    f.BBIDotThick(image, Add(x1, s[0]), Add(y1, s[1]), Add(x2, s[0]), Add(y2, s[1]), mask, colour);
+    f.BBIDotThick(image, WrapAdd(x1, s[0]), WrapAdd(y1, s[1]), WrapAdd(x2, s[0]), WrapAdd(y2, s[1]), mask, colour);
 }
 
 void DrawThickLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
   static constexpr int32_t kShift[5][2] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   for (const auto& s : kShift)
-    DrawCrossLine(image, Add(x1, s[0]), Add(y1, s[1]), Add(x2, s[0]), Add(y2, s[1]), colour, 0);
+    DrawCrossLine(image, WrapAdd(x1, s[0]), WrapAdd(y1, s[1]), WrapAdd(x2, s[0]), WrapAdd(y2, s[1]), colour, 0);
 }
 
 void DrawStrokeLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour,
@@ -129,7 +125,7 @@ void DrawSoftLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     for (int32_t ox = -3; ox <= 3; ++ox) {
       const int32_t d = std::abs(ox) + std::abs(oy);
       if (d > 3) continue;
-      f.BBIDrawLine(image, Add(x1, ox), Add(y1, oy), Add(x2, ox), Add(y2, oy), kMask[d], colour);
+      f.BBIDrawLine(image, WrapAdd(x1, ox), WrapAdd(y1, oy), WrapAdd(x2, ox), WrapAdd(y2, oy), kMask[d], colour);
     }
   }
 }
@@ -139,9 +135,9 @@ void DrawSmoothLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y
   for (int32_t oy = 0; oy <= 1; ++oy) {
     for (int32_t ox = 0; ox <= 1; ++ox) {
       if (AppConfig.FillMode != 0)
-        DrawSoftLine(image, Add(x2, ox), Add(y2, oy), Add(x1, ox), Add(y1, oy), colour);
+        DrawSoftLine(image, WrapAdd(x2, ox), WrapAdd(y2, oy), WrapAdd(x1, ox), WrapAdd(y1, oy), colour);
       else
-        BBIFunction().BBIDrawLine(image, Add(x2, ox), Add(y2, oy), Add(x1, ox), Add(y1, oy), 0,
+        BBIFunction().BBIDrawLine(image, WrapAdd(x2, ox), WrapAdd(y2, oy), WrapAdd(x1, ox), WrapAdd(y1, oy), 0,
                                   colour);
     }
   }

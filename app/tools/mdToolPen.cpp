@@ -12,6 +12,7 @@
 #include "util/ApiMath.h"
 #include "util/ApiStrings.h"
 #include "util/CRect.h"
+#include "util/numbers.h"
 
 namespace tw::mdTool {
 namespace {
@@ -24,14 +25,6 @@ constexpr int32_t kToolPenP = 60;
 constexpr int32_t kToolPenW = 61;
 // Right-button drag events of tools 60 and 61 that do not pan yet.
 constexpr int32_t kPanFirstPhase = 21;
-
-// Nearest whole number, halves to even, held within 32 bits.
-int32_t Lng(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(std::nearbyint(v));
-}
 
 // A pair of rings: entry 0 the newest point.
 struct Ring {
@@ -54,7 +47,7 @@ int32_t Smoothed(const std::vector<int32_t>& ring) {
       ++terms;
     }
   const float mean = sum / static_cast<float>(terms);
-  return Lng(mean);
+  return NearestInt(mean);
 }
 
 std::u16string Caption(int32_t tool) { return ToolName(tool); }
@@ -131,8 +124,8 @@ void PencilStep(BWork& d, const PencilKind& k) {
   const float fx = static_cast<float>(p1x), fy = static_cast<float>(p1y);
   const float e = ApiMath::Math_HomingRadian(fx, fy, mx, my);
   const int32_t w = MarkWidth(ApiMath::Math_Length(fx, fy, mx, my), k.limit);
-  const int32_t qx = Lng(w * std::cos(static_cast<double>(e)) + p1x);
-  const int32_t qy = Lng(p1y - w * std::sin(static_cast<double>(e)));
+  const int32_t qx = NearestInt(w * std::cos(static_cast<double>(e)) + p1x);
+  const int32_t qy = NearestInt(p1y - w * std::sin(static_cast<double>(e)));
 
   const int32_t colour = AppConfig.Color;
   CtwBBIFunction& f = BBIFunction();
@@ -192,7 +185,7 @@ LineState g_line;
 // Client position of an image coordinate: round(t * v / size + origin).
 int32_t ClientPos(int32_t t, int32_t v, int32_t size, int32_t origin) {
   if (size <= 0) return origin;
-  return Lng(static_cast<double>(int64_t{t} * v) / size + origin);
+  return NearestInt(static_cast<double>(int64_t{t} * v) / size + origin);
 }
 
 void LinePreview(BWork& d) {
@@ -219,15 +212,15 @@ void LinePreview(BWork& d) {
 }  // namespace
 
 int32_t MarkWidth(float length, int32_t limit) {
-  int32_t w = Lng(length);
+  int32_t w = NearestInt(length);
   ApiMath::Math_Bound(w, 0, limit);
   return w;
 }
 
 void LinePreviewPen(int32_t zoom, int32_t size, int32_t& width, int32_t& half) {
-  width = Lng(static_cast<double>(zoom) * size / 100.0 - 1.0);
+  width = NearestInt(static_cast<double>(zoom) * size / 100.0 - 1.0);
   if (width < 1) width = 1;
-  half = Lng(static_cast<double>(zoom) / 100.0 / 2.0);
+  half = NearestInt(static_cast<double>(zoom) / 100.0 / 2.0);
 }
 
 void ApplyPen(BWork& d, int32_t& tool) {

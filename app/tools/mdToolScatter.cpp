@@ -15,23 +15,12 @@
 #include "util/ApiMath.h"
 #include "util/ApiStrings.h"
 #include "util/CRect.h"
+#include "util/numbers.h"
 
 namespace tw::mdTool {
 namespace {
 
 constexpr int32_t kOpaque = static_cast<int32_t>(0xFF000000u);
-
-// Nearest whole number, halves to even, held within 32 bits.
-int32_t Nearest(double v) {
-  if (std::isnan(v)) return 0;
-  if (v <= -2147483648.0) return INT32_MIN;
-  if (v >= 2147483647.0) return INT32_MAX;
-  return static_cast<int32_t>(std::nearbyint(v));
-}
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
 
 double Random() { return static_cast<double>(NextRandomSingle()); }
 
@@ -80,10 +69,10 @@ void ForkStep(BWork& d) {
   CRect step;
   for (int64_t k = 0; k < strokes; ++k) {
     const float a = static_cast<float>(Random() * 6.283);
-    const int32_t dx = Nearest(reach * Random() * std::cos(static_cast<double>(a)) * kForkReach);
-    const int32_t dy = Nearest(reach * Random() * std::sin(static_cast<double>(a)) * kForkReach);
-    DrawStrokeLine(d.b, Clamp32(int64_t{ax} + dx), Clamp32(int64_t{ay} + dy),
-                   Clamp32(int64_t{bx} + dx), Clamp32(int64_t{by} + dy), colour, step);
+    const int32_t dx = NearestInt(reach * Random() * std::cos(static_cast<double>(a)) * kForkReach);
+    const int32_t dy = NearestInt(reach * Random() * std::sin(static_cast<double>(a)) * kForkReach);
+    DrawStrokeLine(d.b, ClampToInt(int64_t{ax} + dx), ClampToInt(int64_t{ay} + dy),
+                   ClampToInt(int64_t{bx} + dx), ClampToInt(int64_t{by} + dy), colour, step);
   }
   RepaintStep(d, step);
   s.stroke.ExpandRect(step);
@@ -107,10 +96,10 @@ void PinchStep(BWork& d) {
     const float r = static_cast<float>(Random() * 10.0);
     const double c = std::cos(static_cast<double>(t)), sn = std::sin(static_cast<double>(t));
     const double rs = static_cast<double>(r) * size;
-    ox = Nearest(cx + rs * c);
-    oy = Nearest(rs * sn + cy);
-    ix = Nearest(cx + rs * 0.8 * c);
-    iy = Nearest(rs * 0.8 * sn + cy);
+    ox = NearestInt(cx + rs * c);
+    oy = NearestInt(rs * sn + cy);
+    ix = NearestInt(cx + rs * 0.8 * c);
+    iy = NearestInt(rs * 0.8 * sn + cy);
     if (smooth) {
       if (Inside(im, ix, iy) && Inside(im, ox, oy)) {
         const int32_t colour = im.dwGetPixel(ox, oy) | kOpaque;
@@ -128,8 +117,8 @@ void PinchStep(BWork& d) {
   // the plus pen or the smoothed line one pixel more), so that redoing
   // the step brings back all of it.
   const int64_t reach = 10 * int64_t{AppConfig.ToolSize} + 2;
-  g_pinch.stroke.Expand(Clamp32(d.mx - reach), Clamp32(d.my - reach), Clamp32(2 * reach + 1),
-                        Clamp32(2 * reach + 1));
+  g_pinch.stroke.Expand(ClampToInt(d.mx - reach), ClampToInt(d.my - reach), ClampToInt(2 * reach + 1),
+                        ClampToInt(2 * reach + 1));
 }
 
 // ---- Bling ----
@@ -176,7 +165,7 @@ MoiraState g_moira;
 int32_t Smoothed5(const std::vector<int32_t>& ring) {
   int64_t sum = 0;
   for (size_t k = 0; k < 5; ++k) sum += static_cast<int64_t>(5 - k) * ring[k];
-  return Nearest(static_cast<double>(sum) / 15.0);
+  return NearestInt(static_cast<double>(sum) / 15.0);
 }
 
 void MoiraStep(BWork& d) {
@@ -194,7 +183,7 @@ void MoiraStep(BWork& d) {
   for (int32_t i = 0; i < kMoiraPasses; ++i) {
     x = static_cast<float>((Random() - 0.5) * len / 4.0 + x);
     y = static_cast<float>((Random() - 0.5) * len / 4.0 + y);
-    walk.Push(Nearest(x), Nearest(y));
+    walk.Push(NearestInt(x), NearestInt(y));
     const int32_t mx = Smoothed5(walk.x), my = Smoothed5(walk.y);
     if (i > 4) DrawStrokeLine(d.b, lastX, lastY, mx, my, colour, step);
     lastX = mx;
@@ -209,11 +198,11 @@ void MoiraStep(BWork& d) {
 
 CRect PinchStepRect(int32_t ix, int32_t iy, int32_t ox, int32_t oy, int32_t size) {
   const int64_t d = 10 * int64_t{size};
-  const int32_t side = Clamp32(2 * d);
+  const int32_t side = ClampToInt(2 * d);
   CRect r;
-  r.Create(Clamp32(ix - d), Clamp32(iy - d), side, side);
-  r.Expand(Clamp32(ox - d), Clamp32(oy - d), side, side);
-  r.Expand(Clamp32(-d), Clamp32(-d), side, side);
+  r.Create(ClampToInt(ix - d), ClampToInt(iy - d), side, side);
+  r.Expand(ClampToInt(ox - d), ClampToInt(oy - d), side, side);
+  r.Expand(ClampToInt(-d), ClampToInt(-d), side, side);
   return r;
 }
 

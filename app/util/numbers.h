@@ -1,6 +1,8 @@
 // Number rules shared by the utility layer and the image objects.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace tw {
@@ -15,6 +17,18 @@ int32_t TruncToInt(double v);
 
 // Same rules into a signed 16-bit integer.
 int16_t RoundToShort(double v);
+
+// Rounds to the nearest integer, halves to even, held within 32 bits
+// instead of throwing (NaN gives 0).
+inline int32_t NearestInt(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+}
+
+// A 64-bit value held within 32 bits.
+inline int32_t ClampToInt(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Wrapping 32-bit arithmetic for hashes and random ranges.
 inline int32_t WrapAdd(int32_t a, int32_t b) {
