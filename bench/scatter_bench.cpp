@@ -17,6 +17,7 @@
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "image/CtwBBI.h"
+#include "tests/support/scaled_clip.h"
 #include "tools/mdToolScatter.h"
 
 namespace {
@@ -61,34 +62,6 @@ void Ours(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
 }
 
-// Clips (x, y, w, h) to the picture, cutting (ox, oy, ow, oh) in
-// proportion, as the scaled blits do.
-void Clip(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& ox, int32_t& oy, int32_t& ow,
-          int32_t& oh) {
-  const double rx = static_cast<double>(ow) / w;
-  const double ry = static_cast<float>(static_cast<double>(oh) / h);
-  if (x < 0) {
-    ox = static_cast<int32_t>(std::trunc(ox - x * rx));
-    ow = static_cast<int32_t>(std::trunc(ow + x * rx));
-    w += x;
-    x = 0;
-  }
-  if (x + w > kSide) {
-    ow = static_cast<int32_t>(std::trunc(ow + rx * (kSide - x - w)));
-    w = kSide - x;
-  }
-  if (y < 0) {
-    oy = static_cast<int32_t>(std::trunc(oy - y * ry));
-    oh = static_cast<int32_t>(std::trunc(oh + y * ry));
-    h += y;
-    y = 0;
-  }
-  if (y + h > kSide) {
-    oh = static_cast<int32_t>(std::trunc(oh + ry * (kSide - y - h)));
-    h = kSide - y;
-  }
-}
-
 void Peer(benchmark::State& state) {
   cv::setNumThreads(1);
   const tw::CtwBBI& pic = Picture();
@@ -106,8 +79,8 @@ void Peer(benchmark::State& state) {
     int32_t dx = kX - kSide - g, dy = kY - kSide - g, dw = 2 * kSide + 2 * g,
             dh = 2 * kSide + 2 * g;
     int32_t sx = kX - kSide, sy = kY - kSide, sw = 2 * kSide, sh = 2 * kSide;
-    Clip(sx, sy, sw, sh, dx, dy, dw, dh);
-    Clip(dx, dy, dw, dh, sx, sy, sw, sh);
+    tw::test::ClipScaled(kSide, kSide, sx, sy, sw, sh, dx, dy, dw, dh);
+    tw::test::ClipScaled(kSide, kSide, dx, dy, dw, dh, sx, sy, sw, sh);
     windows[i] = {cv::Rect(sx, sy, sw, sh), cv::Rect(dx, dy, dw, dh), passes[i].opacity};
   }
   cv::Mat copy, scaled;

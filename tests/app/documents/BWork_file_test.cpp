@@ -28,6 +28,7 @@
 #include "engine/spLibShared.h"
 #include "platform/picture_loader.h"
 #include "plugins/SaveJPEG.h"
+#include "support/failing_writes.h"
 #include "support/fake_clock.h"
 #include "support/fake_main_window.h"
 #include "support/scripted_dialogs.h"
@@ -418,20 +419,13 @@ TEST_F(DocumentFiles, WriteFailureKeepsOldFileNameAndChange) {
   const std::vector<uint8_t> old = ReadAll(dir / "keep.bmp");
   doc.b.dwSetPixel(0, 0, 0x0000FF);
   ask.asked.clear();
-  // A read-only folder stops a normal user; a file size limit stops
-  // anyone, the super-user included.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  ask.messages = {MessageAnswer::Ok};
-  const bool failed = doc.Dialog.SaveDocumentOverWrite();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  fs::permissions(dir, fs::perms::owner_all);
+  bool failed = false;
+  {
+    test::FailingWrites failing(dir);
+    ASSERT_TRUE(failing.Ready());
+    ask.messages = {MessageAnswer::Ok};
+    failed = doc.Dialog.SaveDocumentOverWrite();
+  }
   EXPECT_TRUE(failed);
   ASSERT_EQ(ask.asked.size(), 1u);
   EXPECT_EQ(ask.asked[0].text, kWriteFailed);

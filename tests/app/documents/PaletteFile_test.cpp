@@ -18,6 +18,7 @@
 #include "documents/AppConfig.h"
 #include "documents/PaletteFile.h"
 #include "image/CtwBBI.h"
+#include "support/failing_writes.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
 
@@ -55,6 +56,16 @@ void MarkOutside(ConfigStringArray& cells) {
   At(cells, 32, 0) = u"marker-b";
   At(cells, 99, 99) = u"marker-c";
   *cells.At(10000) = u"marker-d";
+}
+
+// A block of 32 x 32 cells all "stale", with the outside marked: a read
+// must overwrite every block cell and keep the rest.
+ConfigStringArray StaleCells() {
+  ConfigStringArray cells = NewCells();
+  for (int r = 0; r < 32; ++r)
+    for (int c = 0; c < 32; ++c) At(cells, r, c) = u"stale";
+  MarkOutside(cells);
+  return cells;
 }
 
 void ExpectOutsideKept(ConfigStringArray& cells) {
@@ -140,10 +151,7 @@ TEST_F(PaletteFiles, SaveThenLoadKeepsEveryCellOfTheBlock) {
     }
   }
 
-  ConfigStringArray back = NewCells();
-  for (int r = 0; r < 32; ++r)
-    for (int c = 0; c < 32; ++c) At(back, r, c) = u"stale";
-  MarkOutside(back);
+  ConfigStringArray back = StaleCells();
   ASSERT_TRUE(ReadPaletteFile(file, back));
   for (int r = 0; r < 32; ++r)
     for (int c = 0; c < 32; ++c) ASSERT_EQ(At(back, r, c), At(cells, r, c)) << r << "," << c;
@@ -169,10 +177,7 @@ TEST_F(PaletteFiles, TwentyFourBitPictureHasNoEmptyCellInItsArea) {
   const std::u16string file = WritePicture("rgb.bmp", 10, 5, 24, [](int32_t x, int32_t y) {
     return (x + y) % 3 == 0 ? 0u : static_cast<uint32_t>(x * 0x10203 + y * 0x300000);
   });
-  ConfigStringArray cells = NewCells();
-  for (int r = 0; r < 32; ++r)
-    for (int c = 0; c < 32; ++c) At(cells, r, c) = u"stale";
-  MarkOutside(cells);
+  ConfigStringArray cells = StaleCells();
   ASSERT_TRUE(ReadPaletteFile(file, cells));
   for (int r = 0; r < 32; ++r) {
     for (int c = 0; c < 32; ++c) {
@@ -194,10 +199,7 @@ TEST_F(PaletteFiles, LargerPictureIsScaledIntoTheBlock) {
   const std::u16string file = WritePicture("big.bmp", 64, 48, 32, [&](int32_t x, int32_t y) {
     return 0xFF000000u | square(x, y);
   });
-  ConfigStringArray cells = NewCells();
-  for (int r = 0; r < 32; ++r)
-    for (int c = 0; c < 32; ++c) At(cells, r, c) = u"stale";
-  MarkOutside(cells);
+  ConfigStringArray cells = StaleCells();
   ASSERT_TRUE(ReadPaletteFile(file, cells));
   for (int r = 0; r < 32; ++r) {
     for (int c = 0; c < 32; ++c) {
@@ -276,19 +278,12 @@ TEST_F(PaletteFiles, FailedWriteKeepsTheOldFile) {
   const std::vector<uint8_t> old = ReadAll(dir / "keep.pal");
   At(cells, 0, 0) = Text(0x00FF00);
 
-  // A read-only folder stops a normal user; a file size limit stops
-  // anyone, the super-user included.
-  struct rlimit saved {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  struct rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = WritePaletteFile(file, cells);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
-  fs::permissions(dir, fs::perms::owner_all);
+  bool written = false;
+  {
+    test::FailingWrites failing(dir);
+    ASSERT_TRUE(failing.Ready());
+    written = WritePaletteFile(file, cells);
+  }
 
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadAll(dir / "keep.pal"), old);

@@ -16,6 +16,7 @@
 
 #include "documents/CHistory.h"
 #include "platform/random_source.h"
+#include "support/scaled_clip.h"
 #include "support/test_seed.h"
 #include "tool_doc.h"
 #include "tool_grid.h"
@@ -291,34 +292,6 @@ uint32_t Mix(uint32_t d, uint32_t s, uint32_t w) {
   return out;
 }
 
-// Clips (x, y, w, h) to a W x H buffer, cutting (ox, oy, ow, oh) in
-// proportion: the x ratio in double, the y ratio rounded to a float.
-void ClipScaled(int32_t W, int32_t H, int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t& ox,
-                int32_t& oy, int32_t& ow, int32_t& oh) {
-  const double rx = static_cast<double>(ow) / w;
-  const double ry = static_cast<float>(static_cast<double>(oh) / h);
-  if (x < 0) {
-    ox = static_cast<int32_t>(std::trunc(ox - x * rx));
-    ow = static_cast<int32_t>(std::trunc(ow + x * rx));
-    w += x;
-    x = 0;
-  }
-  if (x + w > W) {
-    ow = static_cast<int32_t>(std::trunc(ow + rx * (W - x - w)));
-    w = W - x;
-  }
-  if (y < 0) {
-    oy = static_cast<int32_t>(std::trunc(oy - y * ry));
-    oh = static_cast<int32_t>(std::trunc(oh + y * ry));
-    h += y;
-    y = 0;
-  }
-  if (y + h > H) {
-    oh = static_cast<int32_t>(std::trunc(oh + ry * (H - y - h)));
-    h = H - y;
-  }
-}
-
 // Three nearest-pixel scaled blends of one copy, each window grown by g
 // around the pointer.
 void ReferenceBling(Image& im, int32_t W, int32_t H, int32_t px, int32_t py) {
@@ -327,8 +300,8 @@ void ReferenceBling(Image& im, int32_t W, int32_t H, int32_t px, int32_t py) {
   for (const auto& p : passes) {
     int32_t dx = px - W - p.g, dy = py - H - p.g, dw = 2 * W + 2 * p.g, dh = 2 * H + 2 * p.g;
     int32_t sx = px - W, sy = py - H, sw = 2 * W, sh = 2 * H;
-    ClipScaled(W, H, sx, sy, sw, sh, dx, dy, dw, dh);
-    ClipScaled(W, H, dx, dy, dw, dh, sx, sy, sw, sh);
+    test::ClipScaled(W, H, sx, sy, sw, sh, dx, dy, dw, dh);
+    test::ClipScaled(W, H, dx, dy, dw, dh, sx, sy, sw, sh);
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) continue;
     const auto w = static_cast<uint32_t>(p.opacity * 256.0f);
     for (int32_t r = 0; r < dh; ++r) {
