@@ -10,6 +10,7 @@
 
 #include "documents/AnimePalette.h"
 #include "documents/AppConfig.h"
+#include "fuzz/input_text.h"
 
 namespace {
 
@@ -36,14 +37,7 @@ bool Within(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Odd first byte: the rest as UTF-16 units; otherwise one unit per byte,
-  // which keeps the tree's tags easy to reach.
-  std::u16string text;
-  if (size > 0 && (data[0] & 1)) {
-    for (size_t i = 1; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-  } else {
-    for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
-  }
+  const std::u16string text = fuzz::InputText(data, size);
   tw::AppConfig.AnimePaletteSettings = text;
   Window window;
   tw::AnimePalette palette(window);

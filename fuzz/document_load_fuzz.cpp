@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "fuzz/scratch_file.h"
 
 namespace {
-
-const char* FilePath() { return fuzz::ScratchFile("twdocload"); }
 
 // One document for every run, back to a new 3 x 2 image after each.
 tw::BWork& Document() {
@@ -39,12 +36,8 @@ tw::BWork& Document() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = FilePath();
+  const char* path = fuzz::WriteScratch("twdocload", data, size);
   if (path == nullptr) return 0;
-  FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) return 0;
 
   tw::BWork& doc = Document();
   const std::vector<uint8_t> before(doc.b.Block().begin(), doc.b.Block().end());

@@ -4,7 +4,6 @@
 // are rows 0..32 and the list's last entry: every cell a reader of the
 // block could reach by a wrong index or a row too many.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,8 +13,6 @@
 #include "fuzz/scratch_file.h"
 
 namespace {
-
-const char* FilePath() { return fuzz::ScratchFile("twpalread"); }
 
 // The list every run starts from: each cell holds a text of its own.
 const tw::ConfigStringArray& Start() {
@@ -42,12 +39,8 @@ bool ColorText(const std::u16string& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const char* path = FilePath();
+  const char* path = fuzz::WriteScratch("twpalread", data, size);
   if (path == nullptr) return 0;
-  FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return 0;
-  const bool written = std::fwrite(data, 1, size, f) == size;
-  if (std::fclose(f) != 0 || !written) return 0;
 
   // One working list for every run, put back to the start after a read.
   const tw::ConfigStringArray& start = Start();

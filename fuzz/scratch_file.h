@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace fuzz {
@@ -24,6 +26,18 @@ inline const char* ScratchFile(const char* stem) {
     return true;
   }();
   return made ? path : nullptr;
+}
+
+// Writes the input to the stem's scratch file and gives its name, or null
+// when the file could not be made or written whole.
+inline const char* WriteScratch(const char* stem, const uint8_t* data, size_t size) {
+  const char* path = ScratchFile(stem);
+  if (path == nullptr) return nullptr;
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return nullptr;
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !written) return nullptr;
+  return path;
 }
 
 }  // namespace fuzz

@@ -5,18 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/input_text.h"
 #include "util/PVAData.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Odd first byte: the rest as UTF-16 units (lone surrogates included);
-  // otherwise one unit per byte, which keeps the tags easy to reach.
-  std::u16string text;
-  if (size > 0 && (data[0] & 1)) {
-    for (size_t i = 1; i + 1 < size; i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-  } else {
-    for (size_t i = 1; i < size; ++i) text += static_cast<char16_t>(data[i]);
-  }
+  const std::u16string text = fuzz::InputText(data, size);
 
   tw::PVAData tree;
   try {

@@ -71,16 +71,21 @@ def write_replacing(folder, name, data):
         raise
 
 
-def main(argv):
+def run(argv, usage, name, make_pixels):
+    """Writes the picture make_pixels() gives as `name` in the folder argv[1]."""
     if len(argv) != 2:
-        sys.stderr.write(__doc__)
+        sys.stderr.write(usage)
         return 2
     folder = argv[1]
     if not os.path.isdir(folder):
         sys.stderr.write('not a folder: %s\n' % folder)
         return 1
-    write_replacing(folder, 'ButtonSize.img', bbi_file(*pixels()))
+    write_replacing(folder, name, bbi_file(*make_pixels()))
     return 0
+
+
+def main(argv):
+    return run(argv, __doc__, 'ButtonSize.img', pixels)
 
 
 if __name__ == '__main__':

@@ -11,11 +11,10 @@ temporary file in the same folder and renamed over the target when complete.
 Usage: make_tool_icons.py BASE_FOLDER
 """
 import math
-import os
 import sys
 
 sys.dont_write_bytecode = True  # no cache files beside the scripts
-from make_brush_icons import KEY, bbi_file, write_replacing
+from make_brush_icons import KEY, run
 
 CELL = 32
 GRID = 10
@@ -256,15 +255,7 @@ def pixels():
 
 
 def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write(__doc__)
-        return 2
-    folder = argv[1]
-    if not os.path.isdir(folder):
-        sys.stderr.write('not a folder: %s\n' % folder)
-        return 1
-    write_replacing(folder, 'ButtonTools.img', bbi_file(*pixels()))
-    return 0
+    return run(argv, __doc__, 'ButtonTools.img', pixels)
 
 
 if __name__ == '__main__':
