@@ -108,6 +108,22 @@ void NearestCopy(const ScaledFrame& f) {
 // mix(P, Q, w) of the scaled blits: P x (256 - w) + Q x w per byte.
 inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) { return MixPixel(q, p, w); }
 
+void ExpandMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n, uint32_t w) {
+  for (int32_t q = 0; q < n; ++q) d[q] = PxExpandMix(d[q], s[cols[q]], w);
+}
+
+const ScaleRowTable* g_forced_rows = nullptr;
+
+const ScaleRowTable& CpuScaleRows() {
+#if TOLVO_X86_64
+  static const ScaleRowTable* const rows =
+      CpuSimd() >= Simd::kSse2 ? &kScaleSse2Rows : &kScaleScalarRows;
+  return *rows;
+#else
+  return kScaleScalarRows;
+#endif
+}
+
 int32_t ExpandBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                   int32_t sx, int32_t sy, int32_t sw, int32_t sh, float reality) {
   ScaledFrame f;
@@ -118,8 +134,12 @@ int32_t ExpandBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw
   if (w == 256) {
     NearestCopy(f);
   } else {
-    const uint32_t uw = static_cast<uint32_t>(w);
-    ForEachPixel(f, [uw](uint32_t d, uint32_t s, int32_t) { return Mix(d, s, uw); });
+    // Rectangles that may share memory keep the pixel-by-pixel order.
+    const ExpandMixRowFn row =
+        f.MayOverlap() ? kScaleScalarRows.expand_mix : ActiveScaleRows().expand_mix;
+    const int32_t* cols = f.Cols();
+    for (int32_t r = 0; r < f.dh; ++r)
+      row(f.DstRow(r), f.src.Row(f.SrcRow(r)), cols, f.dw, static_cast<uint32_t>(w));
   }
   return 0;
 }
@@ -246,6 +266,14 @@ struct ChoosePixel {
 };
 
 }  // namespace
+
+const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow};
+
+const ScaleRowTable& ActiveScaleRows() {
+  return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
+}
+
+void SetActiveScaleRows(const ScaleRowTable* table) { g_forced_rows = table; }
 
 int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                         int32_t sx, int32_t sy, int32_t sw, int32_t sh, const ChooseOptions& o) {

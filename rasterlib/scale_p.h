@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cpu_p.h"
 #include "frame_p.h"
 
 namespace tolvo {
@@ -26,6 +27,34 @@ struct ChooseOptions {
 // The body of BBIExpandChooseBlt. Returns its status.
 int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                         int32_t sx, int32_t sy, int32_t sw, int32_t sh, const ChooseOptions& o);
+
+// ---- Nearest scaled blend rows ----
+
+// One pixel of the constant-weight scaled blend: D x (256 - w) + S x w per
+// byte, w in 0..256. The scalar row and the SIMD tails use it.
+inline uint32_t PxExpandMix(uint32_t d, uint32_t s, uint32_t w) { return MixPixel(s, d, w); }
+
+// n destination pixels d[q] := PxExpandMix(d[q], s[cols[q]], w), left to
+// right; s is the source row, cols the source column of each pixel. The
+// scalar row reads each sample just before it writes its pixel, so it
+// also serves rectangles that share memory; the SIMD rows read ahead and
+// need d apart from every sample they read.
+using ExpandMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                                uint32_t w);
+
+struct ScaleRowTable {
+  const char* name;
+  ExpandMixRowFn expand_mix;
+};
+
+// The dispatch pattern of cpu_p.h.
+extern const ScaleRowTable kScaleScalarRows;  // scale.cpp
+extern const ScaleRowTable kScaleSse2Rows;    // scale_sse2.cpp, x86-64 only
+
+// The table the exports use: SSE2 where the CPU has it, else scalar.
+const ScaleRowTable& ActiveScaleRows();
+// Replaces the active table (tests); nullptr goes back to the CPU's choice.
+void SetActiveScaleRows(const ScaleRowTable* table);
 
 // ---- Cubic whole-image resize ----
 

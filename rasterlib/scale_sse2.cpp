@@ -1,7 +1,8 @@
-// SSE2 rows of the scaled blits: the cubic resize four pixels at a time.
+// SSE2 rows of the scaled blits: the cubic resize and the nearest
+// constant-weight blend four pixels at a time.
 #include "scale_p.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || TOLVO_X86_64
 #include <emmintrin.h>
 #endif
 
@@ -67,5 +68,47 @@ void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
 }
 
 #endif
+
+#if TOLVO_X86_64
+
+namespace {
+
+// The eight low bytes of p and q widened to words, mixed with the
+// constant weight w and 256 - w: (P x (256 - w) + Q x w) >> 8. The sum
+// stays within 255 x 256, so it never leaves an unsigned word.
+inline __m128i MixHalf(__m128i p, __m128i q, __m128i w, __m128i iw) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, iw), _mm_mullo_epi16(q, w)), 8);
+}
+
+// Four samples: one load when their columns follow each other, else four.
+inline __m128i Samples(const uint32_t* s, const int32_t* cols) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols));
+  const __m128i run = _mm_add_epi32(_mm_set1_epi32(cols[0]), _mm_setr_epi32(0, 1, 2, 3));
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, run)) == 0xFFFF)
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + cols[0]));
+  return _mm_setr_epi32(static_cast<int32_t>(s[cols[0]]), static_cast<int32_t>(s[cols[1]]),
+                        static_cast<int32_t>(s[cols[2]]), static_cast<int32_t>(s[cols[3]]));
+}
+
+void ExpandMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n, uint32_t w) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wv = _mm_set1_epi16(static_cast<int16_t>(w));
+  const __m128i iw = _mm_set1_epi16(static_cast<int16_t>(256 - w));
+  int32_t q = 0;
+  for (; q + 4 <= n; q += 4) {
+    const __m128i sv = Samples(s, cols + q);
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+    const __m128i lo = MixHalf(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero), wv, iw);
+    const __m128i hi = MixHalf(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero), wv, iw);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + q), _mm_packus_epi16(lo, hi));
+  }
+  for (; q < n; ++q) d[q] = PxExpandMix(d[q], s[cols[q]], w);
+}
+
+}  // namespace
+
+const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2};
+
+#endif  // TOLVO_X86_64
 
 }  // namespace tolvo

@@ -9,6 +9,7 @@
 
 #include "support/block_fixture.h"
 #include "frame_p.h"
+#include "scale_p.h"
 #include "support/test_seed.h"
 #include "tolvo.h"
 
@@ -354,6 +355,87 @@ TEST(ScaledBlits, NeutralChooseEqualsItsMember) {
     }
     ASSERT_EQ(got, want);
     ASSERT_TRUE(a.dst.words() == b.dst.words());
+  }
+}
+
+// ---- Row tables of the constant-weight scaled blend ----
+
+std::vector<const tolvo::ScaleRowTable*> ScaleTables() {
+  std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
+#if TOLVO_X86_64
+  t.push_back(&tolvo::kScaleSse2Rows);
+#endif
+  return t;
+}
+
+class ScaleRowsScope {
+ public:
+  explicit ScaleRowsScope(const tolvo::ScaleRowTable* t) { tolvo::SetActiveScaleRows(t); }
+  ~ScaleRowsScope() { tolvo::SetActiveScaleRows(nullptr); }
+};
+
+// Every table's row against the reference mix: widths around the
+// four-pixel steps, columns that follow each other, repeat, skip or jump
+// about, weights from 0 to 256, rows on any word; the words around the
+// row and the source stay as they were.
+TEST(ScaleRows, ExpandMixMatchesReference) {
+  const int32_t kWidths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 67, 301};
+  const uint32_t kWeights[] = {0, 1, 46, 128, 200, 254, 255, 256};
+  constexpr size_t kGuard = 8;
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    for (uint32_t i = 0; i < 600; ++i) {
+      std::mt19937 rng = tw::test::TestRng(3000 + i);
+      const int32_t n = kWidths[rng() % std::size(kWidths)];
+      const int kind = static_cast<int>(rng() % 5);
+      int32_t sw = n;  // kind 1: equal widths
+      if (kind == 0) sw = 1 + static_cast<int32_t>(rng() % n);                // widened
+      if (kind == 2) sw = n + 1 + static_cast<int32_t>(rng() % 4);            // a little narrower
+      if (kind >= 3) sw = 2 * n + static_cast<int32_t>(rng() % (2 * n + 1));  // halved or less
+      const int32_t sx = static_cast<int32_t>(rng() % 5);
+      std::vector<uint32_t> src(static_cast<size_t>(sx + sw) + rng() % 3);
+      for (uint32_t& v : src) v = tw::test::BiasedPixel(rng);
+      std::vector<int32_t> cols(static_cast<size_t>(n));
+      for (int32_t q = 0; q < n; ++q) {
+        cols[q] = kind == 4 ? static_cast<int32_t>(rng() % src.size())  // any order
+                            : sx + static_cast<int32_t>(int64_t{q} * sw / n);
+      }
+      const uint32_t w = kWeights[rng() % std::size(kWeights)];
+      const size_t off = kGuard + rng() % 4;
+      std::vector<uint32_t> got(off + static_cast<size_t>(n) + kGuard);
+      for (uint32_t& v : got) v = tw::test::BiasedPixel(rng);
+      std::vector<uint32_t> want = got;
+      for (int32_t q = 0; q < n; ++q) want[off + q] = RefMix(want[off + q], src[cols[q]], w);
+      const std::vector<uint32_t> src_before = src;
+      t->expand_mix(got.data() + off, src.data(), cols.data(), n, w);
+      ASSERT_EQ(got, want) << t->name << " stream " << 3000 + i << " n " << n << " kind " << kind
+                           << " w " << w;
+      ASSERT_EQ(src, src_before) << t->name << " stream " << 3000 + i;
+    }
+  }
+}
+
+// The export under every row table, opacities 0 and near 1 included,
+// against the reference over the whole block (guard words too).
+TEST(ScaleRows, ExpandBltUnderEveryTable) {
+  const float kReality[] = {0.0f, 0.004f, 0.02f, 0.18f, 0.5f, 0.996f, 0.999f, 0.9999f};
+  const Member expand = Members()[0];
+  ASSERT_EQ(std::string(expand.name), "BBIExpandBlt");
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    ScaleRowsScope scope(t);
+    for (uint32_t i = 0; i < 800; ++i) {
+      std::mt19937 rng = tw::test::TestRng(4000 + i);
+      Case got = RandomCase(rng);
+      Opts o;
+      o.reality = kReality[rng() % std::size(kReality)];
+      Case want = got;
+      const int32_t want_status = expand.ref(want, o);
+      const TestBlock src_before = got.src;
+      SCOPED_TRACE(testing::Message() << t->name << " stream " << 4000 + i << " reality " << o.reality
+                                      << " same=" << got.same);
+      ASSERT_EQ(expand.call(got, o), want_status);
+      ASSERT_TRUE(got.dst.words() == want.dst.words());
+      ASSERT_TRUE(got.src.words() == src_before.words()) << "source changed";
+    }
   }
 }
 
