@@ -9,6 +9,7 @@
 #include "image/CtwBBIFunction.h"
 #include "tools/mdTool.h"
 #include "tools/mdToolBrush.h"
+#include "tools/StrokeSteps.h"
 #include "util/ApiMath.h"
 #include "util/ApiStrings.h"
 #include "util/CRect.h"
@@ -26,16 +27,6 @@ constexpr int32_t kToolPenW = 61;
 // Right-button drag events of tools 60 and 61 that do not pan yet.
 constexpr int32_t kPanFirstPhase = 21;
 
-// A pair of rings: entry 0 the newest point.
-struct Ring {
-  std::vector<int32_t> x, y;
-  explicit Ring(int32_t n) : x(static_cast<size_t>(n)), y(static_cast<size_t>(n)) {}
-  void Push(int32_t px, int32_t py) {
-    ApiStrings::ArrayCue(x, 0, static_cast<int32_t>(x.size()) - 1, px);
-    ApiStrings::ArrayCue(y, 0, static_cast<int32_t>(y.size()) - 1, py);
-  }
-};
-
 // Weighted mean of the five newest entries, weights 5..1 over 15, summed
 // in 32-bit floats.
 int32_t Smoothed(const std::vector<int32_t>& ring) {
@@ -51,18 +42,6 @@ int32_t Smoothed(const std::vector<int32_t>& ring) {
 }
 
 std::u16string Caption(int32_t tool) { return ToolName(tool); }
-
-// The repaint region is the document's own copy: RePaintRgn aligns it.
-void RepaintStep(BWork& d, const CRect& step) {
-  CRect copy;
-  copy.CreateCopy(step);
-  d.RePaintRgn(copy);
-}
-
-void EndStroke(BWork& d, int32_t tool, const CRect& stroke) {
-  d.RePaintView();
-  d.History.SetUndoRgn(Caption(tool), stroke);
-}
 
 // ---- Pen ----
 struct PenState {

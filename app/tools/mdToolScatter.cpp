@@ -12,6 +12,7 @@
 #include "tools/mdTool.h"
 #include "tools/mdToolBrush.h"
 #include "tools/mdTool_Exp1.h"
+#include "tools/StrokeSteps.h"
 #include "util/ApiMath.h"
 #include "util/ApiStrings.h"
 #include "util/CRect.h"
@@ -23,28 +24,6 @@ namespace {
 constexpr int32_t kOpaque = static_cast<int32_t>(0xFF000000u);
 
 double Random() { return static_cast<double>(NextRandomSingle()); }
-
-// A pair of rings: entry 0 the newest point.
-struct Ring {
-  std::vector<int32_t> x, y;
-  explicit Ring(int32_t n) : x(static_cast<size_t>(n)), y(static_cast<size_t>(n)) {}
-  void Push(int32_t px, int32_t py) {
-    ApiStrings::ArrayCue(x, 0, static_cast<int32_t>(x.size()) - 1, px);
-    ApiStrings::ArrayCue(y, 0, static_cast<int32_t>(y.size()) - 1, py);
-  }
-};
-
-// The repaint region is the document's own copy: RePaintRgn aligns it.
-void RepaintStep(BWork& d, const CRect& step) {
-  CRect copy;
-  copy.CreateCopy(step);
-  d.RePaintRgn(copy);
-}
-
-void EndStroke(BWork& d, int32_t tool, const CRect& stroke) {
-  d.RePaintView();
-  d.History.SetUndoRgn(ToolName(tool), stroke);
-}
 
 bool Inside(const CtwBBI& im, int32_t x, int32_t y) {
   return x >= 0 && y >= 0 && x < im.Width() && y < im.Height();
