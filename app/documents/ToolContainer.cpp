@@ -18,12 +18,6 @@ constexpr uint32_t kGlyphGrey = 0x606060;
 // Shortest time between two applied resize steps, in milliseconds.
 constexpr int32_t kResizeStepMs = 20;
 
-// Nearest whole number, halves to even, held within 32 bits.
-int32_t Lng(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
 std::u16string Decimal(int32_t n) {
   const std::string s = std::to_string(n);
   return std::u16string(s.begin(), s.end());
@@ -167,7 +161,7 @@ void ToolContainer::Design(int32_t Width, int32_t Height, int32_t ControlSize,
     Container->SetForeColor(WindowTitleColor);
     ApiDialogs::SetupFont(Container->font, kFrameFont);
     Container->font.size =
-        Lng(platform::Screen().TwipsPerPixelY() * control_size_ / 20.0);
+        NearestInt(platform::Screen().TwipsPerPixelY() * control_size_ / 20.0);
     Container->font.bold = false;
     PaintFrame();
   }
@@ -265,7 +259,7 @@ void ToolContainer::OwnerArea(int32_t& w, int32_t& h, int32_t& sx, int32_t& sy) 
 }
 
 void ToolContainer::ContainerDown(float x, float y) {
-  Api().Move1(*Container, Lng(x), Lng(y));
+  Api().Move1(*Container, NearestInt(x), NearestInt(y));
   drag_mode_ = 2;
   Container->ZOrder(0);
   ContainerActive = true;
@@ -273,7 +267,7 @@ void ToolContainer::ContainerDown(float x, float y) {
 
 void ToolContainer::ContainerMove(float x, float y) {
   if (drag_mode_ != 2) return;
-  Api().Move2(*Container, Lng(x), Lng(y), 1.0, 1.0);
+  Api().Move2(*Container, NearestInt(x), NearestInt(y), 1.0, 1.0);
   int32_t ow = 0, oh = 0, ox = 0, oy = 0;
   OwnerArea(ow, oh, ox, oy);
   int32_t left = Container->Left(), top = Container->Top();
@@ -309,10 +303,10 @@ void ToolContainer::ScaleMove(float x, float y) {
   pointer_y_ = y;
   frame_w_ = static_cast<float>(Container->Width());
   frame_h_ = static_cast<float>(Container->Height());
-  int32_t w = Lng(static_cast<double>(pointer_x_) + frame_w_ - grab_x_);
-  int32_t h = Lng(static_cast<double>(frame_h_) + pointer_y_ - grab_y_);
+  int32_t w = NearestInt(static_cast<double>(pointer_x_) + frame_w_ - grab_x_);
+  int32_t h = NearestInt(static_cast<double>(frame_h_) + pointer_y_ - grab_y_);
   ClampSize(w, h);
-  int32_t px = Lng(x), py = Lng(y);
+  int32_t px = NearestInt(x), py = NearestInt(y);
   ScaleBox->ClientToScreen(px, py);
   int32_t ow = 0, oh = 0, ox = 0, oy = 0;
   OwnerArea(ow, oh, ox, oy);

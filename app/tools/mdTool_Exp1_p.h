@@ -14,6 +14,7 @@
 #include "image/CtwBBI.h"
 #include "platform/picture_box.h"
 #include "tools/mdTool_Exp1.h"
+#include "util/numbers.h"
 
 namespace tw::mdTool_Exp1 {
 
@@ -22,10 +23,7 @@ using Polyline = std::vector<std::pair<float, float>>;
 inline constexpr int32_t kOpaqueBlack = static_cast<int32_t>(0xFF000000u);
 
 // Nearest integer, ties to even; out-of-range values give the nearest end.
-inline int32_t Nearest(double v) {
-  if (!(v > -2147483648.0 && v < 2147483647.0)) return v > 0 ? INT32_MAX : INT32_MIN;
-  return static_cast<int32_t>(std::nearbyint(v));
-}
+inline int32_t Nearest(double v) { return NearestInt(v); }
 
 inline int32_t AlphaColor(int32_t a) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) << 24);
