@@ -305,6 +305,34 @@ TEST(ScaledBlits, MembersMatchReference) {
   }
 }
 
+// The unscaled colour blend that keeps the destination's alpha (the
+// effect tools' stamp) gives the general rule's pixels, overlaps included.
+TEST(ScaledBlits, AlphaKeepingColourBlendMatchesReference) {
+  const Member* choose = nullptr;
+  static const std::vector<Member> members = Members();
+  for (const Member& m : members)
+    if (std::string(m.name) == "BBIExpandChooseBlt") choose = &m;
+  ASSERT_NE(choose, nullptr);
+  static const float kReality[] = {1.0f, 0.5f, 0.999f, 0.004f, 0.0f};
+  for (uint32_t i = 0; i < 1500; ++i) {
+    std::mt19937 rng = tw::test::TestRng(5000 + i);
+    Case got = RandomCase(rng);
+    got.r.sw = got.r.dw;
+    got.r.sh = got.r.dh;
+    Opts o;
+    o.reality = kReality[rng() % std::size(kReality)];
+    o.dmask = 0xFF000000u | (rng() % 2 ? static_cast<uint32_t>(rng()) & 0xFFFFFFu : 0u);
+    o.smask = 0xFF000000u;
+    o.color = static_cast<uint32_t>(rng());
+    o.src_alpha = static_cast<int32_t>(rng() % 2);
+    Case want = got;
+    const int32_t want_status = choose->ref(want, o);
+    SCOPED_TRACE(testing::Message() << "stream " << 5000 + i << " same=" << got.same);
+    ASSERT_EQ(choose->call(got, o), want_status);
+    ASSERT_TRUE(got.dst.words() == want.dst.words());
+  }
+}
+
 // With neutral options the master blit gives exactly what the member it
 // hands the work to gives.
 TEST(ScaledBlits, NeutralChooseEqualsItsMember) {
