@@ -24,6 +24,7 @@
 #include "engine/spLibShared.h"
 #include "support/failing_writes.h"
 #include "support/fake_clock.h"
+#include "support/saved_files.h"
 #include "support/scripted_dialogs.h"
 #include "util/fs_path.h"
 
@@ -34,20 +35,9 @@ namespace fs = std::filesystem;
 using platform::MessageAnswer;
 using platform::WindowState;
 
-constexpr std::u16string_view kWriteFailed =
-    u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。";
-
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Bits per pixel of a bitmap file; 0 when it is none.
-int32_t BitmapBits(const fs::path& p) {
-  const std::vector<uint8_t> b = ReadAll(p);
-  if (b.size() < 30 || b[0] != 'B' || b[1] != 'M') return 0;
-  return b[28] | (b[29] << 8);
-}
+using test::BitmapBits;
+using test::kWriteFailed;
+using test::ReadAll;
 
 // A window that records what the palette asks and answers the size dialog
 // from a script (nothing = Cancel).

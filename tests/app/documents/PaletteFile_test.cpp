@@ -19,6 +19,7 @@
 #include "documents/PaletteFile.h"
 #include "image/CtwBBI.h"
 #include "support/failing_writes.h"
+#include "support/saved_files.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
 
@@ -27,10 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadAll;
 
 void WriteAll(const fs::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary);

@@ -20,6 +20,7 @@
 #include "support/fake_main_window.h"
 #include "tools/mdTool.h"
 #include "tools/mdTool_Exp1.h"
+#include "effect_events.h"
 
 namespace tw {
 namespace {
@@ -77,18 +78,10 @@ class LightEffects : public ::testing::Test {
     doc.History.ClearUndo(u"新規作成");
   }
   void Event(int32_t tool, int32_t mL, int32_t x, int32_t y, int32_t mS = 0) {
-    AppConfig.Tool = tool;
-    doc.mL = mL;
-    doc.mx = x;
-    doc.my = y;
-    doc.mS = mS;
-    int32_t t = tool;
-    mdTool::ProcedureOf(tool)(doc, t, 0);
+    test::EffectEvent(doc, tool, mL, x, y, mS);
   }
   void Stroke(int32_t tool, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    Event(tool, 1, x, y);
-    Event(tool, 2, x + dx, y + dy);
-    Event(tool, -1, x + dx, y + dy);
+    test::EffectStroke(doc, tool, x, y, dx, dy);
   }
   // The document is white but for one plus-pen line in black.
   void ExpectOneLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {

@@ -14,6 +14,7 @@
 #include "support/fake_main_window.h"
 #include "tools/mdTool.h"
 #include "tools/mdTool_Exp1.h"
+#include "effect_events.h"
 
 namespace tw {
 namespace {
@@ -50,19 +51,10 @@ class RingEffects : public ::testing::Test {
     Editing().OverlayState = kOverlayNone;
   }
   void Event(int32_t tool, int32_t mL, int32_t x, int32_t y, int32_t mS = 0) {
-    AppConfig.Tool = tool;
-    doc.mL = mL;
-    doc.mx = x;
-    doc.my = y;
-    doc.mS = mS;
-    int32_t t = tool;
-    mdTool::ProcedureOf(tool)(doc, t, 0);
+    test::EffectEvent(doc, tool, mL, x, y, mS);
   }
-  // Press at (x, y), drag to (x + dx, y + dy), release there.
   void Stroke(int32_t tool, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    Event(tool, 1, x, y);
-    Event(tool, 2, x + dx, y + dy);
-    Event(tool, -1, x + dx, y + dy);
+    test::EffectStroke(doc, tool, x, y, dx, dy);
   }
   int32_t Painted() const {
     int32_t n = 0;
@@ -172,8 +164,12 @@ TEST_F(RingEffects, SphereAtFillZeroIsASolidDisc) {
   for (int32_t y = 0; y < 64; ++y)
     for (int32_t x = 0; x < 64; ++x) {
       double d = std::hypot(x - 32, y - 32);
-      if (d <= 11) EXPECT_EQ(doc.b.dwGetPixel(x, y), static_cast<int32_t>(0xFF000000u)) << x << "," << y;
-      if (d >= 15) EXPECT_EQ(doc.b.dwGetPixel(x, y), kWhite) << x << "," << y;
+      if (d <= 11) {
+        EXPECT_EQ(doc.b.dwGetPixel(x, y), static_cast<int32_t>(0xFF000000u)) << x << "," << y;
+      }
+      if (d >= 15) {
+        EXPECT_EQ(doc.b.dwGetPixel(x, y), kWhite) << x << "," << y;
+      }
     }
 }
 
