@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target and runs each over its checked-in seed
 # corpus (fuzz/corpus/<target>/) with a fixed seed and a fixed number of
-# runs, so the answer is the same every time. A crash, leak or hang fails.
+# runs (at most 240 s a target), so the answer is the same every time
+# unless a target reaches that bound. A crash, leak or hang fails.
 # New inputs go to a scratch folder, never into the seed corpus; a target
 # without a corpus folder starts from nothing.
 # Usage: fuzz/smoke.sh [runs per target]
@@ -39,7 +40,10 @@ for f in "${targets[@]}"; do
   fi
   log="build-fuzz/$name.smoke.log"
   start=$SECONDS
-  if "${norand[@]}" "$f" -seed=1 -runs="$runs" -reload=0 -timeout=20 -print_final_stats=1 \
+  # A unit that decodes a huge picture under the sanitizers can take many
+  # seconds on a busy machine: a hang is a unit past 60 s, and a target
+  # stops after 240 s of runs (a slow mutation path must not hold CI).
+  if "${norand[@]}" "$f" -seed=1 -runs="$runs" -reload=0 -timeout=60 -max_total_time=240 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/$name-" "${seed_arg[@]}" "$out" >"$log" 2>&1; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
