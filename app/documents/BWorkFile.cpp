@@ -109,6 +109,27 @@ bool WriteNewFile(std::u16string name, const std::vector<uint8_t>& bytes) {
   return ok;
 }
 
+// Writes image as a bitmap of depth bits under a backup name. A name that
+// exists is replaced only on the user's word (false, nothing said, when
+// refused); a new name gets a complete file or none. A failed write says so.
+bool WriteBackupBitmap(CtwBBI& image, const std::u16string& name, int32_t depth) {
+  bool written = false;
+  if (ApiPaths::DirFile(name)) {
+    // A name the user typed over an existing file: only on their word.
+    if (platform::Ask().Message(name + u"\nこのファイルは既に存在します。上書きしますか？",
+                                u"パスを指定", platform::MessageButtons::YesNo) !=
+        platform::MessageAnswer::Yes)
+      return false;
+    written = image.SaveToBitmapFormat(name, depth, u"") == 0;
+  } else {
+    const CtwBBIBase base;
+    const BBIBlock block(image.Block().begin(), image.Block().end());
+    written = WriteNewFile(name, base.BitmapFileBytes(block, depth));
+  }
+  if (!written) WriteFailedMessage();
+  return written;
+}
+
 // Whether some file in the folder has a name starting with prefix
 // (letter case ignored).
 bool AnyFileStartsWith(const std::vector<std::u16string>& names, const std::u16string& prefix) {
@@ -305,22 +326,7 @@ bool BWork::CreateBackup(bool ShowInputBox, const std::u16string& FolderName) {
     name = platform::Ask().Input(u"バックアップを作成します", u"パスを指定", name).value_or(u"");
   }
   if (name.empty()) return false;
-  const int32_t depth = BitmapDepth();
-  bool written = false;
-  if (ApiPaths::DirFile(name)) {
-    // A name the user typed over an existing file: only on their word.
-    if (platform::Ask().Message(name + u"\nこのファイルは既に存在します。上書きしますか？",
-                                u"パスを指定", platform::MessageButtons::YesNo) !=
-        platform::MessageAnswer::Yes)
-      return false;
-    written = b.SaveToBitmapFormat(name, depth, u"") == 0;
-  } else {
-    const CtwBBIBase base;
-    const BBIBlock block(b.Block().begin(), b.Block().end());
-    written = WriteNewFile(name, base.BitmapFileBytes(block, depth));
-  }
-  if (!written) WriteFailedMessage();
-  return written;
+  return WriteBackupBitmap(b, name, BitmapDepth());
 }
 
 bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName) {
@@ -352,20 +358,7 @@ bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName)
   CtwBBI keyed;
   keyed.CreateBBICopy(b);
   BBIFunction().BBIKeyingAntiAreas(keyed, keyed.dwGetPixel(0, 0), true, true, 63);
-  bool written = false;
-  if (ApiPaths::DirFile(name)) {
-    if (platform::Ask().Message(name + u"\nこのファイルは既に存在します。上書きしますか？",
-                                u"パスを指定", platform::MessageButtons::YesNo) !=
-        platform::MessageAnswer::Yes)
-      return false;
-    written = keyed.SaveToBitmapFormat(name, 32, u"") == 0;
-  } else {
-    const CtwBBIBase base;
-    const BBIBlock block(keyed.Block().begin(), keyed.Block().end());
-    written = WriteNewFile(name, base.BitmapFileBytes(block, 32));
-  }
-  if (!written) WriteFailedMessage();
-  return written;
+  return WriteBackupBitmap(keyed, name, 32);
 }
 
 // ---------------------------------------------------------------- window
