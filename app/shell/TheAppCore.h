@@ -18,6 +18,7 @@
 #include "documents/MainWindowPort.h"
 #include "image/CtwBBI.h"
 #include "shell/MainWindowHost.h"
+#include "shell/MenuTable.h"
 #include "util/CJobPlus.h"
 
 namespace tw {
@@ -41,7 +42,7 @@ inline constexpr int32_t kFileMenuSDI = 22;
 
 class TheAppCore final : public MainWindowPort {
  public:
-  // Hooks the dialogs, menus and tool-window issues fill; empty ones do
+  // Services the dialogs, menus and tool windows install; empty ones do
   // nothing.
   struct Hooks {
     // The pop-up menu of label 0..2 at (x, y) of the client area.
@@ -64,6 +65,15 @@ class TheAppCore final : public MainWindowPort {
     std::function<int32_t(std::unique_ptr<CtwBBI>& image, std::u16string_view filename)> PluginRead;
     // After every pass of the main loop.
     std::function<void()> AfterPass;
+    // Edit 40, 41, 46, 47: a filter dialog on a copy of the active image;
+    // true when it was confirmed and its result copied back.
+    std::function<bool()> RunChannelMixer, RunCompositeFilter, RunPhotoNoiseCleaner, RunTextInput;
+    // Pop-ups placed with their top-left at client point (x, y) of the
+    // main window: settings (after Reset), image size (modeless), brush
+    // size, colour code (its text box focused).
+    std::function<void(int32_t x, int32_t y)> ShowSettings, ShowSizeDialog, ShowBrushSize, ShowColorCode;
+    // The about box.
+    std::function<void()> ShowAbout;
   };
 
   TheAppCore(MainWindowHost& host, DocumentFiles& files);
@@ -72,6 +82,10 @@ class TheAppCore final : public MainWindowPort {
   TheAppCore& operator=(const TheAppCore&) = delete;
 
   Hooks hooks;
+  // The menu tree's item arrays: File, Edit followed by Moira in one
+  // pop-up, View. Filled by the command modules at start-up; the label bar
+  // shows them and the keyboard table calls them by index.
+  MenuTable FileMenu, EditMenu, MoiraMenu, ViewMenu;
 
   // The program's whole life: start-up, main loop, shutdown.
   void Run();
