@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "documents/BWork.h"
+#include "documents/MainWindowPort.h"
 #include "image/CtwBBI.h"
 #include "image/CtwBBIFunction.h"
 #include "util/ApiStrings.h"
@@ -106,7 +107,9 @@ void frmSizeModel::Ok() {
   o.Interpolation = std::clamp(Option2, 0, 2);
   o.KeepRatio = Check0;
   o.ScaleImage = Check1;
-  if (doc_ == nullptr) return;
+  // Only the document the dialog was loaded for, while it is still the
+  // active one (a closed document is never touched).
+  if (doc_ == nullptr || TheApp().Act() != doc_) return;
   const int32_t w = std::max(1, ApiStrings::LValBound(Text1[0], 1, MaxWidth));
   const int32_t h = std::max(1, ApiStrings::LValBound(Text1[1], 1, MaxHeight));
   if (w == doc_->b.Width() && h == doc_->b.Height()) return;

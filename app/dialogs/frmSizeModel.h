@@ -31,8 +31,8 @@ class frmSizeModel {
   // 0..limit (empty for 0); with the ratio lock the other side follows.
   void SetText(int32_t index, std::u16string_view text);
   // Writes the options, then scales or resizes the document's image to
-  // the fields' size (1..limit) and records "サイズ変更"; the same size
-  // changes nothing but the options.
+  // the fields' size (1..limit) and records "サイズ変更"; the same size,
+  // or a document no longer active, changes nothing but the options.
   void Ok();
 
   // image becomes w x h: scaled from its old content by interpolation

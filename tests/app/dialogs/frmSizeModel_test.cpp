@@ -174,6 +174,14 @@ TEST_F(FrmSize, SameSizeRecordsNoStepButKeepsTheOptions) {
   dialog.Ok();
   EXPECT_EQ(doc.b.Width(), 1);
   EXPECT_EQ(doc.b.Height(), 1);
+  // A document no longer active is left alone.
+  dialog.Form_Load(&doc);
+  dialog.SetText(0, u"9");
+  app.active = nullptr;
+  dialog.Option1 = 7;
+  dialog.Ok();
+  EXPECT_EQ(doc.b.Width(), 1);
+  EXPECT_EQ(AppConfig.SizeOptions.Anchor, 7);
   // Without a document only the options are stored.
   frmSizeModel empty;
   empty.Form_Load(nullptr);
