@@ -34,13 +34,13 @@ TEST_F(FrmBrushSizeForm, ClickPicksTheCellUnderIt) {
     QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(c.x, c.y));
     EXPECT_EQ(app.toolSizes, c.sizes) << c.x << "," << c.y;
     EXPECT_FALSE(f->isVisible());
-    Flush();
+    test::Flush();
   }
 }
 
 TEST_F(FrmBrushSizeForm, LosingActivationChangesNothing) {
   frmBrushSize* f = Open();
-  Deactivate(f);
+  test::Deactivate(f);
   EXPECT_FALSE(f->isVisible());
   EXPECT_TRUE(app.toolSizes.empty());
 }

@@ -41,7 +41,7 @@ TEST_F(FrmColorCodeForm, TypedCodeAndEnter) {
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(AppConfig.Color, c.color) << c.typed;
     EXPECT_EQ(AppConfig.BKColor, 0x102030);
-    Flush();
+    test::Flush();
     AppConfig.Color = 0x00FF00;
   }
 }
@@ -49,15 +49,15 @@ TEST_F(FrmColorCodeForm, TypedCodeAndEnter) {
 TEST_F(FrmColorCodeForm, EmptiedFieldThenDeactivatedChangesNothing) {
   frmColorCode* f = Open();
   f->Text1->clear();
-  Deactivate(f);
+  test::Deactivate(f);
   EXPECT_FALSE(f->isVisible());
-  Flush();
+  test::Flush();
   EXPECT_TRUE(app.colors.empty());
   EXPECT_TRUE(app.bkColors.empty());
   // Deactivated with a code: applied.
   f = Open();
   f->Text1->setText(QStringLiteral("abcdef"));
-  Deactivate(f);
+  test::Deactivate(f);
   EXPECT_EQ(AppConfig.Color, 0xABCDEF);
 }
 
@@ -66,7 +66,7 @@ TEST_F(FrmColorCodeForm, SwapBoxExchangesOnce) {
   EXPECT_EQ(f->Picture2->size(), QSize(30, 30));
   QTest::mouseClick(f->Picture2, Qt::LeftButton);
   EXPECT_FALSE(f->isVisible());
-  Flush();
+  test::Flush();
   EXPECT_EQ(app.flips, 1);
   EXPECT_EQ(AppConfig.Color, 0x102030);
   EXPECT_EQ(AppConfig.BKColor, 0x00FF00);

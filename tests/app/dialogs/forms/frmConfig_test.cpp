@@ -10,7 +10,16 @@
 #include <QTest>
 
 #include "dialogs/forms/PopupDialogs.h"
+#include "documents/BWork.h"
+#include "engine/ImageServices.h"
+#include "engine/spLib.h"
+#include "engine/spLibInput.h"
+#include "engine/spLibShared.h"
+#include "platform/event_form.h"
 #include "popup_test_support.h"
+#include "shell/TheAppCore.h"
+#include "shell/mdCF.h"
+#include "support/fake_clock.h"
 #include "util/CJobPlus.h"
 
 namespace tw {
@@ -117,14 +126,124 @@ TEST_F(FrmConfigForm, LosingActivationDropsTheCopy) {
   test::Tick(f->findChild<QCheckBox*>(QStringLiteral("Check1")));
   test::Tick(f->Option1[2]);
   f->Text1->setText(QStringLiteral("99"));
-  Deactivate(f);
+  test::Deactivate(f);
   EXPECT_FALSE(f->isVisible());
-  Flush();
+  test::Flush();
   EXPECT_TRUE(alive.isNull());
   EXPECT_FALSE(AppConfig.FullScreen);
   EXPECT_EQ(AppConfig.RightButtonMode, 0);
   EXPECT_EQ(AppConfig.ToolGrid, 8);
   EXPECT_TRUE(Added().empty());
+}
+
+// The main window's logic with a window and documents that only record:
+// the settings pop-up's OK reaches the mode job on the next pass.
+struct ModesHost final : MainWindowHost {
+  platform::EventForm& EventForm() override { return form; }
+  std::u16string Caption() override { return caption; }
+  void SetCaption(std::u16string_view c) override { caption = c; }
+  platform::WindowState State() override { return platform::WindowState::Normal; }
+  void SetState(platform::WindowState) override {}
+  void SetupForm(int32_t, int32_t, int32_t, int32_t, int32_t, std::u16string_view) override {}
+  void SetFrameless(bool on) override { frameless = on; }
+  void CreateClipPictureBox() override {}
+  void ProcessEvents() override {}
+  platform::HeadlessEventForm form;
+  std::u16string caption;
+  bool frameless = false;
+};
+
+struct ModesFiles final : DocumentFiles {
+  bool LoadDocument(BWork&, std::u16string_view) override { return true; }
+  bool NewDocument(BWork& doc) override {
+    doc.b.CreateBBI(8, 8, 0);
+    return false;
+  }
+  void Show(BWork& doc) override { TheApp().SetActiveDocument(doc.ItemKey); }
+  bool Hide(BWork&) override { return true; }
+  void Poll(BWork&) override {}
+  std::u16string GetName(BWork&) override { return {}; }
+  std::u16string GetCaption(BWork&) override { return u"doc"; }
+};
+
+class FrmConfigModes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReopenSpLibShared();
+    spLib::SetCpuProbe([] { return 2; });
+    spLibInput::ResetState();
+    spLibDraw::InstallImageServices();
+    AppConfig = AppConfigRecord{};
+    Editing() = EditingState{};
+    saved.emplace();
+    SetDefaultConfig(*saved);
+    for (auto& item : saved->Items) item.Visible = false;
+    saved->SDI = false;
+    location.read = [this]() -> std::optional<std::vector<uint8_t>> { return EncodeConfig(*saved); };
+    location.write_path = [] { return std::string(); };
+    SetConfigLocation(&location);
+    owner.show();
+    core = std::make_unique<TheAppCore>(host, files);
+    dialogs = std::make_unique<PopupDialogs>(&owner);
+    dialogs->AddModeJob = [this] { core->Job().Add(core->Key(kJobDisplayModes)); };
+    core->StartUp();
+    ASSERT_TRUE(core->Pass());
+    ASSERT_TRUE(core->Pass());
+  }
+  void TearDown() override {
+    dialogs.reset();
+    test::Flush();
+    core.reset();
+    ReleaseSpLibShared();
+    ReopenSpLibShared();
+    spLib::SetCpuProbe(nullptr);
+    spLibInput::ResetState();
+    SetConfigLocation(nullptr);
+    AppConfig = AppConfigRecord{};
+    Editing() = EditingState{};
+  }
+  // Opens the pop-up, ticks a check box and leaves by OK or by losing
+  // activation.
+  void Tick(const char* check, bool ok) {
+    dialogs->ShowSettings(0, 0);
+    frmConfig* f = dialogs->Settings;
+    test::Tick(f->findChild<QCheckBox*>(QString::fromLatin1(check)));
+    if (ok) QTest::mouseClick(f->Command1, Qt::LeftButton);
+    else test::Deactivate(f);
+    test::Flush();
+  }
+
+  QApplication& qt = test::QtApp();
+  test::FakeClock clock;
+  ModesHost host;
+  ModesFiles files;
+  std::optional<AppConfigRecord> saved;
+  ConfigLocation location;
+  QWidget owner;
+  std::unique_ptr<TheAppCore> core;
+  std::unique_ptr<PopupDialogs> dialogs;
+};
+
+TEST_F(FrmConfigModes, FullScreenSwitchesOnTheNextPassOnlyAfterOk) {
+  ASSERT_FALSE(host.frameless);
+  Tick("Check1", false);  // clicked elsewhere
+  ASSERT_TRUE(core->Pass());
+  EXPECT_FALSE(host.frameless);
+  EXPECT_FALSE(AppConfig.FullScreen);
+  Tick("Check1", true);
+  EXPECT_TRUE(AppConfig.FullScreen);
+  EXPECT_FALSE(host.frameless);
+  ASSERT_TRUE(core->Pass());
+  EXPECT_TRUE(host.frameless);
+}
+
+TEST_F(FrmConfigModes, SingleDocumentModeIsStoredThenRefusedWithTwoDocuments) {
+  ASSERT_EQ(core->NewDocumentSlot(), 0);
+  ASSERT_EQ(core->OpenDocumentCount(), 2);
+  Tick("Check2", true);
+  EXPECT_TRUE(AppConfig.SDI);
+  ASSERT_TRUE(core->Pass());
+  EXPECT_FALSE(AppConfig.SDI);
 }
 
 }  // namespace

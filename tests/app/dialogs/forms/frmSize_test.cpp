@@ -27,7 +27,7 @@ class FrmSizeForm : public test::ToolDocTest {
     app.active = &doc;
   }
   void TearDown() override {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::Flush();
     ToolDocTest::TearDown();
   }
   frmSize* Show() {
@@ -113,8 +113,7 @@ TEST_F(FrmSizeForm, LosingActivationChangesNothing) {
   frmSize* f = Show();
   test::Tick(f->Option1[5]);
   f->Text1[0]->setText(QStringLiteral("10"));
-  QEvent e(QEvent::WindowDeactivate);
-  QApplication::sendEvent(f, &e);
+  test::Deactivate(f);
   EXPECT_FALSE(f->isVisible());
   EXPECT_EQ(doc.b.Width(), 300);
   EXPECT_EQ(AppConfig.SizeOptions.Anchor, 0);

@@ -30,6 +30,14 @@ inline const bool kPopupDeviceListFirst = [] {
 // A click on a check box's or option button's mark, as a user aims it.
 inline void Tick(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
+// The window loses activation, as a click elsewhere does.
+inline void Deactivate(QWidget* w) {
+  QEvent e(QEvent::WindowDeactivate);
+  QApplication::sendEvent(w, &e);
+}
+// Windows closed with deletion pending are deleted now.
+inline void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 class PopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,14 +52,6 @@ class PopupTest : public ::testing::Test {
     AppConfig = AppConfigRecord{};
     Editing() = EditingState{};
   }
-  // The window loses activation, as a click elsewhere does.
-  static void Deactivate(QWidget* w) {
-    QEvent e(QEvent::WindowDeactivate);
-    QApplication::sendEvent(w, &e);
-  }
-  // Windows closed with deletion pending are deleted now.
-  static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
   QApplication& qt = QtApp();
   FakeMainWindow app;
   QWidget owner;
