@@ -1,6 +1,7 @@
 #include "dialogs/frmSizeModel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "documents/BWork.h"
 #include "documents/MainWindowPort.h"
@@ -80,8 +81,9 @@ void frmSizeModel::SetText(int32_t index, std::u16string_view text) {
 void frmSizeModel::Resize(CtwBBI& image, int32_t w, int32_t h, bool scale, int32_t interpolation,
                           int32_t anchor, int32_t backColor) {
   CtwBBIFunction& f = BBIFunction();
-  CtwBBI copy;
-  copy.CreateBBICopy(image);
+  // The old pixels move out (no copy); the image gets its new block.
+  CtwBBI copy = std::move(image);
+  image = CtwBBI();
   const int32_t ow = copy.Width(), oh = copy.Height();
   image.CreateBBI(w, h, 0);
   if (scale) {
