@@ -1,8 +1,10 @@
 #include "dialogs/forms/PopupForm.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <optional>
 
 #include "image/CtwBBI.h"
@@ -26,6 +28,26 @@ void SetupDialogFont(QWidget* window) {
   ApiDialogs::SetupForm(&form, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                         std::nullopt, 9, std::u16string(u"MS UI Gothic"));
 }
+
+namespace {
+
+class SelectAllFilter final : public QObject {
+ public:
+  explicit SelectAllFilter(QLineEdit* field) : QObject(field) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      auto* e = static_cast<QLineEdit*>(watched);
+      e->selectAll();
+      // Again after the click that gave the focus has placed the caret.
+      QTimer::singleShot(0, e, [e] { e->selectAll(); });
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void SelectAllOnFocus(QLineEdit* field) { field->installEventFilter(new SelectAllFilter(field)); }
 
 PopupForm::PopupForm(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint) {

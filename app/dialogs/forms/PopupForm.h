@@ -9,14 +9,19 @@
 #include <cstdint>
 #include <functional>
 
+class QLineEdit;
+
 namespace tw {
 
 class CtwBBI;
+
 
 // The image's pixels (alpha ignored) as a toolkit picture.
 QImage ToQImage(const CtwBBI& image);
 // "MS UI Gothic" at 9 points for the window and all its controls.
 void SetupDialogFont(QWidget* window);
+// The field's whole text is selected whenever it gets the focus.
+void SelectAllOnFocus(QLineEdit* field);
 
 // A frameless window of its owner, out of the task bar, deleted once
 // closed; it closes when it loses activation.

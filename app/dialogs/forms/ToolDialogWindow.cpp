@@ -1,12 +1,10 @@
 #include "dialogs/forms/ToolDialogWindow.h"
 
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "dialogs/forms/PopupForm.h"
 
@@ -24,18 +22,8 @@ ToolDialogWindow::ToolDialogWindow(QWidget* owner)
 QLineEdit* ToolDialogWindow::NewField(const char* name, int32_t index) {
   auto* e = new QLineEdit(this);
   e->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(index));
-  e->installEventFilter(this);
+  SelectAllOnFocus(e);
   return e;
-}
-
-bool ToolDialogWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    if (auto* e = qobject_cast<QLineEdit*>(watched)) {
-      QTimer::singleShot(0, e, [e] { e->selectAll(); });
-      e->selectAll();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- 選択範囲

@@ -25,7 +25,6 @@ class ToolDialogWindow : public QWidget {
  protected:
   // A field whose whole text is selected when it gets the focus.
   QLineEdit* NewField(const char* name, int32_t index);
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class frmCutSizeWindow final : public ToolDialogWindow {

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTimer>
 
 #include "documents/AppConfig.h"
 
@@ -26,7 +25,7 @@ frmColorCode::frmColorCode(QWidget* owner) : PopupForm(owner) {
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));
   Text1->setGeometry(8, 32, 105, 33);
-  Text1->installEventFilter(this);
+  SelectAllOnFocus(Text1);
   auto* label2 = new QLabel(QString::fromUtf16(frmColorCodeModel::kLabel2), this);
   label2->setObjectName(QStringLiteral("Label2"));
   label2->setGeometry(120, 40, 81, 16);
@@ -35,8 +34,8 @@ frmColorCode::frmColorCode(QWidget* owner) : PopupForm(owner) {
   Picture2->setGeometry(120, 56, 30, 30);
   Picture2->Paint = [](QPainter& p) {
     p.fillRect(0, 0, 30, 30, Qt::white);
-    p.fillRect(8, 8, 18, 18, Rgb(AppConfig.Color));
-    p.fillRect(0, 0, 18, 18, Rgb(AppConfig.BKColor));
+    p.fillRect(8, 8, 19, 19, Rgb(AppConfig.Color));
+    p.fillRect(0, 0, 19, 19, Rgb(AppConfig.BKColor));
   };
   Picture2->Clicked = [this] {
     model.SwapClick();
@@ -74,15 +73,6 @@ void frmColorCode::ShowFocused(int32_t x, int32_t y) {
 void frmColorCode::closeEvent(QCloseEvent* event) {
   model.Form_Unload();
   PopupForm::closeEvent(event);
-}
-
-bool frmColorCode::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Text1 && event->type() == QEvent::FocusIn) {
-    // After the click that gave the focus has placed the caret.
-    QTimer::singleShot(0, Text1, [e = Text1] { e->selectAll(); });
-    Text1->selectAll();
-  }
-  return PopupForm::eventFilter(watched, event);
 }
 
 }  // namespace tw

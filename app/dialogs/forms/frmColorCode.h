@@ -27,7 +27,6 @@ class frmColorCode final : public PopupForm {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace tw

@@ -33,6 +33,7 @@ frmSize::frmSize(QWidget* owner) : PopupForm(owner) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QStringLiteral("Text1_%1").arg(i));
     e->setGeometry(136, 24 + 44 * i, 80, 22);
+    SelectAllOnFocus(e);
     Text1[static_cast<size_t>(i)] = e;
     connect(e, &QLineEdit::textChanged, this, [this, i](const QString& text) {
       if (showing_) return;

@@ -60,6 +60,9 @@ TEST_F(ToolDialogs, SelectionFieldsTypedAndNudged) {
   EXPECT_EQ(Editing().SelectionRect.Width, 24);
   Type(w->Text1[2], "0");
   EXPECT_EQ(Editing().OverlayState, kOverlayNone);
+  w->Text1[1]->deselect();
+  test::FocusIn(w->Text1[1]);
+  EXPECT_EQ(w->Text1[1]->selectedText(), QStringLiteral("0"));
 }
 
 TEST_F(ToolDialogs, FieldsFollowTheToolsSnappingAndTheGridIsKept) {

@@ -55,6 +55,8 @@ TEST_F(FrmSizeForm, ShowsTheDocumentAndItsPresets) {
   EXPECT_FALSE(f->Option2[2]->isVisibleTo(f));
   test::Tick(f->Check1);
   EXPECT_TRUE(f->Frame1->isVisible());
+  test::FocusIn(f->Text1[1]);
+  EXPECT_EQ(f->Text1[1]->selectedText(), QStringLiteral("200"));
 }
 
 TEST_F(FrmSizeForm, TypedFieldsAreRewritten) {

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QInputDevice>
 #include <QPointer>
 #include <QTest>
@@ -37,6 +38,12 @@ inline void Deactivate(QWidget* w) {
 }
 // Windows closed with deletion pending are deleted now.
 inline void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// The field gets the focus, as a click or Tab gives it.
+inline void FocusIn(QWidget* w) {
+  QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(w, &e);
+}
 
 class PopupTest : public ::testing::Test {
  protected:
