@@ -1,6 +1,7 @@
 // The selection dialog's snapping: grids read from the field, left and
 // top snapped down (toward zero), width and height up, the fields written;
-// and the dialog standing in for the numeric selection tool's.
+// the dialog standing in for the numeric selection tool's; its load from
+// the kept grid, typed fields and nudges over an open document.
 #include "dialogs/frmCutSize.h"
 
 #include <gtest/gtest.h>
@@ -66,12 +67,6 @@ TEST(FrmCutSize, InstallsItselfWhileItLives) {
   EXPECT_EQ(mdTool::InstalledSelectionDialog(), nullptr);
 }
 
-}  // namespace
-}  // namespace tw
-
-namespace tw {
-namespace {
-
 // The dialog over an open document: fields typed and nudged as the
 // window passes them on.
 class FrmCutSizeDoc : public test::ToolDocTest {
@@ -89,7 +84,8 @@ TEST_F(FrmCutSizeDoc, OpeningSnapsToTheKeptGrid) {
     int32_t kept;
     const char16_t* shown;
     int32_t left, width;
-  } cases[] = {{0, u"1", 13, 10}, {8, u"8", 8, 16}, {-3, u"1", 13, 10}};
+    const char16_t* leftText;
+  } cases[] = {{0, u"1", 13, 10, u"13"}, {8, u"8", 8, 16, u"8"}, {-3, u"1", 13, 10, u"13"}};
   for (const auto& c : cases) {
     Editing().SelectionRect.Create(13, 7, 10, 1);
     frmCutSize d;
@@ -100,7 +96,7 @@ TEST_F(FrmCutSizeDoc, OpeningSnapsToTheKeptGrid) {
     EXPECT_EQ(d.Text1[4], c.shown);
     EXPECT_EQ(Editing().SelectionRect.Left, c.left);
     EXPECT_EQ(Editing().SelectionRect.Width, c.width);
-    EXPECT_EQ(d.Text1[0], std::u16string(c.left == 8 ? u"8" : u"13"));
+    EXPECT_EQ(d.Text1[0], c.leftText);
     EXPECT_EQ(written, 1);
   }
 }
