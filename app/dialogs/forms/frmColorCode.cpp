@@ -20,7 +20,9 @@ frmColorCode::frmColorCode(QWidget* owner) : PopupForm(owner) {
   setFixedSize(211, 129);
   auto* label1 = new QLabel(QString::fromUtf16(frmColorCodeModel::kLabel1), this);
   label1->setObjectName(QStringLiteral("Label1"));
-  label1->setGeometry(8, 8, 145, 25);
+  // Two lines above the field (the design's 145 x 25 holds them only in
+  // its own narrower font).
+  label1->setGeometry(8, 2, 200, 30);
   label1->setWordWrap(true);
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));
