@@ -1,0 +1,121 @@
+#include "dialogs/CompositeFilter.h"
+
+#include <span>
+
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "util/ApiMath.h"
+#include "util/CApi.h"
+#include "util/numbers.h"
+
+namespace tw {
+
+namespace {
+constexpr int32_t kPreviewSide = 640;
+constexpr int32_t kMaxRatioTerm = 128;
+}  // namespace
+
+CompositeFilter::CompositeFilter(CtwBBIFunction& ops) : ops_(ops) {}
+
+std::optional<CompositeFilter::Ratio> CompositeFilter::PreviewRatio(int32_t w, int32_t h) {
+  if (w < kPreviewSide && h < kPreviewSide) return std::nullopt;
+  const int32_t L = w > h ? w : h;
+  const int32_t g = ApiMath::Math_MaxDiv(kPreviewSide, L);
+  if (g <= 0) return std::nullopt;
+  Ratio r{kPreviewSide / g, L / g};
+  while (r.d > kMaxRatioTerm || r.n > kMaxRatioTerm) {
+    r.n /= 2;
+    r.d /= 2;
+  }
+  return r;
+}
+
+void CompositeFilter::Connect(CtwBBI& cg) {
+  src_ = &cg;
+  if (const auto r = PreviewRatio(cg.Width(), cg.Height())) {
+    preview_copy_.CreateBBICopy(cg);
+    ops_.EfectScale(preview_copy_, r->n, r->d);
+    preview_ = &preview_copy_;
+  } else {
+    preview_ = &cg;
+  }
+  work_ = preview_;
+  DoFilter();
+}
+
+CtwBBI& CompositeFilter::NewWorkBBI() {
+  if (work_ != nullptr) result_.CreateBBI(work_->Width(), work_->Height(), 0);
+  return result_;
+}
+
+CtwBBI& CompositeFilter::NewWorkBBI2() {
+  if (work_ != nullptr) sub_.CreateBBI(work_->Width(), work_->Height(), 0);
+  return sub_;
+}
+
+void CompositeFilter::DoFilter() {
+  if (work_ == nullptr) return;
+  ops_.MageChain(*work_, NewWorkBBI(), NewWorkBBI2(), std::span<const float>(values_),
+                 CtwBBIFunction::MageGrey::Single);
+}
+
+void CompositeFilter::Confirm() {
+  if (src_ == nullptr) return;
+  work_ = src_;
+  DoFilter();
+  ops_.BBIBlt(*src_, result_, 0, 0, 0, 0, 0, 0, 1.0f);
+}
+
+void CompositeFilter::SetValue(int i, float v) {
+  if (i < 0 || i >= kFilterValueCount) return;
+  values_[static_cast<size_t>(i)] = ClampFilterValue(v);
+  DoFilter();
+}
+
+void CompositeFilter::LoadValues(std::u16string_view text) { values_ = tw::LoadValues(text); }
+
+bool CompositeFilter::DragAllowed(uint32_t t) {
+  if (t - last_bar_time_ < kBarDragInterval) return false;
+  last_bar_time_ = t;
+  return true;
+}
+
+std::optional<float> CompositeFilter::BarValue(double x, double w) {
+  const int32_t width = NearestInt(w);
+  if (width == 0) return std::nullopt;
+  return static_cast<float>(static_cast<double>(NearestInt(x)) / width);
+}
+
+void CompositeFilter::SetupFileDialog(platform::Form* owner) {
+  if (file_ready_) return;
+  file_ready_ = true;
+  file_.ConnectedForm(owner, false);
+  file_.DialogFilter = u"*.fsc";
+  file_.DialogType = u"フィルター設定ファイル";
+  file_.DialogExtForSave = u"*.fsc";
+  file_.LoadData = [this](const std::u16string& name) {
+    LoadValues(Api().LoadText(name));
+    DoFilter();
+    read_ = true;
+  };
+  file_.SaveData = [this](const std::u16string& name) {
+    if (Api().SaveText(name, SaveValues()) != 0) {
+      platform::Ask().Message(std::u16string(kWriteFailedText), platform::ProgramTitle(),
+                              platform::MessageButtons::Ok);
+    }
+  };
+}
+
+bool CompositeFilter::OpenSettings(platform::Form* owner) {
+  SetupFileDialog(owner);
+  read_ = false;
+  file_.LoadDocument(u"");
+  return read_;
+}
+
+void CompositeFilter::SaveSettings(platform::Form* owner) {
+  SetupFileDialog(owner);
+  file_.SaveDocumentReName();
+}
+
+}  // namespace tw
