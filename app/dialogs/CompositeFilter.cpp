@@ -30,6 +30,24 @@ std::optional<CompositeFilter::Ratio> CompositeFilter::PreviewRatio(int32_t w, i
   return r;
 }
 
+CRect CompositeFilter::PreviewPlacement(int32_t W, int32_t H, int32_t SW, int32_t SH) {
+  CRect r;
+  if (W <= 0 || H <= 0) return r;
+  const int32_t dx = SW - W, dy = SH - H;
+  if (dx < 0) {
+    const float a = static_cast<float>(SW) / static_cast<float>(W);
+    r.Create(0, NearestInt((SH - H * static_cast<double>(a)) / 2), SW,
+             NearestInt(static_cast<double>(a) * H));
+  } else if (dy < 0) {
+    const float a = static_cast<float>(SH) / static_cast<float>(H);
+    r.Create(NearestInt((SW - W * static_cast<double>(a)) / 2), 0,
+             NearestInt(static_cast<double>(a) * W), SH);
+  } else {
+    r.Create(NearestInt(dx / 2.0), NearestInt(dy / 2.0), W, H);
+  }
+  return r;
+}
+
 void CompositeFilter::Connect(CtwBBI& cg) {
   src_ = &cg;
   if (const auto r = PreviewRatio(cg.Width(), cg.Height())) {

@@ -14,6 +14,7 @@
 #include "documents/howDialog.h"
 #include "image/CtwBBI.h"
 #include "image/CtwBBIFunction.h"
+#include "util/CRect.h"
 
 namespace tw {
 
@@ -37,6 +38,12 @@ class CompositeFilter {
     int32_t n = 1, d = 1;
   };
   static std::optional<Ratio> PreviewRatio(int32_t w, int32_t h);
+
+  // Where a W x H image is drawn in a box of SW x SH: wider than the box,
+  // fitted to its width and centred vertically (even when then taller);
+  // else taller, fitted to its height and centred; else unscaled and
+  // centred.
+  static CRect PreviewPlacement(int32_t W, int32_t H, int32_t SW, int32_t SH);
 
   // cg (kept, not owned) becomes SrcBBI; the preview copy is made and
   // filtered once.

@@ -10,28 +10,13 @@
 #include <functional>
 #include <memory>
 
+#include "dialogs/LaunchedFilterDialog.h"
 #include "image/CtwBBI.h"
 #include "shell/TheAppCore.h"
 
 namespace tw {
 
-class BWork;
 class MainWindowPort;
-
-enum class FilterDialogKind { ChannelMixer, CompositeFilter, PhotoNoiseCleaner, TextInput };
-
-// One loaded, not yet shown filter dialog. Destroying it unloads the form.
-class LaunchedFilterDialog {
- public:
-  virtual ~LaunchedFilterDialog() = default;
-  // The dialog's hand-over call: Connect(work), Connect(work, document)
-  // or Setup(work). The work image outlives the dialog.
-  virtual void HandOver(CtwBBI& work, BWork& document) = 0;
-  // Shows the dialog modally, owned by the main window.
-  virtual void ShowModal() = 0;
-  // True when the dialog was confirmed.
-  virtual bool isOK() const = 0;
-};
 
 struct FilterDialogSeam {
   // Loads the dialog form without showing it (nullptr: none to show).

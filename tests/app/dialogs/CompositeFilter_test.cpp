@@ -83,6 +83,30 @@ TEST(CompositeFilter, PreviewRatios) {
   }
 }
 
+TEST(CompositeFilter, PreviewPlacement) {
+  struct Case {
+    int32_t W, H, SW, SH;
+    int32_t left, top, width, height;
+  };
+  const Case cases[] = {
+      // Narrower box than the image: fitted to the width, centred
+      // vertically even though it then overflows the height.
+      {400, 200, 200, 300, 0, 100, 200, 100},
+      {400, 400, 200, 100, 0, -50, 200, 200},
+      // Only taller: fitted to the height.
+      {100, 400, 300, 200, 125, 0, 50, 200},
+      // Fits: unscaled and centred (halves to even).
+      {100, 50, 301, 151, 100, 50, 100, 50},
+      {100, 50, 303, 153, 102, 52, 100, 50},
+  };
+  for (const Case& c : cases) {
+    const CRect r = CompositeFilter::PreviewPlacement(c.W, c.H, c.SW, c.SH);
+    EXPECT_EQ((std::vector<int32_t>{r.Left, r.Top, r.Width, r.Height}),
+              (std::vector<int32_t>{c.left, c.top, c.width, c.height}))
+        << c.W << " x " << c.H << " in " << c.SW << " x " << c.SH;
+  }
+}
+
 TEST(CompositeFilter, SmallImagesArePreviewedThemselvesLargeOnesReduced) {
   CtwBBI small = Noise(639, 3, 1);
   CompositeFilter f;
