@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/image/function_images.h"
-#include "app/platform/qt/qt_app.h"
+#include "app/dialogs/forms/dialog_test_app.h"
 #include "dialogs/forms/DialogPaint.h"
 #include "documents/AppConfig.h"
 #include "support/fake_clock.h"
@@ -41,7 +41,7 @@ QRgb Pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixel(x, y) & 
 class FrmFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::QtApp();
+    test::DialogTestApp();
     saved_ = AppConfig.FilterValues;
     AppConfig.FilterValues.clear();
     clock_.ms = 5000;
