@@ -71,17 +71,16 @@ CtwBBI& CompositeFilter::NewWorkBBI2() {
   return sub_;
 }
 
-void CompositeFilter::DoFilter() {
-  if (work_ == nullptr) return;
-  ops_.MageChain(*work_, NewWorkBBI(), NewWorkBBI2(), std::span<const float>(values_),
+bool CompositeFilter::DoFilter() {
+  if (work_ == nullptr) return false;
+  return ops_.MageChain(*work_, NewWorkBBI(), NewWorkBBI2(), std::span<const float>(values_),
                  CtwBBIFunction::MageGrey::Single);
 }
 
 void CompositeFilter::Confirm() {
   if (src_ == nullptr) return;
   work_ = src_;
-  DoFilter();
-  ops_.BBIBlt(*src_, result_, 0, 0, 0, 0, 0, 0, 1.0f);
+  if (DoFilter()) ops_.BBIBlt(*src_, result_, 0, 0, 0, 0, 0, 0, 1.0f);
 }
 
 void CompositeFilter::SetValue(int i, float v) {

@@ -49,8 +49,10 @@ class CompositeFilter {
   // filtered once.
   void Connect(CtwBBI& cg);
   // Stages 1 to 13 from WorkBBI into ResultBBI; nothing before Connect.
-  void DoFilter();
-  // The confirmation: the whole image filtered and written into SrcBBI.
+  // False when the chain could not run (an image without a usable block).
+  bool DoFilter();
+  // The confirmation: the whole image filtered and written into SrcBBI
+  // (left as it was when the chain could not run).
   void Confirm();
   // ResultBBI and SubBBI, given WorkBBI's size (kept blocks reused).
   CtwBBI& NewWorkBBI();

@@ -160,11 +160,14 @@ TEST(CompositeFilter, ChainEqualsTheLibraryFilterOnACopy) {
     v[9] *= 0.3f;  // a few glow passes keep the run short
     sets.emplace_back("random " + std::to_string(k), v);
   }
+  size_t compared = 0;
   for (const auto& [name, v] : sets) {
     const double b = v[10] < 0.5f ? 1.0 - 2.0 * v[10] : 2.0 * v[10] - 1.0;
     if (!SameGrey(b) || !SameGrey(v[18])) continue;  // the pinned case below
     EXPECT_EQ(Bytes(Filtered(src, v)), Bytes(Maged(src, v))) << name;
+    ++compared;
   }
+  EXPECT_GE(compared, sets.size() - 2);
 }
 
 TEST(CompositeFilter, GreyFormedAsSingleWhereTheLibraryUsesDouble) {
