@@ -328,6 +328,12 @@ TEST_F(CompositeFilterFiles, SaveAndOpenRoundTrip) {
   ask.files.push_back(file);
   EXPECT_TRUE(g.OpenSettings(nullptr));
   EXPECT_EQ(ask.asked[1].title, u"開く");
+  for (size_t k : {size_t{0}, size_t{1}}) {
+    const auto& filters = ask.asked[k].file.filters;
+    ASSERT_FALSE(filters.empty());
+    EXPECT_EQ(filters[0].description, u"フィルター設定ファイル(*.fsc)") << k;
+    EXPECT_EQ(filters[0].patterns, std::vector<std::u16string>{u"*.fsc"}) << k;
+  }
   EXPECT_EQ(g.SaveValues(), f.SaveValues());
   EXPECT_EQ(Bytes(g.ResultBBI()), Bytes(Filtered(src, g.Values())));
 
