@@ -14,18 +14,18 @@ namespace {
 
 enum class CopyBack { WholeImage, SelectionOrWhole };
 
-struct LauncherSpec {
+struct LauncherRow {
   // Empty: no busy caption.
   std::u16string_view busy;
   CopyBack copy;
 };
 
-const LauncherSpec& Spec(FilterDialogKind kind) {
-  static const LauncherSpec kMixer{u"[チャンネルミキサー起動中………]", CopyBack::WholeImage};
-  static const LauncherSpec kComposite{u"[複合フィルタ起動中………]", CopyBack::SelectionOrWhole};
-  static const LauncherSpec kCleaner{u"[写真画像用ノイズクリーナー起動中………]",
+const LauncherRow& RowOf(FilterDialogKind kind) {
+  static const LauncherRow kMixer{u"[チャンネルミキサー起動中………]", CopyBack::WholeImage};
+  static const LauncherRow kComposite{u"[複合フィルタ起動中………]", CopyBack::SelectionOrWhole};
+  static const LauncherRow kCleaner{u"[写真画像用ノイズクリーナー起動中………]",
                                      CopyBack::SelectionOrWhole};
-  static const LauncherSpec kText{u"", CopyBack::WholeImage};
+  static const LauncherRow kText{u"", CopyBack::WholeImage};
   switch (kind) {
     case FilterDialogKind::ChannelMixer: return kMixer;
     case FilterDialogKind::CompositeFilter: return kComposite;
@@ -50,9 +50,9 @@ void FilterLaunchers::Install(TheAppCore::Hooks& hooks) {
 bool FilterLaunchers::Run(FilterDialogKind kind) {
   BWork* document = app_.Act();
   if (document == nullptr || !seam_.Load) return false;
-  const LauncherSpec& spec = Spec(kind);
-  const bool busy = !spec.busy.empty();
-  if (busy) app_.Busy(spec.busy, false);
+  const LauncherRow& row = RowOf(kind);
+  const bool busy = !row.busy.empty();
+  if (busy) app_.Busy(row.busy, false);
   CtwBBI work;
   work.CreateBBICopy(document->b);
   std::unique_ptr<LaunchedFilterDialog> dialog = seam_.Load(kind);
@@ -63,7 +63,7 @@ bool FilterLaunchers::Run(FilterDialogKind kind) {
   bool copied = false;
   if (dialog->isOK()) {
     const EditingState& editing = Editing();
-    if (spec.copy == CopyBack::WholeImage) {
+    if (row.copy == CopyBack::WholeImage) {
       document->b.CreateBBICopy(work);
     } else if (editing.OverlayState == kOverlaySelection) {
       const CRect& r = editing.SelectionRect;
