@@ -1,12 +1,14 @@
 // Tintwick entry point: the toolkit and the platform services, then the
 // main window, whose logic runs the program's whole life.
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "dialogs/forms/PopupDialogs.h"
+#include "dialogs/forms/FilterDialogForms.h"
 #include "documents/forms/frmAnimation.h"
 #include "engine/ImageServices.h"
 #include "platform/picture_loader.h"
@@ -16,6 +18,7 @@
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "shell/WorkDocumentFiles.h"
+#include "shell/FilterLaunchers.h"
 #include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
@@ -80,6 +83,18 @@ int main(int argc, char** argv) {
     core.hooks.CloseNumericSelect = [&dialogs] { dialogs.CloseNumericSelect(); };
     core.hooks.OpenLineTool = [&dialogs] { dialogs.OpenLineTool(); };
     core.hooks.CloseLineTool = [&dialogs] { dialogs.CloseLineTool(); };
+    // Edit 40, 41, 46, 47: the filter dialogs, owned by the main window.
+    tw::FilterLaunchers filters(
+        core, tw::FilterDialogSeam{
+                  [&form](tw::FilterDialogKind kind) {
+                    return tw::LoadFilterDialog(kind, &form.Widget());
+                  },
+                  [&form] {
+                    form.Widget().raise();
+                    form.Widget().activateWindow();
+                    QCoreApplication::processEvents();
+                  }});
+    filters.Install(core.hooks);
     bool registered = false;
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
