@@ -150,13 +150,10 @@ void LinePreview(BWork& d) {
   const int64_t y1 = int64_t{ClientPos(th, s.pressY, H, ty)} + h;
   const int64_t x2 = int64_t{ClientPos(tw, s.endX, W, tx)} + h;
   const int64_t y2 = int64_t{ClientPos(th, s.endY, H, ty)} + h;
-  const auto c32 = [](int64_t v) {
-    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
-  };
   c->DrawMode = platform::kDrawXorPen;
   c->DrawStyle = platform::kStyleSolid;
   c->DrawWidth = width;
-  c->Line(c32(x1), c32(y1), c32(x2), c32(y2), 0xFFFFFF);
+  c->Line(ClampToInt(x1), ClampToInt(y1), ClampToInt(x2), ClampToInt(y2), 0xFFFFFF);
 }
 
 }  // namespace
