@@ -1,16 +1,14 @@
 #include "shell/mdCF.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "image/BBIHeader.h"
+#include "platform/safe_file.h"
+#include "platform/window.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
@@ -299,41 +297,7 @@ bool WriteConfig(const AppConfigRecord& config, const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  // The new file gets the old one's permissions, else the usual ones.
-  struct stat st;
-  mode_t mode = 0;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return platform::WriteWholeFile(path, bytes);
 }
 
 void SetConfigLocation(const ConfigLocation* location) { g_location = location; }
