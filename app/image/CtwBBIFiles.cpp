@@ -30,10 +30,10 @@ std::string FileSystemName(std::u16string_view Filename) {
 // The bytes of a name opened through the pack layer (loose, or an entry of
 // the pack standing in for one of its folders); false when it does not
 // open or cannot be read whole.
-bool ReadThroughPacks(std::u16string_view Filename, std::vector<uint8_t>& bytes) {
+bool ReadThroughPacks(std::u16string_view Filename, PakOrder order, std::vector<uint8_t>& bytes) {
   CApi& api = Api();
   try {
-    if (api.PakFileOpen(Filename) != 0) return false;
+    if (api.PakFileOpen(Filename, order) != 0) return false;
   } catch (const Error&) {
     return false;
   }
@@ -56,9 +56,9 @@ int32_t CtwBBIBase::ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file)
 }
 
 int32_t CtwBBIBase::CreateBBIfromFile(BBIBlock& bbi, std::u16string_view Filename,
-                                      std::u16string_view ErrorMsg) const {
+                                      std::u16string_view ErrorMsg, PakOrder order) const {
   std::vector<uint8_t> bytes;
-  if (ReadThroughPacks(Filename, bytes)) {
+  if (ReadThroughPacks(Filename, order, bytes)) {
     if (ReadImageBytes(bbi, bytes) == 0) return 0;
     bytes.clear();
     if (ReadPictureFile(bbi, Filename) == 0) return 0;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/util_fixture.h"
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "engine/ImageServices.h"
@@ -221,6 +222,33 @@ TEST_F(DocumentFiles, LoadTakesAlphaIntoTheDocumentBits) {
     EXPECT_EQ(app.busy.front().first, u"[読み込みしています………]");
     EXPECT_TRUE(app.busy.back().second);
   }
+}
+
+TEST_F(DocumentFiles, APackBesideAFileOpenedByNameDoesNotStandInForIt) {
+  auto filled = [](uint32_t colour) {
+    CtwBBI im;
+    im.CreateBBI(4, 3, 0);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 4; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(colour + x + y));
+    return im;
+  };
+  CtwBBI real = filled(0x00C00000u), planted = filled(0x000000C0u);
+  fs::create_directories(dir / "x" / "pics");
+  ASSERT_EQ(real.SaveToBitmapFormat(Name("x/pics/pic.bmp"), 24, u""), 0);
+  ASSERT_EQ(planted.SaveToBitmapFormat(Name("planted.bmp"), 24, u""), 0);
+  const std::vector<uint8_t> plantedFile = ReadAll(dir / "planted.bmp");
+  // Anyone may leave x/pics.pak beside the folder x/pics.
+  testing_util::WriteBytes(
+      dir / "x" / "pics.pak",
+      testing_util::BuildPak({{u"pic.bmp", std::string(plantedFile.begin(), plantedFile.end())}}));
+  const std::vector<uint8_t> realFile = ReadAll(dir / "x" / "pics" / "pic.bmp");
+  ASSERT_FALSE(doc.Dialog.LoadDocument(Name("x/pics/pic.bmp")));
+  EXPECT_EQ(Pixels(doc.b), Pixels(real));
+  // So a plain save writes the file's own picture back.
+  ASSERT_FALSE(doc.Dialog.SaveDocumentOverWrite());
+  CtwBBI back;
+  ASSERT_EQ(back.CreateBBIfromFile(Name("x/pics/pic.bmp"), u"", PakOrder::LooseFirst), 0);
+  EXPECT_EQ(Pixels(back), Pixels(real));
 }
 
 TEST_F(DocumentFiles, FailedLoadChangesNothing) {
