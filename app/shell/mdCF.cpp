@@ -162,6 +162,46 @@ void BringIntoRange(AppConfigRecord& c) {
   if (!std::isfinite(c.ItemZoom)) c.ItemZoom = 0;
 }
 
+// The desktop in pixels, and its twips per pixel. A desktop that reports
+// no screen (or an absurd one) counts as kLargestDesktop pixels square.
+constexpr int32_t kLargestDesktop = 8192;
+
+struct DesktopArea {
+  int32_t width = kLargestDesktop;
+  int32_t height = kLargestDesktop;
+  double twipsX = 15;
+  double twipsY = 15;
+};
+
+DesktopArea CurrentDesktop() {
+  platform::Desktop& d = platform::Screen();
+  DesktopArea a;
+  const double tx = d.TwipsPerPixelX(), ty = d.TwipsPerPixelY();
+  if (tx >= 1 && tx <= 1440) a.twipsX = tx;
+  if (ty >= 1 && ty <= 1440) a.twipsY = ty;
+  const double w = d.ScreenWidthTwips() / a.twipsX, h = d.ScreenHeightTwips() / a.twipsY;
+  if (w >= 1 && w <= kLargestDesktop) a.width = static_cast<int32_t>(w);
+  if (h >= 1 && h <= kLargestDesktop) a.height = static_cast<int32_t>(h);
+  return a;
+}
+
+// Tool-window sizes (pixels) within the desktop and their places (twips)
+// no further from it than its own size, as the animation palette's window
+// is cut to the desktop; the new-image size within the image limits.
+void BringIntoDesktop(AppConfigRecord& c) {
+  const DesktopArea desk = CurrentDesktop();
+  const int32_t spanX = static_cast<int32_t>(desk.width * desk.twipsX);
+  const int32_t spanY = static_cast<int32_t>(desk.height * desk.twipsY);
+  for (ItemSetting& item : c.Items) {
+    item.Width = std::clamp(item.Width, 0, desk.width);
+    item.Height = std::clamp(item.Height, 0, desk.height);
+    item.Left = std::clamp(item.Left, -spanX, spanX);
+    item.Top = std::clamp(item.Top, -spanY, spanY);
+  }
+  c.NewSize.Width = std::clamp(c.NewSize.Width, 1, kBBIMaxColumns);
+  c.NewSize.Height = std::clamp(c.NewSize.Height, 1, kBBIMaxRows);
+}
+
 // ---- Files ----
 
 std::optional<std::vector<uint8_t>> ReadBaseEntry();
@@ -259,6 +299,7 @@ std::optional<AppConfigRecord> DecodeConfig(std::span<const uint8_t> file) {
   }
   if (!r.ok()) return std::nullopt;
   BringIntoRange(c);
+  BringIntoDesktop(c);
   c.ToolGrid = 0;
   return c;
 }
