@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ struct Writer {
   // Temporary names this writer once used beside a target.
   std::function<std::vector<std::string>(const std::string&)> oldTemporaries;
 };
+
+void PrintTo(const Writer& w, std::ostream* os) { *os << w.what; }
 
 std::vector<std::string> PidTemporary(const std::string& t) {
   return {t + ".tmp" + std::to_string(getpid())};
