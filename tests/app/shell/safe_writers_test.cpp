@@ -217,7 +217,9 @@ TEST_P(PlantedTemporaries, AreNeverWrittenThrough) {
     EXPECT_EQ(ReadAll(dir / "victim"), std::vector<uint8_t>({'v', 'i', 'c', 't', 'i', 'm'}));
     for (const std::string& t : planted) {
       EXPECT_EQ(fs::is_symlink(t), asLink) << t;
-      if (!asLink) EXPECT_EQ(ReadAll(t).size(), 14u) << t;
+      if (!asLink) {
+        EXPECT_EQ(ReadAll(t).size(), 14u) << t;
+      }
       fs::remove(t);
     }
   }
