@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -153,21 +154,18 @@ class TheAppForm::Events final : public platform::EventForm {
 };
 
 // Keys pressed in the main window or any widget inside it (documents,
-// tool windows, bars) reach the key table once, at the widget that gets
-// them first; windows of their own (pop-ups, dialogs) are not previewed.
-// The key goes on to its widget.
+// tool windows, bars) reach the key table as the window gets them from
+// the system, once, before the widget with the focus; windows of their
+// own (pop-ups, dialogs) are not previewed. The key goes on to its widget.
 class TheAppForm::KeyPreview final : public QObject {
  public:
   KeyPreview(QWidget* w, TheAppCore** core) : widget_(w), core_(core) { qApp->installEventFilter(this); }
   ~KeyPreview() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || *core_ == nullptr || !widget_ || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || *core_ == nullptr || !widget_ || !watched->isWindowType())
       return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != widget_.data()) return false;
-    // A key a child ignores travels up to its parents: only its first stop.
-    QWidget* focus = QApplication::focusWidget();
-    if (target != (focus != nullptr && focus->window() == widget_.data() ? focus : widget_.data())) return false;
+    // The window may have been made again (full screen changes its flags).
+    if (watched != widget_->windowHandle()) return false;
     auto* k = static_cast<QKeyEvent*>(event);
     const int16_t code = platform::ToolkitKeyCode(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
     if (code != 0) (*core_)->KeyDown(code, platform::ToolkitShift(k->modifiers()));
