@@ -240,3 +240,22 @@ TEST_F(BackupTest, QuickBackupRecordsItsStepAlsoWhenTheWriteFails) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+class OpenTest : public test::WorkFilesFixture {};
+
+TEST_F(OpenTest, OpenReadsTheFileChosenInTheOpenDialog) {
+  Saved().SDI = false;
+  Started();
+  const std::u16string file = WriteFixture("pic.bmp");
+  dialogs_.files.push_back(file);
+  core_->FileMenu.Click(1);
+  for (const auto& q : dialogs_.asked) std::printf("asked %s %s\n", ToUtf8(q.kind).c_str(), ToUtf8(q.text).c_str());
+  ASSERT_EQ(Slots(), 2);
+  EXPECT_EQ(core_->Act()->b.Width(), 5);
+}
+
+}  // namespace
+}  // namespace tw
