@@ -3,6 +3,8 @@
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "shell/TheAppCore.h"
+#include "util/ApiDialogs.h"
+#include "util/numbers.h"
 
 namespace tw {
 
@@ -116,6 +118,31 @@ void サイズ_Click(TheAppCore& app, int32_t x, int32_t y) {
 
 void 設定_Click(TheAppCore& app, int32_t x, int32_t y) {
   if (app.hooks.ShowSettings) app.hooks.ShowSettings(x, y);
+}
+
+void サイズ_Click(TheAppCore& app) {
+  int32_t x = 0, y = 0;
+  MouseClientPos(app, x, y);
+  サイズ_Click(app, x, y);
+}
+
+void 設定_Click(TheAppCore& app) {
+  int32_t x = 0, y = 0;
+  MouseClientPos(app, x, y);
+  設定_Click(app, x, y);
+}
+
+void MouseClientPos(TheAppCore& app, int32_t& x, int32_t& y) {
+  ApiDialogs::GetMousePos(x, y);
+  int32_t ox = 0, oy = 0;
+  if (platform::Form* main = app.MainForm()) ApiDialogs::FormOnPosition(*main, ox, oy);
+  x = WrapSub(x, ox);
+  y = WrapSub(y, oy);
+}
+
+void PlaceForm(TheAppCore& app, platform::Form& form, int32_t x, int32_t y) {
+  if (platform::Form* main = app.MainForm()) ApiDialogs::FormOnPosition(*main, x, y);
+  ApiDialogs::SetupForm(&form, x, y);
 }
 
 }  // namespace tw

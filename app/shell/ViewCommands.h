@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/window.h"
 #include "shell/MainBars.h"
 #include "shell/MenuTable.h"
 
@@ -35,8 +36,17 @@ void ZoomLabelDblClick(TheAppCore& app, int32_t index);
 void ToolBarPress(TheAppCore& app, ToolBarControl control);
 
 // The hidden items "サイズ(&S)" and "設定(&C)": the dialog's top-left at
-// the mouse pointer (x, y in client pixels).
+// the mouse pointer (x, y in client pixels; without them, where the
+// pointer is now).
 void サイズ_Click(TheAppCore& app, int32_t x, int32_t y);
 void 設定_Click(TheAppCore& app, int32_t x, int32_t y);
+void サイズ_Click(TheAppCore& app);
+void 設定_Click(TheAppCore& app);
+
+// The mouse pointer in the main window's client pixels.
+void MouseClientPos(TheAppCore& app, int32_t& x, int32_t& y);
+// Moves a form's top-left corner to the main window's client point
+// (x, y); its size stays.
+void PlaceForm(TheAppCore& app, platform::Form& form, int32_t x, int32_t y);
 
 }  // namespace tw

@@ -125,5 +125,29 @@ TEST_F(ViewCommandsTest, ReopeningAnOpenToolWindowKeepsItsPlace) {
   EXPECT_TRUE(frame->Visible());
 }
 
+struct PointerAt final : platform::Desktop {
+  void CursorPos(int32_t& x, int32_t& y) override { x = 350, y = 260; }
+};
+
+TEST_F(ViewCommandsTest, HiddenItemsOpenAtThePointerAndFormsArePlacedByClientPoints) {
+  host_.form.clientX = 100;
+  host_.form.clientY = 40;
+  PointerAt pointer;
+  platform::SetDesktop(&pointer);
+  Started();
+  hooks_.clear();
+  サイズ_Click(*core_);
+  設定_Click(*core_);
+  platform::SetDesktop(nullptr);
+  EXPECT_EQ(hooks_, (std::vector<std::string>{"size 250,220", "settings 250,220"}));
+  platform::HeadlessEventForm dialog;
+  dialog.clientW = 120;
+  dialog.clientH = 90;
+  PlaceForm(*core_, dialog, 10, 20);
+  const platform::ScreenRect r = dialog.WindowRect();
+  EXPECT_EQ(std::make_pair(r.left, r.top), std::make_pair(110, 60));
+  EXPECT_EQ(std::make_pair(dialog.clientW, dialog.clientH), std::make_pair(120, 90)) << "the size stays";
+}
+
 }  // namespace
 }  // namespace tw
