@@ -1,19 +1,24 @@
 // Tintwick entry point: the toolkit and the platform services, then the
 // main window, whose logic runs the program's whole life.
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "dialogs/forms/PopupDialogs.h"
+#include "dialogs/forms/FilterDialogForms.h"
 #include "documents/forms/frmAnimation.h"
 #include "engine/ImageServices.h"
 #include "platform/picture_loader.h"
+#include "platform/process.h"
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "shell/WorkDocumentFiles.h"
+#include "shell/FilterLaunchers.h"
 #include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
@@ -65,6 +70,31 @@ int main(int argc, char** argv) {
     core.hooks.OpenAnimePalette = [&palette] { palette.Open(); };
     core.hooks.AnimePaletteUnloadALT = [&palette] { return palette.UnloadALT(); };
     core.hooks.UnloadAnimePalette = [&palette] { palette.Unload(); };
+    // The pop-ups and tool dialogs the bars, menus and tool choice open.
+    tw::PopupDialogs dialogs(&form.Widget());
+    dialogs.Version = tw::platform::CurrentProcess().Version();
+    dialogs.AddModeJob = [&core] { core.Job().Add(core.Key(tw::kJobDisplayModes)); };
+    core.hooks.ShowSettings = [&dialogs](int32_t x, int32_t y) { dialogs.ShowSettings(x, y); };
+    core.hooks.ShowSizeDialog = [&dialogs](int32_t x, int32_t y) { dialogs.ShowSizeDialog(x, y); };
+    core.hooks.ShowBrushSize = [&dialogs](int32_t x, int32_t y) { dialogs.ShowBrushSize(x, y); };
+    core.hooks.ShowColorCode = [&dialogs](int32_t x, int32_t y) { dialogs.ShowColorCode(x, y); };
+    core.hooks.ShowAbout = [&dialogs] { dialogs.ShowAbout(); };
+    core.hooks.OpenNumericSelect = [&dialogs] { dialogs.OpenNumericSelect(); };
+    core.hooks.CloseNumericSelect = [&dialogs] { dialogs.CloseNumericSelect(); };
+    core.hooks.OpenLineTool = [&dialogs] { dialogs.OpenLineTool(); };
+    core.hooks.CloseLineTool = [&dialogs] { dialogs.CloseLineTool(); };
+    // Edit 40, 41, 46, 47: the filter dialogs, owned by the main window.
+    tw::FilterLaunchers filters(
+        core, tw::FilterDialogSeam{
+                  [&form](tw::FilterDialogKind kind) {
+                    return tw::LoadFilterDialog(kind, &form.Widget());
+                  },
+                  [&form] {
+                    form.Widget().raise();
+                    form.Widget().activateWindow();
+                    QCoreApplication::processEvents();
+                  }});
+    filters.Install(core.hooks);
     bool registered = false;
     core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
       if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
