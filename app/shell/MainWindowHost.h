@@ -51,9 +51,15 @@ class DocumentFiles {
   virtual bool NewDocument(BWork& doc) = 0;
   // Saves under the document's name (asking for one when untitled), or
   // under a name asked for: true when cancelled or failed. The file
-  // controller reports its own failures.
-  virtual bool SaveOverWrite(BWork& doc) = 0;
-  virtual bool SaveReName(BWork& doc) = 0;
+  // controller reports its own failures. Without one, nothing is saved.
+  virtual bool SaveOverWrite(BWork& doc) {
+    (void)doc;
+    return true;
+  }
+  virtual bool SaveReName(BWork& doc) {
+    (void)doc;
+    return true;
+  }
   // Places, shows and activates the document's window.
   virtual void Show(BWork& doc) = 0;
   // Asks to save changes; true when the document closed (it has then
