@@ -246,15 +246,35 @@ namespace {
 
 class OpenTest : public test::WorkFilesFixture {};
 
-TEST_F(OpenTest, OpenReadsTheFileChosenInTheOpenDialog) {
+TEST_F(OpenTest, OpenReadsTheFileChosenInTheOpenDialogIntoANewDocument) {
   Saved().SDI = false;
   Started();
-  const std::u16string file = WriteFixture("pic.bmp");
-  dialogs_.files.push_back(file);
+  BWork* first = core_->Act();
+  dialogs_.files.push_back(WriteFixture("pic.bmp"));
   core_->FileMenu.Click(1);
-  for (const auto& q : dialogs_.asked) std::printf("asked %s %s\n", ToUtf8(q.kind).c_str(), ToUtf8(q.text).c_str());
+  ASSERT_EQ(dialogs_.asked.size(), 1u);
+  EXPECT_EQ(dialogs_.asked[0].title, u"開く");
   ASSERT_EQ(Slots(), 2);
+  ASSERT_NE(core_->Act(), first);
   EXPECT_EQ(core_->Act()->b.Width(), 5);
+  EXPECT_EQ(first->b.Width(), 30) << "the first document as it was";
+}
+
+TEST_F(OpenTest, AFileNoReaderTakesIsReportedAndChangesNoDocument) {
+  Saved().SDI = false;
+  Started();
+  BWork* first = core_->Act();
+  const std::filesystem::path junk = dir_ / "junk.png";
+  std::ofstream(junk, std::ios::binary) << "\x89PNG not really";
+  dialogs_.files.push_back(FromNativePath(junk.string()));
+  dialogs_.messages.push_back(platform::MessageAnswer::Ok);
+  core_->FileMenu.Click(1);
+  ASSERT_EQ(dialogs_.asked.size(), 2u);
+  EXPECT_EQ(dialogs_.asked[1].text, u"ファイルの読み込みに失敗しました");
+  EXPECT_EQ(Slots(), 1) << "the slot opened for the file is released";
+  EXPECT_EQ(core_->Act(), first);
+  EXPECT_EQ(first->b.Width(), 30);
+  EXPECT_EQ(first->b.Height(), 20);
 }
 
 }  // namespace
