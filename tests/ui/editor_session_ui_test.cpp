@@ -3,7 +3,9 @@
 // tools window opened from the View menu and the pen picked in it, a
 // stroke drawn, undone and redone, the picture saved with Ctrl+S, the File
 // pop-up under its label, a second picture opened from it, Esc ending the
-// program, and the settings read back at the next start. The program runs
+// program, and the settings read back at the next start, where keys typed
+// in the colour-code pop-up stay in it and F in the main window switches
+// to full screen. The program runs
 // with a base folder of its own (exepath.txt beside it). Screenshots are
 // saved in the build folder.
 #include <gtest/gtest.h>
@@ -322,6 +324,33 @@ TEST_F(EditorSession, OpenDrawUndoSaveOpenAnotherAndQuit) {
   shot = WaitFor([&](const Screen& s) { return Wrong(s, again->first, again->second, kAW, kAH, both).empty(); }, 20);
   Shot(shot, "editor_session_next_start.png");
   EXPECT_EQ(Wrong(shot, again->first, again->second, kAW, kAH, both), "") << "the tool is still the pen";
+
+  // Keys typed in the colour-code pop-up (a window of its own, under the
+  // colour label) stay there; the main window's F toggles full screen.
+  const Window window = test::FindMainWindow(display_);
+  ASSERT_NE(window, 0u);
+  const auto [wx, wy] = test::Origin(display_, window);
+  const auto width = [&] {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, window, &a);
+    return a.width;
+  };
+  const int windowed = width();
+  ClickAt(wx + 256 + 240 + 26, wy + 8);
+  const auto popupEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!test::HasTopLevelAt(display_, wx + 256 + 202, wy - 1 + 18) && std::chrono::steady_clock::now() < popupEnd)
+    Pause(100);
+  ASSERT_TRUE(test::HasTopLevelAt(display_, wx + 256 + 202, wy - 1 + 18)) << "the colour-code pop-up";
+  Key("f f");
+  Pause(1000);
+  if (auto s = test::Grab(display_)) Shot(*s, "editor_session_color_code.png");
+  EXPECT_EQ(width(), windowed) << "ff in the pop-up leaves full screen off";
+  ClickAt(wx + 900, wy + 650);
+  Pause(500);
+  Key("f");
+  const auto fullEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (width() == windowed && std::chrono::steady_clock::now() < fullEnd) Pause(100);
+  EXPECT_NE(width(), windowed) << "F in the main window turns full screen on";
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ inline std::vector<Rect> PopupWindows(Display* d) {
   return out;
 }
 
+// Whether a viewable top-level window has its origin at (x, y).
+inline bool HasTopLevelAt(Display* d, int x, int y) {
+  Window root_back = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < n && !found; ++i) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    found = Origin(d, children[i]) == std::make_pair(x, y);
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
 // A top-level window named exactly title, or 0.
 inline Window FindWindowNamed(Display* d, const std::string& title) {
   Window root_back = 0, parent = 0, *children = nullptr;
