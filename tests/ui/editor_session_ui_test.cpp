@@ -5,9 +5,8 @@
 // pop-up under its label, a second picture opened from it, Esc ending the
 // program, and the settings read back at the next start, where keys typed
 // in the colour-code pop-up stay in it and F in the main window switches
-// to full screen. The program runs
-// with a base folder of its own (exepath.txt beside it). Screenshots are
-// saved in the build folder.
+// to full screen. The program runs with a base folder of its own
+// (exepath.txt beside it). Screenshots are saved in the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
