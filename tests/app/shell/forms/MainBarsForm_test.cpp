@@ -155,6 +155,33 @@ TEST_F(MainBarsFormTest, ZoomLabelsSetTheZoomAndADoubleClickRecentres) {
   EXPECT_EQ(doc.CX(), 0.0f);
 }
 
+TEST_F(MainBarsFormTest, PressesOnTheBarsReachTheirCommands) {
+  std::vector<std::string> ran;
+  const auto at = [&ran](const char* name) {
+    return [&ran, name](int32_t x, int32_t y) {
+      ran.push_back(std::string(name) + " " + std::to_string(x) + "," + std::to_string(y));
+    };
+  };
+  core_->hooks.ShowColorCode = at("colour");
+  core_->hooks.ShowBrushSize = at("brush");
+  core_->hooks.ShowSizeDialog = at("size");
+  core_->hooks.ShowSettings = at("settings");
+  host_.log.clear();
+  QWindow* win = form_->Widget().windowHandle();
+  const auto press = [&](QWidget* w, QPoint at = QPoint(3, 5)) {
+    QTest::mouseClick(win, Qt::LeftButton, {}, w->mapTo(&form_->Widget(), at));
+  };
+  press(bars_->Control(ToolBarControl::ColorLabel));
+  // The part of the background box that the foreground box leaves.
+  press(bars_->Control(ToolBarControl::BkColorBox), QPoint(30, 16));
+  press(bars_->Control(ToolBarControl::SizeBox));
+  press(bars_->Control(ToolBarControl::ToolName));
+  press(bars_->MenuLabel(kLabelSize));
+  press(bars_->MenuLabel(kLabelSettings));
+  EXPECT_EQ(ran, (std::vector<std::string>{"colour 458,17", "brush 664,19", "size 192,18", "settings 144,18"}));
+  EXPECT_EQ(host_.log, (std::vector<std::string>{"item 12 connect", "item 12 show"}));
+}
+
 TEST_F(MainBarsFormTest, KeysInTheMainWindowReachTheTableOnceAndGoOn) {
   std::vector<std::string> ran;
   core_->FileMenu.Click = [&ran](int32_t i) { ran.push_back("File " + std::to_string(i)); };
