@@ -47,7 +47,8 @@ class TheAppCore final : public MainWindowPort {
   // Services the dialogs, menus and tool windows install; empty ones do
   // nothing.
   struct Hooks {
-    // The pop-up menu of label 0..2 at (x, y) of the client area.
+    // The pop-up menu of label 0..2, shown under its label (LabelBottomLeft)
+    // with the Edit paste entries and the trim entry enabled as given.
     std::function<void(int32_t label, bool pasteEnabled, bool trimEnabled)> ShowPopupMenu;
     // The numeric-selection (tool 3) and line-tool (tool 13) dialogs.
     std::function<void()> OpenNumericSelect, CloseNumericSelect;
