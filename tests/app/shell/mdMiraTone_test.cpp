@@ -92,9 +92,9 @@ TEST(MiraToneTest, TonesOnlyWriteBlackOrWhiteAndNeverReadTheImage) {
         ASSERT_EQ(wroteA, wroteB) << "tone " << t + 1 << " at " << x << "," << y;
         if (!wroteA) continue;
         ASSERT_EQ(pa, pb) << "tone " << t + 1 << " at " << x << "," << y;
-        // Tone 3's white strokes go through the library's graded line,
+        // White goes through the library's graded line and circle,
         // whose float weights may leave 0xFE in every byte.
-        const bool graded = t == 2 && static_cast<uint32_t>(pa) == 0xFEFEFEFEu;
+        const bool graded = (t == 2 || t == 4) && static_cast<uint32_t>(pa) == 0xFEFEFEFEu;
         ASSERT_TRUE(pa == 0 || pa == -1 || graded) << "tone " << t + 1 << " wrote " << pa << " at " << x << "," << y;
         black += pa == 0;
         white += pa == -1 || graded;
