@@ -134,8 +134,16 @@ struct WrapMargins {
 };
 WrapMargins WrapMarginsFor(int32_t side, int32_t limit);
 
-// The wrapped run of a preset: the image as a tile in a work image with
-// the margins, Mage twice, the centre copied back.
+// The image as a tile in a work image with the margins on every side
+// (nine copies, clipped), and the centre copied back.
+struct WrapWork {
+  CtwBBI work;
+  WrapMargins x, y;
+};
+void MakeWrapWork(CtwBBIFunction& f, const CtwBBI& image, WrapWork& out);
+void TakeWrapCentre(CtwBBIFunction& f, CtwBBI& image, const WrapWork& from);
+
+// The wrapped run of a preset: Mage twice on the tiled work image.
 void WrappedMage(CtwBBIFunction& f, CtwBBI& image, std::span<const float> values);
 
 }  // namespace tw

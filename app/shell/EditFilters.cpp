@@ -98,17 +98,25 @@ WrapMargins WrapMarginsFor(int32_t side, int32_t limit) {
   return m;
 }
 
-void WrappedMage(CtwBBIFunction& f, CtwBBI& image, std::span<const float> values) {
+void MakeWrapWork(CtwBBIFunction& f, const CtwBBI& image, WrapWork& out) {
   const int32_t w = image.Width(), h = image.Height();
-  const WrapMargins mx = WrapMarginsFor(w, kBBIMaxColumns);
-  const WrapMargins my = WrapMarginsFor(h, kBBIMaxRows);
-  CtwBBI work;
-  work.CreateBBI(w + mx.before + mx.after, h + my.before + my.after, 0);
+  out.x = WrapMarginsFor(w, kBBIMaxColumns);
+  out.y = WrapMarginsFor(h, kBBIMaxRows);
+  out.work.CreateBBI(w + out.x.before + out.x.after, h + out.y.before + out.y.after, 0);
   for (int32_t r = -1; r <= 1; ++r)
-    for (int32_t c = -1; c <= 1; ++c) f.BBIBlt(work, image, c * w + mx.before, r * h + my.before);
-  f.Mage(work, values);
-  f.Mage(work, values);
-  f.BBIBlt(image, work, 0, 0, w, h, mx.before, my.before);
+    for (int32_t c = -1; c <= 1; ++c) f.BBIBlt(out.work, image, c * w + out.x.before, r * h + out.y.before);
+}
+
+void TakeWrapCentre(CtwBBIFunction& f, CtwBBI& image, const WrapWork& from) {
+  f.BBIBlt(image, from.work, 0, 0, image.Width(), image.Height(), from.x.before, from.y.before);
+}
+
+void WrappedMage(CtwBBIFunction& f, CtwBBI& image, std::span<const float> values) {
+  WrapWork w;
+  MakeWrapWork(f, image, w);
+  f.Mage(w.work, values);
+  f.Mage(w.work, values);
+  TakeWrapCentre(f, image, w);
 }
 
 // ---------------------------------------------------------------- dialogs
