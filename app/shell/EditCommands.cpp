@@ -85,27 +85,6 @@ bool FitsImage(int64_t w, int64_t h) {
   return w >= 1 && h >= 1 && w <= kBBIMaxColumns && h <= kBBIMaxRows;
 }
 
-// The picture of an image for the clipboard (alpha as stored).
-platform::ClipboardPicture PictureOf(const CtwBBI& image) {
-  platform::ClipboardPicture p;
-  p.width = image.Width();
-  p.height = image.Height();
-  p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-  const PixelRows rows = RowsOf(image);
-  for (int32_t y = 0; y < p.height; ++y)
-    std::memcpy(p.pixels.data() + static_cast<size_t>(y) * p.width,
-                rows.first + static_cast<size_t>(y) * rows.pitch * 4, static_cast<size_t>(p.width) * 4);
-  return p;
-}
-
-// A new image holding the picture's pixels.
-std::unique_ptr<CtwBBI> ImageOf(const platform::ClipboardPicture& p) {
-  auto image = std::make_unique<CtwBBI>();
-  image->CreateBBI(p.width, p.height, 0);
-  std::memcpy(image->GetBBIHandle() + kBBIPictOffset, p.pixels.data(), p.pixels.size() * 4);
-  return image;
-}
-
 std::unique_ptr<CtwBBI> CopyOf(const CtwBBI& image) {
   auto copy = std::make_unique<CtwBBI>();
   copy->CreateBBICopy(image);
@@ -206,38 +185,48 @@ void EditCommands::UndoOrCancelPaste(BWork& doc, int32_t) {
 
 bool EditCommands::Copy(BWork& doc) {
   const Region r = TargetRegion(doc);
-  std::unique_ptr<CtwBBI> part;
-  const CtwBBI* source = &doc.b;
+  // Selection-sized: the part past the image's edge stays blank.
+  if (r.selection && !FitsImage(r.width, r.height)) return false;
+  if (!clipboard_image_) clipboard_image_ = std::make_unique<CtwBBI>();
+  CtwBBI& copy = *clipboard_image_;
   if (r.selection) {
-    // Selection-sized: the part past the image's edge stays blank.
-    if (!FitsImage(r.width, r.height)) return false;
-    part = std::make_unique<CtwBBI>();
-    part->CreateBBI(r.width, r.height, 0);
-    f_.BBIBlt(*part, doc.b, 0, 0, r.width, r.height, r.left, r.top);
-    source = part.get();
+    copy.CreateBBI(r.width, r.height, 0);
+    std::memset(copy.GetBBIHandle() + kBBIPictOffset, 0, copy.Block().size() - kBBIPictOffset);
+    f_.BBIBlt(copy, doc.b, 0, 0, r.width, r.height, r.left, r.top);
+  } else {
+    copy.CreateBBICopy(doc.b);
   }
-  clipboard_image_ = part ? std::move(part) : CopyOf(*source);
-  source = clipboard_image_.get();
   // A clipboard that cannot be emptied gets nothing; a later paste then
   // takes the internal copy.
   if (!clipboard_.Clear()) {
     last_clipboard_image_.reset();
     return true;
   }
-  platform::ClipboardPicture picture = PictureOf(*source);
-  platform::ToBitmapForm(picture.pixels);
-  clipboard_.SetBitmap(picture);
-  last_clipboard_image_ = ImageOf(picture);
+  const int32_t w = copy.Width(), h = copy.Height();
+  const PixelRows rows = RowsOf(copy);
+  const auto* first = reinterpret_cast<const uint32_t*>(rows.first);
+  clipboard_.Place({first, w, h, rows.pitch});
+  // What the clipboard got: the colours, alpha 0.
+  if (!last_clipboard_image_) last_clipboard_image_ = std::make_unique<CtwBBI>();
+  CtwBBI& last = *last_clipboard_image_;
+  last.CreateBBI(w, h, 0);
+  auto* out = reinterpret_cast<uint32_t*>(last.GetBBIHandle() + kBBIPictOffset);
+  for (int32_t y = 0; y < h; ++y) {
+    const uint32_t* in = first + static_cast<size_t>(y) * rows.pitch;
+    for (int32_t x = 0; x < w; ++x) *out++ = in[x] & 0x00FFFFFFu;
+  }
   return true;
 }
 
 std::unique_ptr<CtwBBI> EditCommands::PasteSource() {
   if (!clipboard_.HasBitmap()) return clipboard_image_ ? CopyOf(*clipboard_image_) : nullptr;
-  const std::optional<platform::ClipboardPicture> picture = clipboard_.GetBitmap();
-  if (!picture || !FitsImage(picture->width, picture->height) ||
-      picture->pixels.size() != static_cast<size_t>(picture->width) * picture->height)
-    return nullptr;
-  std::unique_ptr<CtwBBI> source = ImageOf(*picture);
+  auto source = std::make_unique<CtwBBI>();
+  const bool read = clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
+    if (!FitsImage(w, h)) return nullptr;
+    source->CreateBBI(w, h, 0);
+    return reinterpret_cast<uint32_t*>(source->GetBBIHandle() + kBBIPictOffset);
+  });
+  if (!read) return nullptr;
   // Still what this program placed there: take the copy with its alpha.
   if (last_clipboard_image_ && clipboard_image_ &&
       f_.BBICompare(*source, *last_clipboard_image_, 1) == 0)

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <cstring>
 
 namespace tw::platform {
 namespace {
@@ -29,43 +28,40 @@ bool QtClipboard::HasBitmap() {
   return data != nullptr && data->hasImage();
 }
 
-bool QtClipboard::SetBitmap(const ClipboardPicture& picture) {
+bool QtClipboard::Place(const PixelView& view) {
   QClipboard* c = System();
-  if (c == nullptr || picture.width < 1 || picture.height < 1 ||
-      picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
-    return false;
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  if (c == nullptr || !Usable(view)) return false;
+  QImage image(view.width, view.height, QImage::Format_RGB32);
   if (image.isNull()) return false;
-  for (int32_t y = 0; y < picture.height; ++y) {
+  for (int32_t y = 0; y < view.height; ++y) {
     auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    const uint32_t* src = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+    const uint32_t* src = view.pixels + static_cast<size_t>(y) * view.pitch;
     // RGB32 keeps 0xFF in the unused byte.
-    for (int32_t x = 0; x < picture.width; ++x) dst[x] = src[x] | 0xFF000000u;
+    for (int32_t x = 0; x < view.width; ++x) dst[x] = src[x] | 0xFF000000u;
   }
   c->setImage(image);
   return true;
 }
 
-std::optional<ClipboardPicture> QtClipboard::GetBitmap() {
+bool QtClipboard::Read(const PictureSink& sink) {
   QClipboard* c = System();
-  if (c == nullptr) return std::nullopt;
+  if (c == nullptr) return false;
   const QMimeData* data = c->mimeData();
-  if (data == nullptr || !data->hasImage()) return std::nullopt;
+  if (data == nullptr || !data->hasImage()) return false;
   QImage image = c->image();
-  if (image.isNull() || image.width() < 1 || image.height() < 1) return std::nullopt;
+  if (image.isNull() || image.width() < 1 || image.height() < 1) return false;
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
     image = image.convertToFormat(QImage::Format_RGB32);
-  if (image.isNull()) return std::nullopt;
-  ClipboardPicture picture;
-  picture.width = image.width();
-  picture.height = image.height();
-  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-  for (int32_t y = 0; y < picture.height; ++y) {
+  if (image.isNull()) return false;
+  uint32_t* out = sink(image.width(), image.height());
+  if (out == nullptr) return false;
+  const int32_t w = image.width();
+  for (int32_t y = 0; y < image.height(); ++y) {
     const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
-    uint32_t* dst = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-    for (int32_t x = 0; x < picture.width; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    uint32_t* dst = out + static_cast<size_t>(y) * w;
+    for (int32_t x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
   }
-  return picture;
+  return true;
 }
 
 }  // namespace tw::platform

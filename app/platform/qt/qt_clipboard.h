@@ -11,8 +11,8 @@ class QtClipboard final : public Clipboard {
  public:
   bool Clear() override;
   bool HasBitmap() override;
-  bool SetBitmap(const ClipboardPicture& picture) override;
-  std::optional<ClipboardPicture> GetBitmap() override;
+  bool Place(const PixelView& picture) override;
+  bool Read(const PictureSink& sink) override;
 };
 
 }  // namespace tw::platform

@@ -43,8 +43,8 @@ void Pattern(CtwBBI& im, int32_t w, int32_t h, uint32_t stream = 1) {
 struct StuckClipboard final : platform::Clipboard {
   bool Clear() override { return false; }
   bool HasBitmap() override { return false; }
-  bool SetBitmap(const platform::ClipboardPicture&) override { return false; }
-  std::optional<platform::ClipboardPicture> GetBitmap() override { return std::nullopt; }
+  bool Place(const platform::PixelView&) override { return false; }
+  bool Read(const platform::PictureSink&) override { return false; }
 };
 
 class EditCommandsTest : public ::testing::Test {
