@@ -218,20 +218,24 @@ bool EditCommands::Copy(BWork& doc) {
   return true;
 }
 
-std::unique_ptr<CtwBBI> EditCommands::PasteSource() {
-  if (!clipboard_.HasBitmap()) return clipboard_image_ ? CopyOf(*clipboard_image_) : nullptr;
-  auto source = std::make_unique<CtwBBI>();
+const CtwBBI* EditCommands::PasteSource() {
+  CtwBBI& source = paste_source_;
+  if (!clipboard_.HasBitmap()) {
+    if (!clipboard_image_) return nullptr;
+    source.CreateBBICopy(*clipboard_image_);
+    return &source;
+  }
   const bool read = clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
     if (!FitsImage(w, h)) return nullptr;
-    source->CreateBBI(w, h, 0);
-    return reinterpret_cast<uint32_t*>(source->GetBBIHandle() + kBBIPictOffset);
+    source.CreateBBI(w, h, 0);
+    return reinterpret_cast<uint32_t*>(source.GetBBIHandle() + kBBIPictOffset);
   });
   if (!read) return nullptr;
   // Still what this program placed there: take the copy with its alpha.
   if (last_clipboard_image_ && clipboard_image_ &&
-      f_.BBICompare(*source, *last_clipboard_image_, 1) == 0)
-    source->CreateBBICopy(*clipboard_image_);
-  return source;
+      f_.BBICompare(source, *last_clipboard_image_, 1) == 0)
+    source.CreateBBICopy(*clipboard_image_);
+  return &source;
 }
 
 void EditCommands::CopyOnly(BWork& doc, int32_t) { Copy(doc); }
@@ -250,7 +254,7 @@ void EditCommands::Delete(BWork& doc, int32_t Index) {
 }
 
 void EditCommands::Paste(BWork& doc, int32_t) {
-  const std::unique_ptr<CtwBBI> source = PasteSource();
+  const CtwBBI* source = PasteSource();
   if (!source) return;
   app_.SetTool(2);
   EditingState& e = Editing();
@@ -265,7 +269,7 @@ void EditCommands::Paste(BWork& doc, int32_t) {
 }
 
 void EditCommands::PasteResized(BWork& doc, int32_t Index) {
-  const std::unique_ptr<CtwBBI> source = PasteSource();
+  const CtwBBI* source = PasteSource();
   if (!source) return;
   doc.b.CreateBBICopy(*source);
   Record(doc, Index);
@@ -273,7 +277,7 @@ void EditCommands::PasteResized(BWork& doc, int32_t Index) {
 
 void EditCommands::Trim(BWork& doc, int32_t Index) {
   if (!Copy(doc)) return;
-  const std::unique_ptr<CtwBBI> source = PasteSource();
+  const CtwBBI* source = PasteSource();
   if (!source) return;
   doc.b.CreateBBICopy(*source);
   Editing().OverlayState = kOverlayNone;

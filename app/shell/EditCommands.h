@@ -88,7 +88,8 @@ class EditCommands {
   // for an image (nothing done).
   void UndoOrCancelPaste(BWork& doc, int32_t Index);
   bool Copy(BWork& doc);
-  std::unique_ptr<CtwBBI> PasteSource();
+  // The picture a paste takes (kept in paste_source_), or nothing.
+  const CtwBBI* PasteSource();
   void CopyOnly(BWork& doc, int32_t Index);
   void Cut(BWork& doc, int32_t Index);
   void Paste(BWork& doc, int32_t Index);
@@ -120,6 +121,7 @@ class EditCommands {
   CtwBBIFunction& f_;
   RandomSource* random_;
   std::unique_ptr<CtwBBI> clipboard_image_, last_clipboard_image_;
+  CtwBBI paste_source_;
 };
 
 // The threshold an answer of the noise prompts gives: the text's leading
