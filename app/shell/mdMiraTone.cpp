@@ -54,6 +54,21 @@ void Advance(Stroke& s, float step) {
   s.x = static_cast<float>(s.x + std::cos(double{s.a}) * step);
 }
 
+// One stroke per `area` pixels plus one; each dot moves `step` pixels
+// along the turning angle, for off = 0, offStep, ... up to lastOff.
+template <typename Dot>
+void CurlingStrokes(CtwBBI& image, RandomSource& rnd, double area, float step, int32_t offStep,
+                    int32_t lastOff, Dot dot) {
+  const int32_t n = NearestInt(static_cast<double>(image.Width()) * image.Height() / area);
+  for (int32_t s = 0; s <= n; ++s) {
+    Stroke st = StartStroke(image, rnd);
+    for (int32_t off = 0; off <= lastOff; off += offStep) {
+      Advance(st, step);
+      dot(NearestInt(st.x), NearestInt(st.y), off);
+    }
+  }
+}
+
 }  // namespace
 
 void DrawTone1(CtwBBI& image, CtwBBIFunction& f) {
@@ -87,29 +102,17 @@ void DrawTone3(CtwBBI& image, CtwBBIFunction& f, RandomSource& rnd) {
 }
 
 void DrawTone4(CtwBBI& image, CtwBBIFunction& f, RandomSource& rnd) {
-  const int32_t n = NearestInt(static_cast<double>(image.Width()) * image.Height() / 20000);
-  for (int32_t s = 0; s <= n; ++s) {
-    Stroke st = StartStroke(image, rnd);
-    for (int32_t off = 0; off <= 96; off += 8) {
-      Advance(st, 33);
-      const int32_t r = NearestInt((1 - off / 100.0) * 8);
-      f.dwDrawCircleLE(image, NearestInt(st.x), NearestInt(st.y), r, kBlack);
-    }
-  }
+  CurlingStrokes(image, rnd, 20000, 33, 8, 96, [&](int32_t x, int32_t y, int32_t off) {
+    f.dwDrawCircleLE(image, x, y, NearestInt((1 - off / 100.0) * 8), kBlack);
+  });
 }
 
 void DrawTone5(CtwBBI& image, CtwBBIFunction& f, RandomSource& rnd) {
-  const int32_t n = NearestInt(static_cast<double>(image.Width()) * image.Height() / 50000);
-  for (int32_t s = 0; s <= n; ++s) {
-    Stroke st = StartStroke(image, rnd);
-    for (int32_t off = 0; off <= 285; off += 15) {
-      Advance(st, 40);
-      const int32_t r = NearestInt((1 - off / 300.0) * 24 + 12);
-      const int32_t x = NearestInt(st.x), y = NearestInt(st.y);
-      f.dwDrawCircleLE(image, x, y, r, kBlack);
-      f.dwDrawCircleLE(image, x, y, r - 10, kWhite);
-    }
-  }
+  CurlingStrokes(image, rnd, 50000, 40, 15, 285, [&](int32_t x, int32_t y, int32_t off) {
+    const int32_t r = NearestInt((1 - off / 300.0) * 24 + 12);
+    f.dwDrawCircleLE(image, x, y, r, kBlack);
+    f.dwDrawCircleLE(image, x, y, r - 10, kWhite);
+  });
 }
 
 }  // namespace tw::mdMiraTone

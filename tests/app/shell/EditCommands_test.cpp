@@ -11,33 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "documents/AppConfig.h"
-#include "documents/BWork.h"
-#include "documents/EditingState.h"
-#include "support/fake_main_window.h"
+#include "app/shell/edit_fixture.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_seed.h"
 #include "util/numbers.h"
 
 namespace tw {
 namespace {
 
-using Pixels = std::vector<int32_t>;
-
-Pixels PixelsOf(const CtwBBI& im) {
-  Pixels v{im.Width(), im.Height()};
-  for (int32_t y = 0; y < im.Height(); ++y)
-    for (int32_t x = 0; x < im.Width(); ++x) v.push_back(im.dwGetPixel(x, y));
-  return v;
-}
-
-// Distinct pixels with distinct alpha bytes.
-void Pattern(CtwBBI& im, int32_t w, int32_t h, uint32_t stream = 1) {
-  im.CreateBBI(w, h, 0);
-  std::mt19937 rng = test::TestRng(stream);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-}
+using test::Pattern;
+using test::Pixels;
+using test::PixelsOf;
 
 // A clipboard that refuses to be emptied.
 struct StuckClipboard final : platform::Clipboard {
@@ -47,41 +30,14 @@ struct StuckClipboard final : platform::Clipboard {
   bool Read(const platform::PictureSink&) override { return false; }
 };
 
-class EditCommandsTest : public ::testing::Test {
+class EditCommandsTest : public test::EditDocumentTest {
  protected:
-  void SetUp() override {
-    AppConfig = AppConfigRecord{};
-    Editing() = EditingState{};
-    app.active = &doc;
-  }
-  void TearDown() override {
-    Editing() = EditingState{};
-    AppConfig = AppConfigRecord{};
-  }
-  void NewImage(int32_t w, int32_t h, uint32_t stream = 1) {
-    Pattern(doc.b, w, h, stream);
-    doc.History.ClearUndo(u"新規作成");
-  }
-  void Select(int32_t x, int32_t y, int32_t w, int32_t h) {
-    Editing().OverlayState = kOverlaySelection;
-    Editing().SelectionRect.Create(x, y, w, h);
-  }
-  // Captions of the undo steps after the base step.
-  std::vector<std::u16string> Steps() const {
-    std::vector<std::u16string> v;
-    for (int32_t i = 1; i < doc.History.ItemCount(); ++i) v.push_back(doc.History.ItemCaption(i));
-    return v;
-  }
   std::vector<std::u16string> BusyTexts() const {
     std::vector<std::u16string> v;
     for (const auto& [text, clear] : app.busy) v.push_back(clear ? u"(clear)" : text);
     return v;
   }
 
-  test::FakeMainWindow app;
-  BWork doc;
-  platform::MemoryClipboard clipboard;
-  TheAppCore::Hooks hooks;
   EditCommands edit{app, clipboard, hooks, BBIFunction()};
 };
 

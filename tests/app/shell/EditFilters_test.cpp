@@ -13,33 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "documents/AppConfig.h"
-#include "documents/BWork.h"
-#include "documents/EditingState.h"
+#include "app/shell/edit_fixture.h"
 #include "image/BBIHeader.h"
-#include "shell/EditCommands.h"
-#include "support/fake_main_window.h"
 #include "support/scripted_dialogs.h"
-#include "support/test_seed.h"
 
 namespace tw {
 namespace {
 
-using Pixels = std::vector<int32_t>;
-
-Pixels PixelsOf(const CtwBBI& im) {
-  Pixels v{im.Width(), im.Height()};
-  for (int32_t y = 0; y < im.Height(); ++y)
-    for (int32_t x = 0; x < im.Width(); ++x) v.push_back(im.dwGetPixel(x, y));
-  return v;
-}
-
-void Pattern(CtwBBI& im, int32_t w, int32_t h, uint32_t stream = 1) {
-  im.CreateBBI(w, h, 0);
-  std::mt19937 rng = test::TestRng(stream);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-}
+using test::Pattern;
+using test::Pixels;
+using test::PixelsOf;
 
 // An image drawn from rows of characters, one colour per character.
 void Grid(CtwBBI& im, const std::vector<std::string>& rows,
@@ -51,28 +34,8 @@ void Grid(CtwBBI& im, const std::vector<std::string>& rows,
         if (rows[y][x] == c) im.dwSetPixel(static_cast<int32_t>(x), static_cast<int32_t>(y), color);
 }
 
-class EditFiltersTest : public ::testing::Test {
+class EditFiltersTest : public test::EditDocumentTest {
  protected:
-  void SetUp() override {
-    AppConfig = AppConfigRecord{};
-    Editing() = EditingState{};
-    app.active = &doc;
-  }
-  void TearDown() override {
-    Editing() = EditingState{};
-    AppConfig = AppConfigRecord{};
-  }
-  void Begin() { doc.History.ClearUndo(u"新規作成"); }
-  std::vector<std::u16string> Steps() const {
-    std::vector<std::u16string> v;
-    for (int32_t i = 1; i < doc.History.ItemCount(); ++i) v.push_back(doc.History.ItemCaption(i));
-    return v;
-  }
-
-  test::FakeMainWindow app;
-  BWork doc;
-  platform::MemoryClipboard clipboard;
-  TheAppCore::Hooks hooks;
   EditCommands edit{app, clipboard, hooks, BBIFunction()};
 };
 

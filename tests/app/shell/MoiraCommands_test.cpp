@@ -7,57 +7,21 @@
 #include <vector>
 
 #include "app/image/raster_recorder.h"
-#include "documents/AppConfig.h"
-#include "documents/BWork.h"
-#include "documents/EditingState.h"
-#include "shell/EditCommands.h"
-#include "support/fake_main_window.h"
-#include "support/test_seed.h"
+#include "app/shell/edit_fixture.h"
 
 namespace tw {
 namespace {
 
-using Pixels = std::vector<int32_t>;
+using test::Pixels;
+using test::PixelsOf;
+using MoiraCommandsTest = test::EditDocumentTest;
 
-Pixels PixelsOf(const CtwBBI& im) {
-  Pixels v{im.Width(), im.Height()};
-  for (int32_t y = 0; y < im.Height(); ++y)
-    for (int32_t x = 0; x < im.Width(); ++x) v.push_back(im.dwGetPixel(x, y));
-  return v;
-}
-
-class MoiraCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    AppConfig = AppConfigRecord{};
-    Editing() = EditingState{};
-    app.active = &doc;
-  }
-  void TearDown() override { Editing() = EditingState{}; }
-  void NewImage(int32_t w, int32_t h) {
-    doc.b.CreateBBI(w, h, 0);
-    std::mt19937 rng = test::TestRng(3);
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) doc.b.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-    doc.History.ClearUndo(u"新規作成");
-  }
-  std::vector<std::u16string> Steps() const {
-    std::vector<std::u16string> v;
-    for (int32_t i = 1; i < doc.History.ItemCount(); ++i) v.push_back(doc.History.ItemCaption(i));
-    return v;
-  }
-
-  test::FakeMainWindow app;
-  BWork doc;
-  platform::MemoryClipboard clipboard;
-  TheAppCore::Hooks hooks;
-};
 
 TEST_F(MoiraCommandsTest, AutoLevelsPassOneThirtiethAndOneTwelveHundredth) {
   test::RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
   EditCommands edit{app, clipboard, hooks, f};
-  NewImage(30, 40);
+  NewImage(30, 40, 3);
   rec.Clear();
   edit.zモイラ_Click(12);
   std::vector<std::pair<std::string, int32_t>> levels;
@@ -73,7 +37,7 @@ TEST_F(MoiraCommandsTest, AutoLevelsPassOneThirtiethAndOneTwelveHundredth) {
 
 TEST_F(MoiraCommandsTest, FourBitCutClearsLowColourBitsOnceAndRecordsEveryTime) {
   EditCommands edit{app, clipboard, hooks, BBIFunction()};
-  NewImage(7, 5);
+  NewImage(7, 5, 3);
   Editing().OverlayState = kOverlaySelection;  // ignored
   Editing().SelectionRect.Create(1, 1, 2, 2);
   const Pixels before = PixelsOf(doc.b);
@@ -89,7 +53,7 @@ TEST_F(MoiraCommandsTest, FourBitCutClearsLowColourBitsOnceAndRecordsEveryTime) 
 
 TEST_F(MoiraCommandsTest, IndicesWithoutARowDoNothing) {
   EditCommands edit{app, clipboard, hooks, BBIFunction()};
-  NewImage(4, 4);
+  NewImage(4, 4, 3);
   for (int32_t index : {5, 9, 18, -1}) edit.zモイラ_Click(index);
   EXPECT_TRUE(Steps().empty());
   app.active = nullptr;

@@ -3,32 +3,22 @@
 // picture another program placed is taken as it is.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QImage>
-#include <cstdlib>
 
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
 #include "platform/qt/qt_clipboard.h"
 #include "shell/EditCommands.h"
+#include "app/platform/qt/qt_app.h"
 #include "support/fake_main_window.h"
 
 namespace tw {
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "edit_clipboard_test";
-  static char* argv[] = {name, nullptr};
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  static QApplication app(argc, argv);
-  return app;
-}
-
 TEST(EditClipboard, CopyAndPasteThroughTheSystemClipboard) {
-  App();
+  test::QtApp();
   Editing() = EditingState{};
   test::FakeMainWindow app;
   BWork doc;
