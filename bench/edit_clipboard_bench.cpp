@@ -1,6 +1,8 @@
 // Copy and paste of a 4096 x 4096 document through the Edit menu and the
 // system clipboard (offscreen platform), against a QClipboard setImage /
-// image round trip of the same picture as a QImage.
+// image round trip of the same picture as a QImage (which shares the
+// image and copies no pixel), and against that round trip with the
+// pixels copied in from a document buffer and back out.
 #include <benchmark/benchmark.h>
 
 #include <QClipboard>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
@@ -86,7 +89,29 @@ void Peer(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
 }
 
+// The same round trip with the pixels going in from a document buffer and
+// coming back into one: the copies any clipboard transfer makes.
+void PeerWithCopies(benchmark::State& state) {
+  App();
+  tw::CtwBBI picture;
+  Fill(picture);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(picture.GetBBIHandle() + tw::kBBIPictOffset);
+  std::vector<uint32_t> out(size_t{kSide} * kSide);
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (auto _ : state) {
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    auto* dst = reinterpret_cast<uint32_t*>(image.bits());
+    for (size_t i = 0; i < out.size(); ++i) dst[i] = pixels[i] | 0xFF000000u;
+    clipboard->setImage(image);
+    const QImage back = clipboard->image();
+    std::memcpy(out.data(), back.constBits(), out.size() * 4);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
+}
+
 }  // namespace
 
 BENCHMARK(Ours)->Name("CopyPaste/4096/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(Peer)->Name("CopyPaste/4096/peer:qclipboard")->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerWithCopies)->Name("CopyPaste/4096/peer:qclipboard+copies")->Unit(benchmark::kMillisecond);
