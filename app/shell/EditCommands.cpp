@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
@@ -238,6 +239,11 @@ const CtwBBI* EditCommands::PasteSource() {
   return &source;
 }
 
+void EditCommands::TakePasteSource(CtwBBI& into) {
+  // The replaced pixels stay as the next paste's storage.
+  std::swap(into, paste_source_);
+}
+
 void EditCommands::CopyOnly(BWork& doc, int32_t) { Copy(doc); }
 
 void EditCommands::Cut(BWork& doc, int32_t Index) {
@@ -264,22 +270,20 @@ void EditCommands::Paste(BWork& doc, int32_t) {
   const double scale = doc.Zoom() / 100.0;
   if (doc.tx() < 0) e.SelectionRect.Left = NearestInt(-doc.tx() / scale);
   if (doc.ty() < 0) e.SelectionRect.Top = NearestInt(-doc.ty() / scale);
-  e.PasteImage.CreateBBICopy(*source);
+  TakePasteSource(e.PasteImage);
   doc.RePaint();
 }
 
 void EditCommands::PasteResized(BWork& doc, int32_t Index) {
-  const CtwBBI* source = PasteSource();
-  if (!source) return;
-  doc.b.CreateBBICopy(*source);
+  if (PasteSource() == nullptr) return;
+  TakePasteSource(doc.b);
   Record(doc, Index);
 }
 
 void EditCommands::Trim(BWork& doc, int32_t Index) {
   if (!Copy(doc)) return;
-  const CtwBBI* source = PasteSource();
-  if (!source) return;
-  doc.b.CreateBBICopy(*source);
+  if (PasteSource() == nullptr) return;
+  TakePasteSource(doc.b);
   Editing().OverlayState = kOverlayNone;
   Record(doc, Index);
 }

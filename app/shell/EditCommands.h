@@ -90,6 +90,9 @@ class EditCommands {
   bool Copy(BWork& doc);
   // The picture a paste takes (kept in paste_source_), or nothing.
   const CtwBBI* PasteSource();
+  // into takes the paste source's pixels; the source keeps into's old
+  // block as storage for the next read.
+  void TakePasteSource(CtwBBI& into);
   void CopyOnly(BWork& doc, int32_t Index);
   void Cut(BWork& doc, int32_t Index);
   void Paste(BWork& doc, int32_t Index);
