@@ -2,8 +2,7 @@
 // cleaners, the colour replacement, the black-and-white antialiasing, the
 // preset filters and the added noise.
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -82,8 +81,9 @@ int32_t NoiseThreshold(const std::optional<std::u16string>& answer) {
   }
   // Written back to text (15 significant digits) and read again.
   char text[64];
-  std::snprintf(text, sizeof text, "%.15g", v);
-  const double w = std::strtod(text, nullptr);
+  const auto written = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+  double w = v;
+  std::from_chars(text, written.ptr, w);
   if (w >= 2147483647.0) return INT32_MAX;
   if (w <= -2147483648.0) return INT32_MIN;
   return NearestInt(w);

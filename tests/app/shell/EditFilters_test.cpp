@@ -81,7 +81,9 @@ TEST(NoiseThresholdTest, AnswersParseTotally) {
       {u"30", 30},        {u"30.6", 31},          {u"30abc", 30},        {u"abc", 0},
       {u"", 0},           {std::nullopt, 0},      {u" 2.5", 2},          {u"3.5", 4},
       {u"-5", -5},        {u"1e400", INT32_MAX},  {u"-1e400", INT32_MIN}, {u"1e10", INT32_MAX},
-      {u"-3e9", INT32_MIN}, {u"&H10", 16},        {u"0.4", 0},
+      {u"-3e9", INT32_MIN}, {u"&H10", 16},        {u"0.4", 0},            {u"1e-400", 0},
+      // Written back with 15 digits before the rounding: 3.5, then 4.
+      {u"3.4999999999999996", 4},
   };
   for (const auto& c : cases)
     EXPECT_EQ(NoiseThreshold(c.answer), c.threshold)
