@@ -3,7 +3,8 @@
 // one frame (nothing without a document; the selection or the whole
 // image; busy caption; one undo step named after the item's caption);
 // the clipboard commands keep the internal copy with its alpha and the
-// picture the last copy placed on the system clipboard.
+// picture the last copy placed on the system clipboard. The filter
+// commands are in EditFilters.cpp, the Moira menu in MoiraCommands.cpp.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class RandomSource;
 
 class EditCommands {
  public:
-  // app, clipboard, the dialog launchers of Edit 40, 41, 46, 47 (read at
+  // app, clipboard, the filter-dialog launchers of the Edit items (read at
   // each call; empty ones do nothing), operations object and random
   // source are kept, not owned; random nullptr takes the general
   // generator in use at each draw.
@@ -37,6 +38,18 @@ class EditCommands {
   ~EditCommands();
   EditCommands(const EditCommands&) = delete;
   EditCommands& operator=(const EditCommands&) = delete;
+
+  // One row of a menu: index, caption, visibility, shortcut text and the
+  // command (nullptr: nothing).
+  struct Row {
+    int32_t index;
+    const char16_t* caption;
+    bool visible;
+    const char16_t* shortcut;
+    void (EditCommands::*run)(BWork& doc, int32_t Index);
+  };
+  static std::span<const Row> EditRows();
+  static std::span<const Row> MoiraRows();
 
   // Fills the two item tables and binds their handlers to this object.
   void Install(MenuTable& edit, MenuTable& moira);
@@ -62,20 +75,6 @@ class EditCommands {
     bool selection = false;
   };
 
- public:
-  // One row of a menu: index, caption, visibility, shortcut text and the
-  // command (nullptr: nothing).
-  struct Row {
-    int32_t index;
-    const char16_t* caption;
-    bool visible;
-    const char16_t* shortcut;
-    void (EditCommands::*run)(BWork& doc, int32_t Index);
-  };
-  static std::span<const Row> EditRows();
-  static std::span<const Row> MoiraRows();
-
- private:
   static const Row* Find(std::span<const Row> rows, int32_t Index);
   static std::u16string Caption(std::span<const Row> rows, int32_t Index);
   Region TargetRegion(const BWork& doc) const;
