@@ -100,7 +100,9 @@ TEST(MiraToneTest, TonesOnlyWriteBlackOrWhiteAndNeverReadTheImage) {
         white += pa == -1 || graded;
       }
     EXPECT_GT(black, 0) << "tone " << t + 1;
-    if (t == 2 || t == 4) EXPECT_GT(white, 0) << "tone " << t + 1;
+    if (t == 2 || t == 4) {
+      EXPECT_GT(white, 0) << "tone " << t + 1;
+    }
   }
 }
 
