@@ -97,9 +97,12 @@ int main(int argc, char** argv) {
                   }});
     filters.Install(core.hooks);
     bool registered = false;
+    core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
+      if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
+    };
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
-      form.Widget().RefreshIfChanged();
+      form.Refresh();
     };
     g_looping = true;
     core.Run();
