@@ -175,16 +175,27 @@ class SizeDialogSession : public ::testing::Test {
     // Shown: its list and fields are drawn over the document area.
     WaitFor([&](const Screen& s) { return s.At(dx_ + kWidthFieldX, dy_ + kWidthFieldY - 8) == 0xFFFFFF; }, 10);
   }
-  // Types the new size into the fields (each selects its text when
-  // entered) and presses OK; the pop-up closes.
+  // The pixels of a w x h area at (x, y) in the pop-up.
+  std::vector<uint32_t> Look(int x, int y, int w, int h) {
+    std::vector<uint32_t> px;
+    if (auto s = test::Grab(display_))
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) px.push_back(s->At(dx_ + x + i, dy_ + y + j));
+    return px;
+  }
+  // Clicks the field whose middle is (x, y) and types text once it shows
+  // the focus (the field selects its text when entered).
+  void TypeInField(int x, int y, const std::string& text) {
+    const auto field = [&] { return Look(x - 40, y - 11, 80, 22); };
+    const std::vector<uint32_t> before = field();
+    ClickAt(dx_ + x, dy_ + y);
+    EXPECT_TRUE(PollUntil([&] { return field() != before; }, 10)) << "the field at " << x << "," << y << " shows no focus";
+    Type(text);
+  }
+  // Types the new size and presses OK; the pop-up closes.
   void EnterSize(int w, int h) {
-    ClickAt(dx_ + kWidthFieldX, dy_ + kWidthFieldY);
-    Pause(300);
-    Type(std::to_string(w));
-    ClickAt(dx_ + kHeightFieldX, dy_ + kHeightFieldY);
-    Pause(300);
-    Type(std::to_string(h));
-    Pause(300);
+    TypeInField(kWidthFieldX, kWidthFieldY, std::to_string(w));
+    TypeInField(kHeightFieldX, kHeightFieldY, std::to_string(h));
     if (auto s = test::Grab(display_)) Shot(*s, "typed");
     ClickAt(dx_ + kOkX, dy_ + kOkY);
     EXPECT_TRUE(PollUntil([&] { return !test::HasTopLevelAt(display_, dx_, dy_); }, 10)) << "OK closes the pop-up";
@@ -222,7 +233,6 @@ TEST_F(SizeDialogSession, ScalingByNearestPixelDoublesEveryPixel) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenDialog());
   ClickAt(dx_ + kScaleCheckX, dy_ + kScaleCheckY);  // "画像を拡大縮小する"
-  Pause(300);
   ASSERT_NO_FATAL_FAILURE(EnterSize(2 * kW, 2 * kH));
   const auto doubled = [](int x, int y) { return Pixel(x / 2, y / 2); };
   // The document window keeps its size: its top-left part shows.
@@ -246,7 +256,6 @@ TEST_F(SizeDialogSession, CanvasResizeKeepsThePictureAtTheCentreAnchor) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(OpenDialog());
   ClickAt(dx_ + kAnchorX + kAnchorStep, dy_ + kAnchorY + kAnchorStep);  // the middle of the grid
-  Pause(300);
   ASSERT_NO_FATAL_FAILURE(EnterSize(kNewW, kNewH));
   const auto placed = [&](int x, int y) {
     const int sx = x - kLeft, sy = y - kTop;
