@@ -178,9 +178,9 @@ int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t o
     std::u16string target = f.empty() ? ApiPaths::GetExepath() : f;
     if (target.empty() || target.back() != u'\\') target += u'\\';
     if (usePath && !path.empty()) target += path;
-    const size_t last = target.rfind(u'\\');
-    if (!mdSPI::MakePath(target.substr(0, last + 1))) Raise(spierr::kSaveFailed);
+    // The entry's own folder is made too, not only its parent.
     if (target.back() != u'\\') target += u'\\';
+    if (!mdSPI::MakePath(target)) Raise(spierr::kSaveFailed);
     const std::u16string targetFolder = target;
     target += name;
 
