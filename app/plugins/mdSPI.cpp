@@ -162,7 +162,11 @@ std::unique_ptr<spi::Loader> MakeLoader() {
 }
 
 std::unique_ptr<CollectionSusie> CreateSusieCollection() {
-  const std::u16string B = Api().Exepath();
+  return CreateSusieCollection(Api().Exepath());
+}
+
+std::unique_ptr<CollectionSusie> CreateSusieCollection(std::u16string_view base) {
+  const std::u16string B(base);
   const std::u16string folders[3] = {B, B + u"spi\\", B + u"..\\spi\\"};
   std::unique_ptr<CollectionSusie> c;
   try {

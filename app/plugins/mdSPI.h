@@ -49,6 +49,8 @@ std::string HelperProgram();
 // Scans the base folder B, B\spi\ and B\..\spi\ for picture plug-ins;
 // nullptr when the loader cannot be had.
 std::unique_ptr<CollectionSusie> CreateSusieCollection();
+// The same from another base folder (ending with a backslash).
+std::unique_ptr<CollectionSusie> CreateSusieCollection(std::u16string_view base);
 // Every member's FileType(0) joined with ";".
 std::u16string GetSupportedExt(CollectionSusie* collection);
 void DebugTrace(int32_t count);
