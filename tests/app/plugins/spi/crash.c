@@ -1,5 +1,6 @@
-/* Test plug-in: GetPicture of a "*.crash" file writes through a null
- * pointer; of a file whose name holds "hang" it never returns. */
+/* Test plug-in: GetPicture of a "*.crash" file dies of a segmentation
+ * fault; of a file whose name holds "hang" it never returns. */
+#include <signal.h>
 #include <unistd.h>
 
 #include "spi_common.h"
@@ -18,7 +19,6 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
   if (!(flag & 1) && strstr(buf, "hang")) {
     for (;;) pause();
   }
-  volatile int* nowhere = (volatile int*)(uintptr_t)(flag & 0);
-  *nowhere = 1;
+  raise(SIGSEGV);
   return 0;
 }
