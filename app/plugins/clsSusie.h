@@ -102,6 +102,8 @@ class clsSusie {
                           std::u16string& name, std::u16string& path);
   std::u16string files(int32_t Index);
 
+  // The bit count of the last picture GetCtwBBI read (0 before any).
+  int32_t LastBitCount() const { return last_bits_; }
   // The module is loaded (for the collection).
   bool ModuleLoaded() const { return module_ != 0; }
   // Never unloaded: a fault was recorded while unloading it.
@@ -158,6 +160,7 @@ class clsSusie {
   bool auto_unload_ = false;
   bool support_config_ = false;
   int32_t file_mode_ = 0;
+  int32_t last_bits_ = 0;
 };
 
 }  // namespace tw

@@ -358,6 +358,7 @@ int32_t clsSusie::GetCtwBBI(std::unique_ptr<CtwBBI>& cg) {
     Decoded d;
     Decode(0, nullptr, d);
     cg = ImageOf(d);
+    last_bits_ = d.header.biBitCount;
     return 0;
   } catch (const SusieError& e) {
     Record(e, u"GetCtwBBILocal");

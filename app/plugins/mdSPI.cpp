@@ -201,6 +201,17 @@ std::u16string GetSupportedExt(CollectionSusie* collection) {
 
 void DebugTrace(int32_t) {}
 
+int32_t ReadPicture(CollectionSusie* collection, std::unique_ptr<CtwBBI>& image,
+                    std::u16string_view filename) {
+  if (collection == nullptr || filename.empty()) return 1;
+  const int16_t at = collection->SetFile(filename, 0, 0, u"");
+  clsSusie* member = collection->Item(at);
+  if (member == nullptr) return 1;
+  const int32_t r = member->GetCtwBBI(image);
+  if (r != 0) return r;
+  return image && member->LastBitCount() == 24 ? 24 : 0;
+}
+
 // ---------------------------------------------------------------- memory
 
 namespace {

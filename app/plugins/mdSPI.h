@@ -16,6 +16,7 @@
 namespace tw {
 
 class CollectionSusie;
+class CtwBBI;
 
 namespace mdSPI {
 
@@ -54,6 +55,11 @@ std::unique_ptr<CollectionSusie> CreateSusieCollection(std::u16string_view base)
 // Every member's FileType(0) joined with ";".
 std::u16string GetSupportedExt(CollectionSusie* collection);
 void DebugTrace(int32_t count);
+// Reads a picture file through the member the collection chooses: 0 with
+// a 32-bit image (none for other depths), 24 with a 24-bit one (alpha 0),
+// else 1 (no member takes it) or the member's error number.
+int32_t ReadPicture(CollectionSusie* collection, std::unique_ptr<CtwBBI>& image,
+                    std::u16string_view filename);
 
 // ---- Local memory ----
 bool IsLocalHandle(int64_t handle);

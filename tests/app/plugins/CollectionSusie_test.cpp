@@ -181,7 +181,7 @@ TEST_F(CollectionTest, AnInterruptedCallIsCountedOnTheNextScan) {
 }
 
 TEST_F(CollectionTest, AnImageReadThroughTheChosenMember) {
-  FakeModule m = Picture("*.img");
+  FakeModule m = Picture("*.img", {".img"});
   m.getPicture = [](const spi::Source&, SpiHandle& a, SpiHandle& b) {
     SpiBitmapInfoHeader bi{40, 1, 1, 1, 24, 0, 0, 0, 0, 0, 0};
     a = test::BlockOf(&bi, sizeof bi);
@@ -198,6 +198,12 @@ TEST_F(CollectionTest, AnImageReadThroughTheChosenMember) {
   EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(0, 0)), 0x102030u);
   c_->UnloadFile();
   EXPECT_EQ(c_->Item(1)->file(), u"");
+  // The program's read: 24 marks a picture still without alpha.
+  image.reset();
+  EXPECT_EQ(mdSPI::ReadPicture(c_.get(), image, test::Sys(dir_ / "a.img")), 24);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(mdSPI::ReadPicture(c_.get(), image, Write("b.txt", "x")), 1);
+  EXPECT_EQ(mdSPI::ReadPicture(nullptr, image, test::Sys(dir_ / "a.img")), 1);
 }
 
 }  // namespace
