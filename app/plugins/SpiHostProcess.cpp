@@ -91,17 +91,28 @@ void PutSource(wire::Writer& w, const Source& s) {
   w.Bytes(s.data, s.memory && s.data ? s.size : 0);
 }
 
-// A block from the helper as a local-memory handle of this process.
-SpiHandle ToHandle(const std::vector<uint8_t>& b) {
-  const SpiHandle h = local::Alloc(0, b.size());
-  if (h == 0) return 0;
-  void* p = local::Lock(h);
-  if (!b.empty()) std::memcpy(p, b.data(), b.size());
-  local::Unlock(h);
+}  // namespace
+
+void IsolatedLoader::Answer::Release() {
+  for (SpiHandle& h : handles) {
+    if (h) local::Free(h);
+    h = 0;
+  }
+}
+
+SpiHandle IsolatedLoader::Answer::Take(size_t i) {
+  if (i >= handles.size()) return 0;
+  const SpiHandle h = handles[i];
+  handles[i] = 0;
   return h;
 }
 
-}  // namespace
+void IsolatedLoader::Answer::CopyOut(size_t i, void* out, size_t n) {
+  if (i >= handles.size() || handles[i] == 0) return;
+  const size_t size = local::Size(handles[i]);
+  std::memcpy(out, local::Lock(handles[i]), std::min(size, n));
+  local::Unlock(handles[i]);
+}
 
 IsolatedLoader::IsolatedLoader(std::string helperProgram) : program_(std::move(helperProgram)) {}
 
@@ -222,23 +233,31 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
   w.U32(static_cast<uint32_t>(entry));
   w.Data().insert(w.Data().end(), args.begin(), args.end());
   std::vector<uint8_t> answer;
+  const int64_t deadline = NowMs() + limit_ms_;
   if (!Exchange(w.Data(), answer)) return kFaulted;
   wire::Reader r(answer.data(), answer.size());
   uint32_t n = 0;
-  if (!r.I64(a.result) || !r.U32(n) || n > 4) {
+  bool ok = r.I64(a.result) && r.U32(n) && n <= 4;
+  // The blocks follow the answer as raw bytes, each received straight
+  // into a block of this process once its size is checked.
+  for (uint32_t i = 0; ok && i < n; ++i) {
+    uint32_t present = 0;
+    int64_t size = 0;
+    ok = r.U32(present) && r.I64(size) && size >= 0 && static_cast<uint64_t>(size) <= local::kMaxBlock;
+    if (!ok) break;
+    SpiHandle h = 0;
+    if (present) {
+      h = local::Alloc(0, static_cast<size_t>(size));
+      ok = h != 0 && RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline);
+      if (h) local::Unlock(h);
+    }
+    a.handles.push_back(h);
+    if (!ok) break;
+  }
+  if (!ok) {
+    a.Release();
     Stop();
     return kFaulted;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t present = 0;
-    const uint8_t* p = nullptr;
-    uint64_t len = 0;
-    if (!r.U32(present) || !r.Bytes(p, len) || len > local::kMaxBlock) {
-      Stop();
-      return kFaulted;
-    }
-    a.present.push_back(present != 0);
-    a.blocks.emplace_back(p, p + len);
   }
   if (a.result < INT32_MIN || a.result > INT32_MAX) return kFaulted;
   return static_cast<int32_t>(a.result);
@@ -252,8 +271,7 @@ int32_t IsolatedLoader::GetPluginInfo(uint32_t module, int32_t infono, std::stri
   Answer a;
   const int32_t r = CallEntry(module, kGetPluginInfo, w.Data(), a);
   text.assign(static_cast<size_t>(std::max(buflen, 0)), ' ');
-  if (!a.blocks.empty())
-    std::memcpy(text.data(), a.blocks[0].data(), std::min(text.size(), a.blocks[0].size()));
+  a.CopyOut(0, text.data(), text.size());
   return r;
 }
 
@@ -273,8 +291,7 @@ int32_t IsolatedLoader::GetPictureInfo(uint32_t module, const Source& src, uint3
   w.U32(flag);
   Answer a;
   const int32_t r = CallEntry(module, kGetPictureInfo, w.Data(), a);
-  if (!a.blocks.empty() && a.blocks[0].size() == sizeof info)
-    std::memcpy(&info, a.blocks[0].data(), sizeof info);
+  a.CopyOut(0, &info, sizeof info);
   return r;
 }
 
@@ -286,9 +303,9 @@ int32_t IsolatedLoader::GetPicture(uint32_t module, bool preview, const Source& 
   w.U32(flag);
   Answer a;
   const int32_t r = CallEntry(module, preview ? kGetPreview : kGetPicture, w.Data(), a);
-  if (a.blocks.size() == 2) {
-    hInfo = a.present[0] ? ToHandle(a.blocks[0]) : 0;
-    hBits = a.present[1] ? ToHandle(a.blocks[1]) : 0;
+  if (a.handles.size() == 2) {
+    hInfo = a.Take(0);
+    hBits = a.Take(1);
   }
   return r;
 }
@@ -300,7 +317,7 @@ int32_t IsolatedLoader::GetArchiveInfo(uint32_t module, const Source& src, uint3
   w.U32(flag);
   Answer a;
   const int32_t r = CallEntry(module, kGetArchiveInfo, w.Data(), a);
-  if (a.blocks.size() == 1 && a.present[0]) hInf = ToHandle(a.blocks[0]);
+  if (a.handles.size() == 1) hInf = a.Take(0);
   return r;
 }
 
@@ -312,8 +329,7 @@ int32_t IsolatedLoader::GetFileInfo(uint32_t module, const Source& src, uint32_t
   w.Str(name);
   Answer a;
   const int32_t r = CallEntry(module, kGetFileInfo, w.Data(), a);
-  if (!a.blocks.empty() && a.blocks[0].size() == sizeof info)
-    std::memcpy(&info, a.blocks[0].data(), sizeof info);
+  a.CopyOut(0, &info, sizeof info);
   return r;
 }
 
@@ -325,7 +341,7 @@ int32_t IsolatedLoader::GetFile(uint32_t module, const Source& src, uint32_t fla
   w.Str(dest);
   Answer a;
   const int32_t r = CallEntry(module, kGetFile, w.Data(), a);
-  if (a.blocks.size() == 1 && a.present[0]) hOut = ToHandle(a.blocks[0]);
+  if (a.handles.size() == 1) hOut = a.Take(0);
   return r;
 }
 
@@ -361,17 +377,30 @@ bool GetSource(wire::Reader& r, HostSource& s) {
   return true;
 }
 
-void PutBlock(wire::Writer& w, SpiHandle h) {
+// A block of bytes as a local-memory handle, to be sent raw.
+SpiHandle Copy(const void* p, size_t n) {
+  const SpiHandle h = local::Alloc(0, n);
+  if (h && n) std::memcpy(local::Lock(h), p, n);
+  if (h) local::Unlock(h);
+  return h;
+}
+
+// Notes a block in the answer; its bytes follow the answer.
+void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, SpiHandle h) {
   if (h == 0 || local::Flags(h) == local::kInvalidHandle) {
     w.U32(0);
-    w.Bytes(nullptr, 0);
+    w.I64(0);
     return;
   }
-  const void* p = local::Lock(h);
+  // One block handed back twice is sent twice.
+  if (std::find(raw.begin(), raw.end(), h) != raw.end()) {
+    const SpiHandle twice = h;
+    h = Copy(local::Lock(twice), local::Size(twice));
+    local::Unlock(twice);
+  }
   w.U32(1);
-  w.Bytes(p, local::Size(h));
-  local::Unlock(h);
-  local::Free(h);
+  w.I64(static_cast<int64_t>(local::Size(h)));
+  raw.push_back(h);
 }
 
 }  // namespace
@@ -382,6 +411,7 @@ int RunSpiHost(int fd) {
   while (RecvFrame(fd, req, -1)) {
     wire::Reader r(req.data(), req.size());
     wire::Writer w;
+    std::vector<SpiHandle> raw;
     uint32_t op = 0;
     std::string path;
     if (!r.U32(op) || !r.Str(path)) return 2;
@@ -409,8 +439,7 @@ int RunSpiHost(int fd) {
           result = loader.GetPluginInfo(id, static_cast<int32_t>(infono), text, static_cast<int32_t>(buflen));
           w.I64(result);
           w.U32(1);
-          w.U32(1);
-          w.Str(text);
+          PutBlock(w, raw, Copy(text.data(), text.size()));
           break;
         }
         case kIsSupported: {
@@ -434,8 +463,7 @@ int RunSpiHost(int fd) {
           result = loader.GetPictureInfo(id, s.src, flag, info);
           w.I64(result);
           w.U32(1);
-          w.U32(1);
-          w.Bytes(&info, sizeof info);
+          PutBlock(w, raw, Copy(&info, sizeof info));
           break;
         }
         case kGetPicture:
@@ -447,8 +475,8 @@ int RunSpiHost(int fd) {
           result = loader.GetPicture(id, entry == kGetPreview, s.src, flag, a, b, nullptr);
           w.I64(result);
           w.U32(2);
-          PutBlock(w, a);
-          PutBlock(w, b);
+          PutBlock(w, raw, a);
+          PutBlock(w, raw, b);
           break;
         }
         case kGetArchiveInfo: {
@@ -459,7 +487,7 @@ int RunSpiHost(int fd) {
           result = loader.GetArchiveInfo(id, s.src, flag, h);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, h);
+          PutBlock(w, raw, h);
           break;
         }
         case kGetFileInfo: {
@@ -471,8 +499,7 @@ int RunSpiHost(int fd) {
           result = loader.GetFileInfo(id, s.src, flag, name, info);
           w.I64(result);
           w.U32(1);
-          w.U32(1);
-          w.Bytes(&info, sizeof info);
+          PutBlock(w, raw, Copy(&info, sizeof info));
           break;
         }
         case kGetFile: {
@@ -484,7 +511,7 @@ int RunSpiHost(int fd) {
           result = loader.GetFile(id, s.src, flag, dest, h, nullptr);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, h);
+          PutBlock(w, raw, h);
           break;
         }
         case kConfigurationDlg: {
@@ -501,7 +528,13 @@ int RunSpiHost(int fd) {
     } else {
       return 2;
     }
-    if (!SendFrame(fd, w.Data())) return 0;
+    bool sent = SendFrame(fd, w.Data());
+    for (SpiHandle h : raw) {
+      sent = sent && SendAll(fd, local::Lock(h), local::Size(h));
+      local::Unlock(h);
+      local::Free(h);
+    }
+    if (!sent) return 0;
   }
   return 0;
 }

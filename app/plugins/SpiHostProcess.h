@@ -56,10 +56,16 @@ class IsolatedLoader final : public Loader {
     std::string path;
     uint32_t exports;
   };
+  // A plug-in's answer: its result and the blocks it handed back, as
+  // local-memory handles of this process (0 for none).
   struct Answer {
     int64_t result = -1;
-    std::vector<std::vector<uint8_t>> blocks;
-    std::vector<bool> present;
+    std::vector<SpiHandle> handles;
+    ~Answer() { Release(); }
+    void Release();
+    SpiHandle Take(size_t i);
+    // Copies at most n bytes of block i out.
+    void CopyOut(size_t i, void* out, size_t n);
   };
   Module* Find(uint32_t module);
   bool Start();
