@@ -1,7 +1,8 @@
 // A 4096 x 4096 PPM picture read through the PPM test plug-in: "Helper"
 // runs GetPicture in the plug-in helper process and copies both blocks
 // back into this process's local memory; "InProcess" (the peer) calls the
-// same plug-in's GetPicture in this process. Both free the blocks.
+// same plug-in's GetPicture in this process. Both touch every page of the
+// bits, as a reader of the picture does, and free the blocks.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -65,7 +66,11 @@ void Read(benchmark::State& state, tw::spi::Loader& loader) {
     SpiHandle a = 0, b = 0;
     const int32_t r = loader.GetPicture(m, false, src, 0, a, b, nullptr);
     if (r != 0 || a == 0 || b == 0) state.SkipWithError("GetPicture failed");
-    benchmark::DoNotOptimize(tw::local::Lock(b));
+    // The caller reads the bits: one byte of every page.
+    const uint8_t* bits = static_cast<const uint8_t*>(tw::local::Lock(b));
+    uint32_t sum = 0;
+    for (size_t i = 0; i < tw::local::Size(b); i += 4096) sum += bits[i];
+    benchmark::DoNotOptimize(sum);
     tw::local::Unlock(b);
     tw::local::Free(a);
     tw::local::Free(b);

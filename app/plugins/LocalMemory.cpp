@@ -13,6 +13,7 @@ constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 
 struct Block {
   uint8_t* data = nullptr;
+  void (*release)(void*, size_t) = nullptr;
   size_t size = 0;
   uint32_t generation = 0;
   uint32_t locks = 0;
@@ -21,6 +22,7 @@ struct Block {
 
 struct Table {
   std::mutex lock;
+  const LargeAllocator* large = nullptr;
   std::vector<Block> blocks;
   std::vector<uint32_t> free_slots;
 };
@@ -49,12 +51,9 @@ uint32_t CSize(SpiHandle h) {
 
 }  // namespace
 
-SpiHandle Alloc(uint32_t flags, size_t bytes) {
-  if (bytes > kMaxBlock) return 0;
-  // A block of 0 bytes still has an address.
-  uint8_t* data = static_cast<uint8_t*>(
-      (flags & kZeroInit) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1));
-  if (data == nullptr) return 0;
+namespace {
+
+SpiHandle Insert(uint8_t* data, size_t bytes, void (*release)(void*, size_t)) {
   Table& t = T();
   std::lock_guard<std::mutex> g(t.lock);
   uint32_t index;
@@ -62,20 +61,61 @@ SpiHandle Alloc(uint32_t flags, size_t bytes) {
     index = t.free_slots.back();
     t.free_slots.pop_back();
   } else {
-    if (t.blocks.size() >= kIndexMask) {
-      std::free(data);
-      return 0;
-    }
+    if (t.blocks.size() >= kIndexMask) return 0;
     t.blocks.emplace_back();
     index = static_cast<uint32_t>(t.blocks.size());
   }
   Block& b = t.blocks[index - 1];
   b.generation = (b.generation + 1) & ((1u << (32 - kIndexBits)) - 1);
   b.data = data;
+  b.release = release;
   b.size = bytes;
   b.locks = 0;
   b.used = true;
   return (b.generation << kIndexBits) | index;
+}
+
+void Release(uint8_t* data, size_t size, void (*release)(void*, size_t)) {
+  if (release)
+    release(data, size);
+  else
+    std::free(data);
+}
+
+}  // namespace
+
+SpiHandle Alloc(uint32_t flags, size_t bytes) {
+  if (bytes > kMaxBlock) return 0;
+  const LargeAllocator* large;
+  {
+    std::lock_guard<std::mutex> g(T().lock);
+    large = T().large;
+  }
+  if (large != nullptr && bytes >= kSharedMin) {
+    void* data = large->alloc(bytes);
+    if (data == nullptr) return 0;
+    const SpiHandle h = Insert(static_cast<uint8_t*>(data), bytes, large->release);
+    if (h == 0) large->release(data, bytes);
+    return h;
+  }
+  // A block of 0 bytes still has an address.
+  uint8_t* data = static_cast<uint8_t*>(
+      (flags & kZeroInit) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1));
+  if (data == nullptr) return 0;
+  const SpiHandle h = Insert(data, bytes, nullptr);
+  if (h == 0) std::free(data);
+  return h;
+}
+
+SpiHandle Adopt(void* data, size_t bytes, void (*release)(void*, size_t)) {
+  if (data == nullptr || bytes > kMaxBlock) return 0;
+  return Insert(static_cast<uint8_t*>(data), bytes, release);
+}
+
+void SetLargeAllocator(const LargeAllocator* allocator) {
+  Table& t = T();
+  std::lock_guard<std::mutex> g(t.lock);
+  t.large = allocator;
 }
 
 void* Lock(SpiHandle h) {
@@ -101,8 +141,9 @@ SpiHandle Free(SpiHandle h) {
   std::lock_guard<std::mutex> g(t.lock);
   Block* b = Find(t, h);
   if (b == nullptr) return h;
-  std::free(b->data);
+  Release(b->data, b->size, b->release);
   b->data = nullptr;
+  b->release = nullptr;
   b->size = 0;
   b->locks = 0;
   b->used = false;

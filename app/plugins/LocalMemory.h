@@ -35,6 +35,18 @@ SpiHandle HandleOf(const void* address);
 // Blocks in use (for tests).
 size_t Count();
 
+// Where blocks of at least kSharedMin bytes come from when set (the helper
+// process: shared memory it can pass on); nullptr: the heap.
+inline constexpr size_t kSharedMin = 1u << 20;
+struct LargeAllocator {
+  void* (*alloc)(size_t bytes);  // zero-filled, nullptr on failure
+  void (*release)(void* data, size_t bytes);
+};
+void SetLargeAllocator(const LargeAllocator* allocator);
+// Memory of another owner as a new block, given back through release
+// when the block is freed; 0 (memory not taken) on failure.
+SpiHandle Adopt(void* data, size_t bytes, void (*release)(void*, size_t));
+
 // The table as the plug-in interface passes it.
 const SpiHostServices* HostServices();
 

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 #include "plugins/LocalMemory.h"
 #include "plugins/SpiWire.h"
@@ -68,14 +71,93 @@ bool RecvAll(int fd, void* p, size_t n, int64_t deadline) {
   return true;
 }
 
-bool SendFrame(int fd, const std::vector<uint8_t>& m) {
-  const uint64_t n = m.size();
-  return SendAll(fd, &n, 8) && SendAll(fd, m.data(), m.size());
+constexpr size_t kMaxFds = 4;
+
+// The frame's length travels with the descriptors of its shared blocks.
+bool SendFrame(int fd, const std::vector<uint8_t>& m, const std::vector<int>& fds = {}) {
+  uint64_t n = m.size();
+  iovec io{&n, 8};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFds)] = {};
+  if (!fds.empty() && fds.size() <= kMaxFds) {
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+    std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+  }
+  ssize_t k;
+  do {
+    k = sendmsg(fd, &msg, MSG_NOSIGNAL);
+  } while (k < 0 && errno == EINTR);
+  if (k <= 0) return false;
+  if (k < 8 && !SendAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k))) return false;
+  return SendAll(fd, m.data(), m.size());
 }
 
-bool RecvFrame(int fd, std::vector<uint8_t>& m, int64_t deadline) {
+// Reads the frame's length and any descriptors that came with it.
+bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
+  if (deadline >= 0) {
+    for (;;) {
+      const int64_t left = deadline - NowMs();
+      if (left <= 0) return false;
+      pollfd pf{fd, POLLIN, 0};
+      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      break;
+    }
+  }
+  iovec io{&n, 8};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFds)];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t k;
+  do {
+    k = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+  } while (k < 0 && errno == EINTR);
+  if (k <= 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int f;
+      std::memcpy(&f, CMSG_DATA(c) + i * sizeof(int), sizeof f);
+      fds.push_back(f);
+    }
+  }
+  if (msg.msg_flags & MSG_CTRUNC) return false;
+  return k == 8 || RecvAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k), deadline);
+}
+
+void Unmap(void* p, size_t n) { munmap(p, n ? n : 1); }
+
+SpiHandle MapShared(int fd, size_t size) {
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < size) return 0;
+  void* p = mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return 0;
+  const SpiHandle h = local::Adopt(p, size, Unmap);
+  if (h == 0) munmap(p, size ? size : 1);
+  return h;
+}
+
+void CloseAll(std::vector<int>& fds) {
+  for (int f : fds) close(f);
+  fds.clear();
+}
+
+bool RecvFrame(int fd, std::vector<uint8_t>& m, int64_t deadline, std::vector<int>& fds) {
   uint64_t n = 0;
-  if (!RecvAll(fd, &n, 8, deadline) || n > wire::kMaxMessage) return false;
+  if (!RecvHead(fd, n, fds, deadline) || n > wire::kMaxMessage) return false;
   try {
     m.resize(static_cast<size_t>(n));
   } catch (...) {
@@ -122,6 +204,12 @@ bool IsolatedLoader::Start() {
   if (pid_ > 0) return true;
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+  // Large buffers: a picture's blocks pass in few steps.
+  for (int fd : sv) {
+    const int bytes = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, sv[1], kChildFd);
@@ -150,14 +238,23 @@ void IsolatedLoader::Stop() {
   pid_ = 0;
 }
 
-bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
+bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer,
+                              std::vector<int>& fds) {
   if (!Start()) return false;
   const int64_t deadline = NowMs() + limit_ms_;
-  if (!SendFrame(fd_, request) || !RecvFrame(fd_, answer, deadline)) {
+  if (!SendFrame(fd_, request) || !RecvFrame(fd_, answer, deadline, fds)) {
+    CloseAll(fds);
     Stop();
     return false;
   }
   return true;
+}
+
+bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
+  std::vector<int> fds;
+  const bool ok = Exchange(request, answer, fds);
+  CloseAll(fds);
+  return ok;
 }
 
 IsolatedLoader::Module* IsolatedLoader::Find(uint32_t module) {
@@ -233,10 +330,12 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
   w.U32(static_cast<uint32_t>(entry));
   w.Data().insert(w.Data().end(), args.begin(), args.end());
   std::vector<uint8_t> answer;
+  std::vector<int> fds;
   const int64_t deadline = NowMs() + limit_ms_;
-  if (!Exchange(w.Data(), answer)) return kFaulted;
+  if (!Exchange(w.Data(), answer, fds)) return kFaulted;
   wire::Reader r(answer.data(), answer.size());
   uint32_t n = 0;
+  size_t next_fd = 0;
   bool ok = r.I64(a.result) && r.U32(n) && n <= 4;
   // The blocks follow the answer as raw bytes, each received straight
   // into a block of this process once its size is checked.
@@ -246,7 +345,13 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
     ok = r.U32(present) && r.I64(size) && size >= 0 && static_cast<uint64_t>(size) <= local::kMaxBlock;
     if (!ok) break;
     SpiHandle h = 0;
-    if (present) {
+    if (present == 2) {
+      // Shared memory: sealed against shrinking, then checked, so the
+      // mapping holds every byte it claims.
+      ok = next_fd < fds.size();
+      if (ok) h = MapShared(fds[next_fd++], static_cast<size_t>(size));
+      ok = ok && h != 0;
+    } else if (present) {
       h = local::Alloc(0, static_cast<size_t>(size));
       ok = h != 0 && RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline);
       if (h) local::Unlock(h);
@@ -254,6 +359,7 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
     a.handles.push_back(h);
     if (!ok) break;
   }
+  CloseAll(fds);
   if (!ok) {
     a.Release();
     Stop();
@@ -377,6 +483,47 @@ bool GetSource(wire::Reader& r, HostSource& s) {
   return true;
 }
 
+// Large blocks of the helper live in shared memory whose descriptor goes
+// to the program with the answer.
+struct SharedBlocks {
+  std::mutex lock;
+  std::map<void*, int> fds;
+};
+SharedBlocks& Shared() {
+  static SharedBlocks* s = new SharedBlocks;
+  return *s;
+}
+void* SharedAlloc(size_t bytes) {
+  const int fd = memfd_create("spi-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, bytes ? bytes : 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(Shared().lock);
+  Shared().fds[p] = fd;
+  return p;
+}
+void SharedRelease(void* p, size_t bytes) {
+  munmap(p, bytes ? bytes : 1);
+  std::lock_guard<std::mutex> g(Shared().lock);
+  auto it = Shared().fds.find(p);
+  if (it == Shared().fds.end()) return;
+  close(it->second);
+  Shared().fds.erase(it);
+}
+int SharedFd(const void* p) {
+  std::lock_guard<std::mutex> g(Shared().lock);
+  auto it = Shared().fds.find(const_cast<void*>(p));
+  return it == Shared().fds.end() ? -1 : it->second;
+}
+const local::LargeAllocator kSharedAllocator{SharedAlloc, SharedRelease};
+
 // A block of bytes as a local-memory handle, to be sent raw.
 SpiHandle Copy(const void* p, size_t n) {
   const SpiHandle h = local::Alloc(0, n);
@@ -386,14 +533,25 @@ SpiHandle Copy(const void* p, size_t n) {
 }
 
 // Notes a block in the answer; its bytes follow the answer.
-void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, SpiHandle h) {
+void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, std::vector<SpiHandle>& shared,
+              std::vector<int>& fds, SpiHandle h) {
   if (h == 0 || local::Flags(h) == local::kInvalidHandle) {
     w.U32(0);
     w.I64(0);
     return;
   }
+  const int fd = SharedFd(local::Lock(h));
+  local::Unlock(h);
+  if (fd >= 0 && std::find(shared.begin(), shared.end(), h) == shared.end() && fds.size() < kMaxFds) {
+    w.U32(2);
+    w.I64(static_cast<int64_t>(local::Size(h)));
+    fds.push_back(fd);
+    shared.push_back(h);
+    return;
+  }
   // One block handed back twice is sent twice.
-  if (std::find(raw.begin(), raw.end(), h) != raw.end()) {
+  if (std::find(raw.begin(), raw.end(), h) != raw.end() ||
+      std::find(shared.begin(), shared.end(), h) != shared.end()) {
     const SpiHandle twice = h;
     h = Copy(local::Lock(twice), local::Size(twice));
     local::Unlock(twice);
@@ -406,12 +564,16 @@ void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, SpiHandle h) {
 }  // namespace
 
 int RunSpiHost(int fd) {
+  local::SetLargeAllocator(&kSharedAllocator);
   DirectLoader loader;
   std::vector<uint8_t> req;
-  while (RecvFrame(fd, req, -1)) {
+  std::vector<int> in_fds;
+  while (RecvFrame(fd, req, -1, in_fds)) {
+    CloseAll(in_fds);
     wire::Reader r(req.data(), req.size());
     wire::Writer w;
-    std::vector<SpiHandle> raw;
+    std::vector<SpiHandle> raw, shared;
+    std::vector<int> fds;
     uint32_t op = 0;
     std::string path;
     if (!r.U32(op) || !r.Str(path)) return 2;
@@ -439,7 +601,7 @@ int RunSpiHost(int fd) {
           result = loader.GetPluginInfo(id, static_cast<int32_t>(infono), text, static_cast<int32_t>(buflen));
           w.I64(result);
           w.U32(1);
-          PutBlock(w, raw, Copy(text.data(), text.size()));
+          PutBlock(w, raw, shared, fds, Copy(text.data(), text.size()));
           break;
         }
         case kIsSupported: {
@@ -463,7 +625,7 @@ int RunSpiHost(int fd) {
           result = loader.GetPictureInfo(id, s.src, flag, info);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, raw, Copy(&info, sizeof info));
+          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
           break;
         }
         case kGetPicture:
@@ -475,8 +637,8 @@ int RunSpiHost(int fd) {
           result = loader.GetPicture(id, entry == kGetPreview, s.src, flag, a, b, nullptr);
           w.I64(result);
           w.U32(2);
-          PutBlock(w, raw, a);
-          PutBlock(w, raw, b);
+          PutBlock(w, raw, shared, fds, a);
+          PutBlock(w, raw, shared, fds, b);
           break;
         }
         case kGetArchiveInfo: {
@@ -487,7 +649,7 @@ int RunSpiHost(int fd) {
           result = loader.GetArchiveInfo(id, s.src, flag, h);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, raw, h);
+          PutBlock(w, raw, shared, fds, h);
           break;
         }
         case kGetFileInfo: {
@@ -499,7 +661,7 @@ int RunSpiHost(int fd) {
           result = loader.GetFileInfo(id, s.src, flag, name, info);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, raw, Copy(&info, sizeof info));
+          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
           break;
         }
         case kGetFile: {
@@ -511,7 +673,7 @@ int RunSpiHost(int fd) {
           result = loader.GetFile(id, s.src, flag, dest, h, nullptr);
           w.I64(result);
           w.U32(1);
-          PutBlock(w, raw, h);
+          PutBlock(w, raw, shared, fds, h);
           break;
         }
         case kConfigurationDlg: {
@@ -528,7 +690,8 @@ int RunSpiHost(int fd) {
     } else {
       return 2;
     }
-    bool sent = SendFrame(fd, w.Data());
+    bool sent = SendFrame(fd, w.Data(), fds);
+    for (SpiHandle h : shared) local::Free(h);
     for (SpiHandle h : raw) {
       sent = sent && SendAll(fd, local::Lock(h), local::Size(h));
       local::Unlock(h);

@@ -4,7 +4,9 @@
 // process's local memory. A plug-in that crashes the helper or does not
 // answer within the call limit gives 255 (the helper is ended and started
 // again at the next call); nothing it does reaches the editor's memory.
-// Progress callbacks do not cross into the helper.
+// Large blocks come back as shared memory (sealed against shrinking and
+// checked for size before they are mapped). Progress callbacks do not
+// cross into the helper.
 #pragma once
 
 #include <sys/types.h>
@@ -72,6 +74,9 @@ class IsolatedLoader final : public Loader {
   void Stop();
   // False when the helper died, hung or answered nonsense (it is ended).
   bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer);
+  // The same, keeping the descriptors of shared blocks that came along.
+  bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer,
+                std::vector<int>& fds);
   int32_t CallEntry(uint32_t module, Entry entry, const std::vector<uint8_t>& args, Answer& a);
 
   std::string program_;

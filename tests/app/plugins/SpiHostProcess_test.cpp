@@ -40,6 +40,22 @@ TEST_F(HelperTest, APictureIsReadThroughTheHelper) {
   EXPECT_EQ(local::Count(), 0u);
 }
 
+TEST_F(HelperTest, ALargePictureComesBackThroughSharedMemory) {
+  // 1000 x 400 x 3 bytes: above the size that goes through shared memory.
+  auto px = [](int x, int y) { return static_cast<uint32_t>((x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x ^ y) & 0xFF)); };
+  clsSusie s(loader_);
+  s.SetDllName(Spi("ppm24.spi"));
+  s.SetFile(Write("big.ppm", test::Ppm(1000, 400, px)));
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<CtwBBI> image;
+    ASSERT_EQ(s.GetCtwBBI(image), 0);
+    ASSERT_TRUE(image);
+    for (auto [x, y] : {std::pair{0, 0}, {999, 0}, {0, 399}, {999, 399}, {517, 203}})
+      EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(x, y)), px(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(local::Count(), 0u);
+}
+
 TEST_F(HelperTest, ACrashingPluginIsAFaultAndTheNextCallWorks) {
   clsSusie crash(loader_);
   crash.SetDllName(Spi("crash.spi"));
