@@ -12,6 +12,7 @@
 #include "plugins/clsSusie.h"
 #include "plugins/mdSPI.h"
 #include "util/fs_path.h"
+#include "util/error.h"
 #include "util/numbers.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
@@ -23,6 +24,20 @@ namespace {
 
 [[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
 std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
+
+// A failure of the platform or the raster library as the class records
+// it: its own number and description.
+SusieError PlatformFailure() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return SusieError{static_cast<uint32_t>(e.Number()), e.Description()};
+  } catch (const std::bad_alloc&) {
+    return SusieError{static_cast<uint32_t>(kErrOutOfMemory), u"メモリが不足しています。"};
+  } catch (const std::exception& e) {
+    return SusieError{static_cast<uint32_t>(kErrInvalidCall), FromUtf8(e.what())};
+  }
+}
 
 constexpr int32_t kMaxWidth = 8191;
 constexpr int32_t kMaxHeight = 32767;
@@ -363,6 +378,10 @@ int32_t clsSusie::GetCtwBBI(std::unique_ptr<CtwBBI>& cg) {
   } catch (const SusieError& e) {
     Record(e, u"GetCtwBBILocal");
     return static_cast<int32_t>(e.number);
+  } catch (...) {
+    const SusieError e = PlatformFailure();
+    Record(e, u"GetCtwBBILocal");
+    return static_cast<int32_t>(e.number);
   }
 }
 
@@ -406,6 +425,10 @@ int32_t clsSusie::GetDirectDrawSurface(DDS& dds, int32_t& ResultBitCount) {
   } catch (const SusieError& e) {
     Record(e, u"GetBBI");
     return static_cast<int32_t>(e.number);
+  } catch (...) {
+    const SusieError e = PlatformFailure();
+    Record(e, u"GetBBI");
+    return static_cast<int32_t>(e.number);
   }
 }
 
@@ -447,7 +470,15 @@ int32_t clsSusie::ShowPicture(platform::PictureBox& ctlData, int32_t Flag,
     if (n == 0) Raise(spierr::kShowFailed);
     error_string_ = u"ShowPicture Return:" + Num(n) + u" " + how;
     return 0;
-  } catch (const SusieError& e) {
+  } catch (...) {
+    SusieError e{0, {}};
+    try {
+      throw;
+    } catch (const SusieError& own) {
+      e = own;
+    } catch (...) {
+      e = PlatformFailure();
+    }
     Record(e, u"ShowPicture( " + ctlData.Name() + u", " + Num(Flag) + u", " +
                   Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(fpCallback))) + u")");
     return static_cast<int32_t>(e.number);
