@@ -80,10 +80,12 @@ TEST_F(HelperTest, ACrashingPluginIsAFaultAndTheNextCallWorks) {
 }
 
 TEST_F(HelperTest, AHangingPluginIsEndedAtTheCallLimit) {
-  loader_.SetCallLimitMs(100);
   clsSusie s(loader_);
   s.SetDllName(Spi("crash.spi"));
   s.SetFile(Write("hang.crash", "x"));
+  ASSERT_EQ(s.file(), test::Sys(dir_ / "hang.crash"));
+  // Only the hanging call runs under the short limit.
+  loader_.SetCallLimitMs(100);
   std::unique_ptr<CtwBBI> image;
   EXPECT_EQ(static_cast<uint32_t>(s.GetCtwBBI(image)), spierr::kBadHandle);
   EXPECT_EQ(s.ErrorCount(u"GetPicture"), 1);
