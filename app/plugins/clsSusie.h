@@ -123,6 +123,9 @@ class clsSusie {
   void ResetCache();
   void LoadPictureInfo();
   void CheckPictureState();
+  // A picture property: the field of the loaded picture information, -1
+  // with the error recorded under `property` when there is none.
+  int16_t PictureField(std::u16string_view property, int16_t (*field)(const SpiPictureInfo&));
   void FreeArchive();
   void RequireFile();
 

@@ -201,34 +201,29 @@ void clsSusie::CheckPictureState() {
   if (!info_loaded_) LoadPictureInfo();
 }
 
-int16_t clsSusie::Width() {
+int16_t clsSusie::PictureField(std::u16string_view property,
+                               int16_t (*field)(const SpiPictureInfo&)) {
   try {
     CheckPictureState();
-    return static_cast<int16_t>(info_.width & 0xFFFF);
+    return field(info_);
   } catch (const SusieError& e) {
-    Record(e, u"Property Get Width");
+    Record(e, u"Property Get " + std::u16string(property));
     return -1;
   }
+}
+
+int16_t clsSusie::Width() {
+  return PictureField(u"Width",
+                      [](const SpiPictureInfo& i) { return static_cast<int16_t>(i.width & 0xFFFF); });
 }
 
 int16_t clsSusie::Height() {
-  try {
-    CheckPictureState();
-    return static_cast<int16_t>(info_.height & 0xFFFF);
-  } catch (const SusieError& e) {
-    Record(e, u"Property Get Height");
-    return -1;
-  }
+  return PictureField(u"Height",
+                      [](const SpiPictureInfo& i) { return static_cast<int16_t>(i.height & 0xFFFF); });
 }
 
 int16_t clsSusie::ColorDepth() {
-  try {
-    CheckPictureState();
-    return info_.colorDepth;
-  } catch (const SusieError& e) {
-    Record(e, u"Property Get ColorDepth");
-    return -1;
-  }
+  return PictureField(u"ColorDepth", [](const SpiPictureInfo& i) { return i.colorDepth; });
 }
 
 // The bitmap writer: a bitmap file of the BITMAPINFO block and the bits,
