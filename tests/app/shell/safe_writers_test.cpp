@@ -26,6 +26,7 @@
 #include "shell/mdCF.h"
 #include "support/failing_writes.h"
 #include "support/saved_files.h"
+#include "support/scratch_dir.h"
 #include "support/test_seed.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
@@ -34,7 +35,10 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileNames;
+using test::ModeOf;
 using test::ReadAll;
+using test::WriteText;
 
 constexpr int32_t kSide = 48;
 
@@ -119,32 +123,14 @@ std::vector<Writer> Writers() {
   };
 }
 
-mode_t ModeOf(const fs::path& p) {
-  struct stat st{};
-  return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void WriteText(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
 class SafeWriters : public ::testing::TestWithParam<Writer> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twwritersXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = test::MakeScratchDir("twwriters");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
+    test::RemoveScratchDir(dir);
   }
   fs::path dir;
 };
@@ -167,7 +153,7 @@ TEST_P(SafeWriters, KeepTheModeAndTheOldFileWhenAWriteFails) {
     }
     EXPECT_EQ(ReadAll(p), written);
     EXPECT_EQ(ModeOf(p), mode);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{w.file});
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{w.file});
   }
 }
 
@@ -189,8 +175,8 @@ TEST_P(SafeWriters, ALinkAtTheTargetKeepsItsLink) {
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadAll(real), std::vector<uint8_t>({'o', 'l', 'd'}));
   }
-  EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{w.file});
-  EXPECT_EQ(Names(dir / "links"), std::vector<std::string>{w.file});
+  EXPECT_EQ(FileNames(dir / "real"), std::vector<std::string>{w.file});
+  EXPECT_EQ(FileNames(dir / "links"), std::vector<std::string>{w.file});
 }
 
 // Only the writers that once used a predictable temporary name.
