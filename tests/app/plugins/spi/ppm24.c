@@ -6,13 +6,7 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
 }
 
 SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  if (head) return ((const char*)head)[0] == 'P' && ((const char*)head)[1] == '6';
-  FILE* f = fopen(filename, "rb");
-  if (!f) return 0;
-  char m[2] = {0, 0};
-  size_t got = fread(m, 1, 2, f);
-  fclose(f);
-  return got == 2 && m[0] == 'P' && m[1] == '6';
+  return HasMagic(filename, head, "P6", 2);
 }
 
 SPI_EXPORT int32_t GetPictureInfo(const char* buf, intptr_t len, uint32_t flag, SpiPictureInfo* info) {
@@ -42,12 +36,7 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
   }
   size_t row = ((size_t)w * 3 + 3) & ~(size_t)3;
   SpiBitmapInfoHeader bi;
-  memset(&bi, 0, sizeof bi);
-  bi.biSize = 40;
-  bi.biWidth = w;
-  bi.biHeight = h;
-  bi.biPlanes = 1;
-  bi.biBitCount = 24;
+  BitmapHeader(&bi, w, h, 24);
   *hInfo = Block(&bi, sizeof bi);
   *hBits = Block(NULL, row * (size_t)h);
   if (!*hInfo || !*hBits) {

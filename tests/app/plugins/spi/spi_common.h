@@ -15,6 +15,36 @@ static SpiHostServices g_host;
 
 SPI_EXPORT void SpiSetHostServices(const SpiHostServices* s) { g_host = *s; }
 
+/* IsSupported for plug-ins that take any file. */
+#define SPI_SUPPORTS_ANY_FILE                                            \
+  SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) { \
+    (void)filename;                                                      \
+    (void)head;                                                          \
+    return 1;                                                            \
+  }
+
+/* Whether the file starts with the n bytes of magic: read from head when
+ * the host passed it, else from the named file. */
+static inline int32_t HasMagic(const char* filename, const void* head, const char* magic, size_t n) {
+  if (head) return memcmp(head, magic, n) == 0;
+  FILE* f = fopen(filename, "rb");
+  if (!f) return 0;
+  char m[16] = {0};
+  size_t got = fread(m, 1, n, f);
+  fclose(f);
+  return got == n && memcmp(m, magic, n) == 0;
+}
+
+/* A bottom-up bitmap header of w x h pixels at the given depth. */
+static inline void BitmapHeader(SpiBitmapInfoHeader* bi, int32_t w, int32_t h, uint16_t bits) {
+  memset(bi, 0, sizeof *bi);
+  bi->biSize = 40;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = bits;
+}
+
 /* The whole source in a malloc'd buffer (size in *n), NULL on failure. */
 static inline unsigned char* ReadSource(const char* buf, intptr_t len, uint32_t flag, size_t* n) {
   if (flag & 1) {
