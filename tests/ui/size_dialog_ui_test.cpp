@@ -37,7 +37,9 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Pause;
 using test::Screen;
+using test::Shell;
 
 constexpr int kW = 40, kH = 30;
 // The ground a larger canvas gets.
@@ -55,10 +57,6 @@ uint32_t Pixel(int x, int y) {
   return (static_cast<uint32_t>(40 + 50 * (x / 10)) << 16) | (static_cast<uint32_t>(30 + 60 * (y / 10)) << 8) |
          static_cast<uint32_t>((x * 7 + y * 13) & 0xFF);
 }
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Polls until `done` holds or `seconds` have passed; whether it held.
 bool PollUntil(const std::function<bool()>& done, int seconds) {
@@ -87,15 +85,8 @@ class SizeDialogSession : public ::testing::Test {
     fs::remove_all(root_);
     program_dir_ = root_ / "program";
     base_ = root_ / "base";
-    for (const auto& d : {program_dir_, base_}) fs::create_directories(d);
-    fs::copy_file(TW_UI_PROGRAM, program_dir_ / "tintwick");
-    fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", program_dir_ / "libtolvo.so");
-    std::ofstream(program_dir_ / "exepath.txt") << ToUtf8(FromNativePath(base_.string())) << "\r\n";
-    for (const char* script : {"make_brush_icons.py", "make_tool_icons.py"}) {
-      const std::string make = "python3 '" + std::string(TW_UI_SOURCE_DIR) + "/scripts/" + script + "' '" +
-                               base_.string() + "'";
-      ASSERT_TRUE(Shell(make)) << make;
-    }
+    const std::string failed = test::InstallProgram(program_dir_, base_, TW_UI_PROGRAM, TW_UI_SOURCE_DIR);
+    ASSERT_TRUE(failed.empty()) << failed;
     picture_ = root_ / "picture.png";
     QImage image(kW, kH, QImage::Format_RGB32);
     for (int y = 0; y < kH; ++y)
