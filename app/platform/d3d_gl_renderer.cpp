@@ -537,9 +537,9 @@ class GLRenderer final : public D3DRenderer {
     }
     glShadeModel(RS(dev, kD3DRSShadeMode, kD3DShadeGouraud) == kD3DShadeFlat ? GL_FLAT : GL_SMOOTH);
     const uint32_t cull = RS(dev, kD3DRSCullMode, kD3DCullCCW);
-    // Screen y points down in Direct3D and up in GL: a turn that looks
-    // counter-clockwise there is clockwise here.
-    glFrontFace(GL_CCW);
+    // Both name the turn as it looks on the screen: culling
+    // counter-clockwise triangles culls GL's counter-clockwise ones.
+    glFrontFace(GL_CW);
     if (cull == kD3DCullCCW || cull == kD3DCullCW) {
       glEnable(GL_CULL_FACE);
       glCullFace(cull == kD3DCullCCW ? GL_BACK : GL_FRONT);
