@@ -31,7 +31,11 @@ class PrimitiveProbe : public CIMArkPrimitive {
   using CIMArkPrimitive::ExpandVertexGridToCentredList;
   using CIMArkPrimitive::ExpandVertexGridToList;
   using CIMArkPrimitive::GetD3DVERTEX_Land2Dense;
+  using CIMArkPrimitive::MergeCellCentre;
+  using CIMArkPrimitive::MergeCellCorners;
+  using CIMArkPrimitive::MergeNeighbourCorners;
   using CIMArkPrimitive::NormalizeNormal;
+  using CIMArkPrimitive::TerrainPointNormals;
   using CIMArkPrimitive::ParseGridScript;
   using CIMArkPrimitive::ParseOffsetScript;
   using CIMArkPrimitive::ReadCellScript;
