@@ -183,6 +183,42 @@ TEST(PrimitiveLitTerrain, DenseCellsHaveMidpointsOfTheirOwn) {
     }
 }
 
+// A cell script of `rows` words of `cells` cells "40".
+std::u16string Grid(int rows, int cells) {
+  std::u16string s;
+  for (int b = 0; b < rows; ++b) {
+    for (int k = 0; k < cells; ++k) s += u"40";
+    s += u' ';
+  }
+  return s;
+}
+
+TEST(PrimitiveLitTerrain, LongScriptsStayWithinSixteenBitIndices) {
+  PrimitiveProbe p;
+  const std::u16string big = Grid(300, 300);
+  std::vector<D3DVERTEX> v;
+  std::vector<int16_t> idx;
+  p.GetD3DVERTEX_Land2(v, idx, big);
+  EXPECT_EQ(v.size(), 599u * 53u);
+  EXPECT_EQ(idx.size(), 24u * 299u * 26u);
+  ExpectIndicesIn(idx, v.size());
+  std::vector<platform::D3DLVERTEX> lv;
+  p.GetD3DLVERTEX_Land2(lv, idx, big, 0);
+  EXPECT_EQ(lv.size(), 599u * 53u);
+  ExpectIndicesIn(idx, lv.size());
+  p.GetD3DVERTEX_Land2Dense(v, idx, big);
+  EXPECT_LE(v.size(), 32768u);
+  EXPECT_EQ(v.size(), 6u * 300u * 18u + 1);
+  ExpectIndicesIn(idx, v.size());
+  p.GetD3DVERTEX_Revolution2_Script(v, Grid(2, 500));
+  EXPECT_EQ(v.size(), 2u * 501u) << "a two-row lathe of 500 cells is kept whole";
+  p.GetD3DVERTEX_Revolution2_Script(v, Grid(2, 20000));
+  EXPECT_EQ(v.size(), 32768u);
+  p.GetD3DVERTEX_MageSheet2_Script(v, big, true);
+  EXPECT_LE(v.size(), 32768u);
+  EXPECT_EQ(v.size(), 12u * 299u * 9u);
+}
+
 // ---- Spheres and cube ----
 
 TEST(PrimitiveLitSolids, SphereHasUnitOutwardNormals) {
