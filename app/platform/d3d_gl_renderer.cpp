@@ -298,8 +298,13 @@ class GLRenderer final : public D3DRenderer {
     snapshot_.resize(static_cast<size_t>(width_) * height_);
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, snapshot_.data());
     WriteSurface(target, snapshot_);
-    // The surface may drop alpha: keep what it now holds.
-    ReadSurface(target, snapshot_);
+    // Keep what the surface now holds, as ReadSurface gives it.
+    SurfaceDesc d;
+    target.GetSurfaceDesc(d);
+    const PixelCodec codec(d.format);
+    if (!codec.direct) ReadSurface(target, snapshot_);
+    else if (codec.a.max == 0)
+      for (uint32_t& p : snapshot_) p |= 0xFF000000u;
     if (z != nullptr) {
       zsnapshot_.resize(static_cast<size_t>(width_) * height_);
       glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zsnapshot_.data());
