@@ -180,7 +180,7 @@ void DrawPeer(benchmark::State& state) {
 
 BENCHMARK(ProjectOurs)->Name("ProjectVerticesFromVertex/32768/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProjectPeer)->Name("ProjectVerticesFromVertex/32768/peer:cv::perspectiveTransform")->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawOurs)->Name("LitDraw/10000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(DrawPeer)->Name("LitDraw/10000/peer:OpenGL")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DrawOurs)->Name("LitDraw/10000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawPeer)->Name("LitDraw/10000/peer:OpenGL")->Unit(benchmark::kMillisecond);
 
 }  // namespace
