@@ -125,14 +125,14 @@ class GLRenderer final : public D3DRenderer {
     if (d.format.bits != 16 && d.format.bits != 32) return false;
     if (d.width <= 0 || d.height <= 0 || d.width > 8192 || d.height > 8192) return false;
     if (ctx_ == nullptr) {
-      ctx_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+      ctx_ = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
       if (ctx_ == nullptr) return false;
     }
     if (d.width != width_ || d.height != height_) {
       width_ = d.width, height_ = d.height;
       buffer_.assign(static_cast<size_t>(width_) * height_, 0);
-      snapshot_.clear();
-      zsnapshot_.clear();
+      rawColour_.clear();
+      rawDepth_.clear();
     }
     return MakeCurrent();
   }
@@ -143,7 +143,7 @@ class GLRenderer final : public D3DRenderer {
             int32_t vertexCount, const int16_t* indices, int32_t indexCount) override {
     if (!MakeCurrent()) return;
     DrawSurface& target = *device.Target();
-    DrawSurface* z = device.ZBuffer();
+    DrawSurface* z = UsableDepth(device.ZBuffer());
     if (!SyncIn(target, z)) return;
     SetState(device, vertexFormat, z != nullptr);
     Submit(type, vertexFormat, vertices, vertexCount, indices, indexCount);
@@ -200,10 +200,10 @@ class GLRenderer final : public D3DRenderer {
       if (codec.direct && codec.a.max != 0) {
         std::memcpy(row, src, static_cast<size_t>(width_) * 4);
       } else if (codec.direct) {
-        for (int32_t x = 0; x < width_; ++x) {
-          const uint32_t p = src[x] & 0xFFFFFFu;
-          std::memcpy(row + static_cast<size_t>(x) * 4, &p, 4);
-        }
+        // No alpha channel: its byte stays 0.
+        std::memcpy(row, src, static_cast<size_t>(width_) * 4);
+        uint32_t* px = reinterpret_cast<uint32_t*>(row);
+        for (int32_t x = 0; x < width_; ++x) px[x] &= 0xFFFFFFu;
       } else {
         for (int32_t x = 0; x < width_; ++x) {
           const uint32_t p = codec.FromArgb(src[x]);
@@ -264,46 +264,85 @@ class GLRenderer final : public D3DRenderer {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
   }
 
+  // Whether the surface's rows still hold raw, as last captured.
+  bool MatchesRaw(DrawSurface& s, const std::vector<uint8_t>& raw, size_t rowBytes) {
+    if (raw.size() != rowBytes * static_cast<size_t>(height_)) return false;
+    uint8_t* mem = nullptr;
+    int32_t pitch = 0;
+    if (s.Lock(mem, pitch) != kDDOk) return false;
+    bool same = true;
+    for (int32_t y = 0; same && y < height_; ++y)
+      same = std::memcmp(mem + static_cast<size_t>(y) * pitch, raw.data() + y * rowBytes, rowBytes) == 0;
+    s.Unlock();
+    return same;
+  }
+
+  void CaptureRaw(DrawSurface& s, std::vector<uint8_t>& raw, size_t rowBytes) {
+    uint8_t* mem = nullptr;
+    int32_t pitch = 0;
+    if (s.Lock(mem, pitch) != kDDOk) {
+      raw.clear();
+      return;
+    }
+    raw.resize(rowBytes * static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y)
+      std::memcpy(raw.data() + y * rowBytes, mem + static_cast<size_t>(y) * pitch, rowBytes);
+    s.Unlock();
+  }
+
+  size_t ColourRowBytes(DrawSurface& s) const {
+    return static_cast<size_t>(width_) * static_cast<size_t>(s.BytesPerPixel());
+  }
+  size_t DepthRowBytes() const { return static_cast<size_t>(width_) * 2; }
+
+  // A z-buffer the renderer can use: 16 bits, at least the target's size.
+  DrawSurface* UsableDepth(DrawSurface* z) const {
+    if (z == nullptr || z->IsLost() != kDDOk) return nullptr;
+    SurfaceDesc d;
+    z->GetSurfaceDesc(d);
+    return d.width >= width_ && d.height >= height_ && d.format.bits == 16 ? z : nullptr;
+  }
+
   // Uploads what changed in the surfaces since the last write-back.
   bool SyncIn(DrawSurface& target, DrawSurface* z) {
-    if (!ReadSurface(target, scratch_)) return false;
-    const bool colourChanged = scratch_ != snapshot_;
-    bool depthChanged = false;
-    if (z != nullptr) {
-      if (!ReadDepth(*z, zscratch_)) z = nullptr;
-      else depthChanged = zscratch_ != zsnapshot_;
-    }
+    const bool colourChanged = !MatchesRaw(target, rawColour_, ColourRowBytes(target));
+    const bool depthChanged = z != nullptr && !MatchesRaw(*z, rawDepth_, DepthRowBytes());
     if (!colourChanged && !depthChanged) return true;
     ResetForTransfer();
     if (colourChanged) {
+      if (!ReadSurface(target, staging_)) return false;
       glDisable(GL_DEPTH_TEST);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glDrawPixels(width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, scratch_.data());
-      snapshot_.swap(scratch_);
+      glDrawPixels(width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
+      CaptureRaw(target, rawColour_, ColourRowBytes(target));
     }
-    if (depthChanged) {
+    if (depthChanged && ReadDepth(*z, zstaging_)) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_ALWAYS);
       glDepthMask(GL_TRUE);
       glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glDrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zscratch_.data());
+      glDrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zstaging_.data());
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      zsnapshot_.swap(zscratch_);
+      CaptureRaw(*z, rawDepth_, DepthRowBytes());
     }
     return true;
   }
 
   void SyncOut(DrawSurface& target, DrawSurface* z) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    snapshot_.resize(static_cast<size_t>(width_) * height_);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, snapshot_.data());
-    WriteSurface(target, snapshot_);
-    // The surface may drop alpha: keep what it now holds.
-    ReadSurface(target, snapshot_);
-    if (z != nullptr) {
-      zsnapshot_.resize(static_cast<size_t>(width_) * height_);
-      glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zsnapshot_.data());
-      WriteDepth(*z, zsnapshot_);
+    staging_.resize(static_cast<size_t>(width_) * height_);
+    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
+    WriteSurface(target, staging_);
+    CaptureRaw(target, rawColour_, ColourRowBytes(target));
+    if (z != nullptr && depthWritten_) {
+      // Read as 32 bits (Mesa's quicker path), kept to the top 16.
+      const size_t n = static_cast<size_t>(width_) * height_;
+      zwide_.resize(n);
+      zstaging_.resize(n);
+      glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, zwide_.data());
+      for (size_t i = 0; i < n; ++i) zstaging_[i] = static_cast<uint16_t>(zwide_[i] >> 16);
+      WriteDepth(*z, zstaging_);
+      CaptureRaw(*z, rawDepth_, DepthRowBytes());
     }
   }
 
@@ -377,6 +416,19 @@ class GLRenderer final : public D3DRenderer {
       return false;
     }
     if (aop == kD3DTOPDisable) aop = kD3DTOPSelectArg2;
+    const uint32_t carg1 = TSS(dev, stage, kD3DTSSColorArg1, kD3DTATexture);
+    const uint32_t carg2 = TSS(dev, stage, kD3DTSSColorArg2, kD3DTACurrent);
+    const uint32_t aarg1 = TSS(dev, stage, kD3DTSSAlphaArg1, kD3DTATexture);
+    const uint32_t aarg2 = TSS(dev, stage, kD3DTSSAlphaArg2, kD3DTACurrent);
+    // A stage that only passes the incoming colour on needs no texturing.
+    auto passes = [&](uint32_t op, uint32_t a1, uint32_t a2) {
+      const uint32_t a = op == kD3DTOPSelectArg1 ? a1 : op == kD3DTOPSelectArg2 ? a2 : kD3DTATexture;
+      return (a & 0xF) == kD3DTACurrent || (first && (a & 0xF) == kD3DTADiffuse);
+    };
+    if (passes(cop, carg1, carg2) && passes(aop, aarg1, aarg2)) {
+      glDisable(GL_TEXTURE_2D);
+      return false;
+    }
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, TextureOf(dev.TextureSurface(stage), colourKey));
     const bool magLinear = TSS(dev, stage, kD3DTSSMagFilter, kD3DFilterPoint) >= kD3DFilterLinear;
@@ -388,10 +440,6 @@ class GLRenderer final : public D3DRenderer {
     const GLfloat fc[4] = {((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
                            (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f};
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, fc);
-    const uint32_t carg1 = TSS(dev, stage, kD3DTSSColorArg1, kD3DTATexture);
-    const uint32_t carg2 = TSS(dev, stage, kD3DTSSColorArg2, kD3DTACurrent);
-    const uint32_t aarg1 = TSS(dev, stage, kD3DTSSAlphaArg1, kD3DTATexture);
-    const uint32_t aarg2 = TSS(dev, stage, kD3DTSSAlphaArg2, kD3DTACurrent);
     Combine(cop, SourceOf(carg1, first), SourceOf(carg2, first), false);
     Combine(aop, SourceOf(aarg1, first), SourceOf(aarg2, first), true);
     return true;
@@ -546,10 +594,11 @@ class GLRenderer final : public D3DRenderer {
     } else {
       glDisable(GL_CULL_FACE);
     }
+    depthWritten_ = hasZ && RS(dev, kD3DRSZEnable, 1) != 0 && RS(dev, kD3DRSZWriteEnable, 1) != 0;
     if (hasZ && RS(dev, kD3DRSZEnable, 1) != 0) {
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(CompareOf(RS(dev, kD3DRSZFunc, 4)));
-      glDepthMask(RS(dev, kD3DRSZWriteEnable, 1) != 0 ? GL_TRUE : GL_FALSE);
+      glDepthMask(depthWritten_ ? GL_TRUE : GL_FALSE);
     } else {
       glDisable(GL_DEPTH_TEST);
     }
@@ -573,8 +622,11 @@ class GLRenderer final : public D3DRenderer {
     }
     if (RS(dev, kD3DRSDitherEnable, 0) != 0) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
-    if (SetStage(dev, 0, colourKey)) {
-      SetStage(dev, 1, colourKey);
+    // A disabled stage ends the chain; one that passes its input on does
+    // not.
+    texturing_ = SetStage(dev, 0, colourKey);
+    if (TSS(dev, 0, kD3DTSSColorOp, kD3DTOPModulate) != kD3DTOPDisable) {
+      texturing_ = SetStage(dev, 1, colourKey) || texturing_;
     } else {
       glActiveTexture(GL_TEXTURE1);
       glDisable(GL_TEXTURE_2D);
@@ -592,7 +644,8 @@ class GLRenderer final : public D3DRenderer {
     }
   }
 
-  static void TexCoord(float tu, float tv) {
+  void TexCoord(float tu, float tv) const {
+    if (!texturing_) return;
     glMultiTexCoord2f(GL_TEXTURE0, tu, tv);
     glMultiTexCoord2f(GL_TEXTURE1, tu, tv);
   }
@@ -629,8 +682,13 @@ class GLRenderer final : public D3DRenderer {
   OSMesaContext ctx_ = nullptr;
   int32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> buffer_;
-  std::vector<uint32_t> snapshot_, scratch_, texels_;
-  std::vector<uint16_t> zsnapshot_, zscratch_;
+  // The surfaces' bytes as last uploaded or written back.
+  std::vector<uint8_t> rawColour_, rawDepth_;
+  std::vector<uint32_t> staging_, texels_;
+  std::vector<uint16_t> zstaging_;
+  std::vector<uint32_t> zwide_;
+  bool texturing_ = false;
+  bool depthWritten_ = false;
   std::map<const DrawSurface*, TextureEntry> textures_;
   GLuint white_ = 0;
 };

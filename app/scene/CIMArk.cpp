@@ -3,6 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "platform/d3d_math.h"
 #include "scene/CIMDevice.h"
 #include "util/ApiMath.h"
@@ -307,18 +312,51 @@ void CIMArk::ProjectVerticesFromVertex(const D3DMATRIX& WorldMatrix,
   MatrixMultiply(t, WorldMatrix, viewScreen_);
   const D3DVERTEX* src = SrcVERTEX.data();
   D3DTLVERTEX* dst = DstTLVERTEX.data();
-  for (int32_t i = Start; i < Start + Count; ++i) {
+  int32_t i = Start;
+  const int32_t end = Start + Count;
+#if defined(__SSE2__)
+  // Four points at a time, each step in the scalar order below, so the
+  // results are the same to the bit.
+  static_assert(sizeof(D3DVERTEX) == 32 && sizeof(D3DTLVERTEX) == 32);
+  const __m128 m11 = _mm_set1_ps(t._11), m21 = _mm_set1_ps(t._21), m31 = _mm_set1_ps(t._31),
+               m41 = _mm_set1_ps(t._41), m12 = _mm_set1_ps(t._12), m22 = _mm_set1_ps(t._22),
+               m32 = _mm_set1_ps(t._32), m42 = _mm_set1_ps(t._42), m13 = _mm_set1_ps(t._13),
+               m23 = _mm_set1_ps(t._23), m33 = _mm_set1_ps(t._33), m43 = _mm_set1_ps(t._43),
+               m14 = _mm_set1_ps(t._14), m24 = _mm_set1_ps(t._24), m34 = _mm_set1_ps(t._34),
+               m44 = _mm_set1_ps(t._44), one = _mm_set1_ps(1.0f);
+  // The second half of a screen vertex: white, white, then tu and tv.
+  const __m128 keepTex = _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0));
+  const __m128 white = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, -1));
+  for (; i + 4 <= end; i += 4) {
+    __m128 x = _mm_loadu_ps(&src[i].x), y = _mm_loadu_ps(&src[i + 1].x);
+    __m128 z = _mm_loadu_ps(&src[i + 2].x), n = _mm_loadu_ps(&src[i + 3].x);
+    _MM_TRANSPOSE4_PS(x, y, z, n);
+    auto row = [&](__m128 a, __m128 b, __m128 c, __m128 d) {
+      return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c)), d);
+    };
+    const __m128 X = row(m11, m21, m31, m41), Y = row(m12, m22, m32, m42);
+    const __m128 Z = row(m13, m23, m33, m43), W = row(m14, m24, m34, m44);
+    __m128 sx = _mm_div_ps(X, W), sy = _mm_div_ps(Y, W), sz = _mm_div_ps(Z, W), rhw = _mm_div_ps(one, W);
+    _MM_TRANSPOSE4_PS(sx, sy, sz, rhw);
+    const __m128 lo[4] = {sx, sy, sz, rhw};
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_ps(&dst[i + k].sx, lo[k]);
+      const __m128 hi = _mm_or_ps(_mm_and_ps(_mm_loadu_ps(&src[i + k].ny), keepTex), white);
+      _mm_storeu_ps(reinterpret_cast<float*>(&dst[i + k].color), hi);
+    }
+  }
+#endif
+  for (; i < end; ++i) {
     const float x = src[i].x, y = src[i].y, z = src[i].z;
     const float X = x * t._11 + y * t._21 + z * t._31 + t._41;
     const float Y = x * t._12 + y * t._22 + z * t._32 + t._42;
     const float Z = x * t._13 + y * t._23 + z * t._33 + t._43;
     const float W = x * t._14 + y * t._24 + z * t._34 + t._44;
-    const float rhw = 1 / W;
     D3DTLVERTEX& d = dst[i];
     d.sx = X / W;
     d.sy = Y / W;
     d.sz = Z / W;
-    d.rhw = rhw;
+    d.rhw = 1 / W;
     d.color = d.specular = 0xFFFFFFFFu;
     d.tu = src[i].tu;
     d.tv = src[i].tv;

@@ -1,6 +1,7 @@
 #include "scene/CIMDevice.h"
 
 #include <cmath>
+#include <memory>
 
 #include "scene/CIMArk.h"
 
@@ -9,6 +10,10 @@ namespace tw {
 namespace scene {
 CIMDevice* IMDevice() { return dynamic_cast<CIMDevice*>(Shared().IMDevice.get()); }
 CIMArk* IMArk() { return dynamic_cast<CIMArk*>(Shared().IMArk.get()); }
+void InstallSceneFactories() {
+  Factories().IMDevice = [] { return std::make_unique<CIMDevice>(); };
+  Factories().IMArk = [] { return std::make_unique<CIMArk>(); };
+}
 }  // namespace scene
 
 namespace {

@@ -34,6 +34,9 @@ inline platform::Direct3DDevice* Device() { return Shared().D3DDevice.get(); }
 // The shared instances, or nullptr when the engine holds none of that kind.
 CIMDevice* IMDevice();
 CIMArk* IMArk();
+// Lets the engine make the shared CIMDevice and CIMArk at its start (the
+// program calls this before the engine starts).
+void InstallSceneFactories();
 
 }  // namespace scene
 }  // namespace tw

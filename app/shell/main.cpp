@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dialogs/forms/PopupDialogs.h"
@@ -15,15 +14,17 @@
 #include "platform/process.h"
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
+#include "shell/CommandLine.h"
+#include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/FilterLaunchers.h"
 #include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
 #include "util/error.h"
-#include "util/fs_path.h"
 #include "util/tolvo_binding.h"
 
 namespace {
@@ -37,18 +38,14 @@ void EndWithoutTeardown() {
   if (g_looping) std::_Exit(1);
 }
 
-// The first argument as an absolute file-system name, "" for none.
-std::u16string CommandFile(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '\0') return {};
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(argv[1], ec);
-  return tw::FromNativePath(ec ? std::string(argv[1]) : p.lexically_normal().string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The toolkit gets the program's name alone: every argument is ours.
+  char fallbackName[] = "tintwick";
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+  QApplication app(toolkitArgc, toolkitArgv);
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
   tw::platform::QtPictureLoader pictures;
@@ -62,7 +59,11 @@ int main(int argc, char** argv) {
     tw::WorkDocumentFiles files;
     tw::TheAppCore core(form, files);
     form.Attach(&core);
-    const std::u16string command = CommandFile(argc, argv);
+    // The Edit and Moira menus, with the system clipboard.
+    tw::platform::QtClipboard clipboard;
+    tw::EditCommands edit(core, clipboard, core.hooks, tw::BBIFunction());
+    edit.Install(core.EditMenu, core.MoiraMenu);
+    const std::u16string command = tw::CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
     core.hooks.NewItemWindow = tw::NewBItemWindow;
     // Esc in the palette asks the main window to close, as its close box does.
@@ -96,9 +97,12 @@ int main(int argc, char** argv) {
                   }});
     filters.Install(core.hooks);
     bool registered = false;
+    core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
+      if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
+    };
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
-      form.Widget().RefreshIfChanged();
+      form.Refresh();
     };
     g_looping = true;
     core.Run();

@@ -244,6 +244,36 @@ TEST_F(CIMArkTest, ProjectVerticesCopiesAndChecksTheRange) {
   Ark().ProjectVerticesFromLVertex(world, dst, lsrc, 1, -1);
 }
 
+TEST_F(CIMArkTest, BatchProjectionMatchesSinglePointsExactly) {
+  Ark().vFrom({2, 3, -9});
+  Ark().Roll(0.2f);
+  Ark().SettingProperty();
+  std::vector<D3DVERTEX> src(11);
+  for (size_t i = 0; i < src.size(); ++i) {
+    const float f = static_cast<float>(i);
+    src[i] = {std::sin(f) * 3, std::cos(f * 1.7f) * 2, f * 0.3f - 1, 0, 0, 0, f, -f};
+  }
+  D3DMATRIX world;
+  IdentityMatrix(world);
+  for (int32_t count : {0, 3, 4, 9, 10}) {
+    std::vector<D3DTLVERTEX> dst(src.size());
+    Ark().ProjectVerticesFromVertex(world, dst, src, 1, count);
+    for (int32_t i = 1; i < 1 + count; ++i) {
+      D3DTLVERTEX one;
+      Ark().ProjectVertex(src[i].x, src[i].y, src[i].z, one);
+      EXPECT_EQ(dst[i].sx, one.sx) << count << " " << i;
+      EXPECT_EQ(dst[i].sy, one.sy);
+      EXPECT_EQ(dst[i].sz, one.sz);
+      EXPECT_EQ(dst[i].rhw, one.rhw);
+      EXPECT_EQ(dst[i].color, 0xFFFFFFFFu);
+      EXPECT_EQ(dst[i].specular, 0xFFFFFFFFu);
+      EXPECT_EQ(dst[i].tu, src[i].tu);
+      EXPECT_EQ(dst[i].tv, src[i].tv);
+    }
+    EXPECT_EQ(dst[1 + count < 11 ? 1 + count : 0].rhw, 0) << "past the range";
+  }
+}
+
 // ---- Draws ----
 
 std::vector<D3DVERTEX> Vertices(int n) {

@@ -34,14 +34,17 @@ TEST(CIMDeviceClear, FlagsFollowTheZBuffer) {
   struct Case {
     bool zbuffer, target, z;
     int64_t flags;
+    bool video;
   } cases[] = {
-      {true, true, true, 3}, {true, false, true, 2},  {true, true, false, 1},
-      {false, true, true, 1}, {false, false, true, 0},
+      {true, true, true, 3, false}, {true, false, true, 2, false}, {true, true, false, 1, false},
+      {false, true, true, 1, false}, {false, false, true, 0, false}, {true, true, true, 3, true},
   };
   for (const Case& c : cases) {
     BackBufferSpec spec;
     spec.zbuffer = c.zbuffer;
+    spec.video = c.video;
     SceneEngine e(spec);
+    ASSERT_EQ(e.Engine().DGInfo.Memory != 0, c.video);
     e.IMDevice().SceneClear(c.target, c.z, static_cast<int32_t>(0xFF123456u));
     const D3DCallRecord& r = e.Dev().log.back();
     ASSERT_EQ(r.name, "Clear");
@@ -358,6 +361,15 @@ TEST_F(CIMDeviceTest, TextureIndexCacheAndUploadOutsideTheScene) {
   ASSERT_EQ(dev.log.size(), 1u);
   EXPECT_EQ(dev.log[0].name, "SetTexture");
   d.SceneEnd();
+}
+
+TEST(SceneFactories, TheEngineMakesTheSharedObjects) {
+  const EngineFactories saved = Factories();
+  scene::InstallSceneFactories();
+  ASSERT_TRUE(Factories().IMDevice && Factories().IMArk);
+  EXPECT_NE(dynamic_cast<CIMDevice*>(Factories().IMDevice().get()), nullptr);
+  EXPECT_NE(dynamic_cast<CIMArk*>(Factories().IMArk().get()), nullptr);
+  Factories() = saved;
 }
 
 }  // namespace

@@ -221,5 +221,22 @@ TEST(ScenePixels, TexturedAlphaBlendedQuad) {
   EXPECT_EQ(PixelAt(100, 100).b, 255) << "outside the quad";
 }
 
+TEST(ScenePixels, SixteenBitBackBuffer) {
+  BackBufferSpec spec = Rendered();
+  spec.bits = 16;
+  SceneEngine e(spec);
+  CIMDevice& dev = e.IMDevice();
+  dev.SceneClear(true, true, static_cast<int32_t>(0xFF0000FFu));
+  ASSERT_TRUE(dev.SceneBegin());
+  dev.SetRenderModeLE(0);  // the diffuse colour alone
+  std::vector<D3DTLVERTEX> quad(4);
+  const std::vector<int32_t> red(4, static_cast<int32_t>(0xFFFF0000u));
+  CIMDevice::GetD3DTLVERTEX_Box(quad, 10, 10, 100, 50, 0, 0, 0, 0, 1, 1, 0, 1, red);
+  e.IMArk().DrawD3DTLVertex(5, quad, 0, 4);
+  dev.SceneEnd();
+  EXPECT_EQ(SurfaceAt<uint16_t>(Shared().DG, 50, 30), 0xF800) << "red in 565";
+  EXPECT_EQ(SurfaceAt<uint16_t>(Shared().DG, 200, 30), 0x001F) << "the cleared blue";
+}
+
 }  // namespace
 }  // namespace tw
