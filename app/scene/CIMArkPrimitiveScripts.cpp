@@ -199,40 +199,49 @@ void FitCells(int32_t& W, int32_t& H, CountFn count) {
   while (W > 2 && count(W, H) > CIMArkPrimitive::kMaxCellVertices) --W;
 }
 
+// The table of rows (in text order, C cells in the longest) for a shape:
+// W = C (C + 1 for a lathe, read from the last row), fitted to the vertex
+// count; cellsOf(row, W) gives a row's first W cells. False when the
+// script is too small for the shape.
+template <typename Table, typename CountFn, typename CellsOf>
+bool FillTable(Table& t, std::vector<std::u16string_view>& rows, int64_t C, bool lathe, CountFn count,
+               CellsOf cellsOf) {
+  const int64_t W = lathe ? C + 1 : C;
+  const int64_t H = static_cast<int64_t>(rows.size());
+  if (W <= (lathe ? 3 : 1) || H <= 1) return false;
+  if (lathe) std::reverse(rows.begin(), rows.end());
+  t.W = static_cast<int32_t>(std::min<int64_t>(W, CIMArkPrimitive::kMaxCellVertices));
+  t.H = static_cast<int32_t>(std::min<int64_t>(H, CIMArkPrimitive::kMaxCellVertices));
+  FitCells(t.W, t.H, count);
+  t.rows.resize(static_cast<size_t>(t.H));
+  for (int32_t b = 0; b < t.H; ++b) t.rows[static_cast<size_t>(b)] = cellsOf(rows[static_cast<size_t>(b)], t.W);
+  return true;
+}
+
 }  // namespace
 
 CIMArkPrimitive::CellTable CIMArkPrimitive::ReadCellScript(std::u16string_view Script,
                                                            CellShape shape) {
-  const bool lathe = shape == CellShape::Lathe;
   std::vector<std::u16string_view> words = SplitNonEmpty(Script, u' ');
   size_t longest = 0;
   for (auto w : words) longest = std::max(longest, w.size() / 2);
-  const int64_t C = static_cast<int64_t>(longest);
-  const int64_t W = lathe ? C + 1 : C;
-  const int64_t H = static_cast<int64_t>(words.size());
-  if (W <= (lathe ? 3 : 1) || H <= 1) {
-    const std::u16string_view fallback =
-        lathe ? kLatheDefault : (shape == CellShape::Sheet ? kSheetDefault : kTerrainDefault);
-    return ReadCellScript(fallback, shape);
-  }
-  if (lathe) std::reverse(words.begin(), words.end());
   CellTable t;
-  t.W = static_cast<int32_t>(std::min<int64_t>(W, kMaxCellVertices));
-  t.H = static_cast<int32_t>(std::min<int64_t>(H, kMaxCellVertices));
-  FitCells(t.W, t.H, [&](int64_t w, int64_t h) { return CellVertexCount(shape, w, h); });
-  t.rows.resize(static_cast<size_t>(t.H));
-  for (int32_t b = 0; b < t.H; ++b) {
-    const std::u16string_view word = words[static_cast<size_t>(b)];
-    auto& row = t.rows[static_cast<size_t>(b)];
-    for (size_t k = 0; k < static_cast<size_t>(t.W) && 2 * k < word.size(); ++k)
-      row.push_back(word.substr(2 * k, 2));
-  }
-  return t;
+  auto count = [shape](int64_t w, int64_t h) { return CellVertexCount(shape, w, h); };
+  auto pairs = [](std::u16string_view word, int32_t W) {
+    std::vector<std::u16string_view> cells;
+    for (size_t k = 0; k < static_cast<size_t>(W) && 2 * k < word.size(); ++k)
+      cells.push_back(word.substr(2 * k, 2));
+    return cells;
+  };
+  if (FillTable(t, words, static_cast<int64_t>(longest), shape == CellShape::Lathe, count, pairs)) return t;
+  return ReadCellScript(shape == CellShape::Lathe   ? kLatheDefault
+                        : shape == CellShape::Sheet ? kSheetDefault
+                                                    : kTerrainDefault,
+                        shape);
 }
 
 CIMArkPrimitive::CellTable CIMArkPrimitive::ReadCellScript2(std::u16string_view Script2,
                                                             CellShape shape) {
-  const bool lathe = shape == CellShape::Lathe;
   std::vector<std::u16string_view> rows;
   int64_t C = 0;
   for (std::u16string_view row : SplitNonEmpty(Script2, u':')) {
@@ -241,21 +250,15 @@ CIMArkPrimitive::CellTable CIMArkPrimitive::ReadCellScript2(std::u16string_view 
     rows.push_back(row);
     C = std::max<int64_t>(C, cells);
   }
-  const int64_t W = lathe ? C + 1 : C;
-  const int64_t H = static_cast<int64_t>(rows.size());
-  if (W <= (lathe ? 3 : 1) || H <= 1) return ReadCellScript2(lathe ? kLathe2Default : kSheet2Default, shape);
-  if (lathe) std::reverse(rows.begin(), rows.end());
   CellTable t;
-  t.W = static_cast<int32_t>(std::min<int64_t>(W, kMaxCellVertices));
-  t.H = static_cast<int32_t>(std::min<int64_t>(H, kMaxCellVertices));
-  FitCells(t.W, t.H, [&](int64_t w, int64_t h) { return CellVertexCount(shape, w, h); });
-  t.rows.resize(static_cast<size_t>(t.H));
-  for (int32_t b = 0; b < t.H; ++b) {
-    auto cells = SplitNonEmpty(rows[static_cast<size_t>(b)], u' ');
-    if (cells.size() > static_cast<size_t>(t.W)) cells.resize(static_cast<size_t>(t.W));
-    t.rows[static_cast<size_t>(b)] = std::move(cells);
-  }
-  return t;
+  auto count = [shape](int64_t w, int64_t h) { return CellVertexCount(shape, w, h); };
+  auto cellsOf = [](std::u16string_view row, int32_t W) {
+    auto cells = SplitNonEmpty(row, u' ');
+    if (cells.size() > static_cast<size_t>(W)) cells.resize(static_cast<size_t>(W));
+    return cells;
+  };
+  if (FillTable(t, rows, C, shape == CellShape::Lathe, count, cellsOf)) return t;
+  return ReadCellScript2(shape == CellShape::Lathe ? kLathe2Default : kSheet2Default, shape);
 }
 
 std::vector<float> CIMArkPrimitive::CellLatheRadii(const CellTable& t, float MinRadius) {
