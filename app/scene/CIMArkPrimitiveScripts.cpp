@@ -144,7 +144,7 @@ constexpr std::u16string_view kTerrainDefault = u"4040 4040";
 constexpr std::u16string_view kLathe2Default = u"FFFFF FFFFF FFFFF : FFFFF FFFFF FFFFF";
 constexpr std::u16string_view kSheet2Default = u"0FFFF 0FFFF : 0FFFF 0FFFF";
 
-// The non-empty pieces of a text split at every sep.
+// The non-empty runs of a text between its separators.
 std::vector<std::u16string_view> SplitNonEmpty(std::u16string_view s, char16_t sep) {
   std::vector<std::u16string_view> out;
   size_t p = 0;
