@@ -28,10 +28,16 @@ void PlainSphere(std::vector<D3DVERTEX>& v, std::vector<int16_t>& idx, int32_t d
     const float phi = static_cast<float>(i) * 3.141592f / static_cast<float>(d / 2) - 1.570796f;
     const float cp = std::cos(phi), sp = std::sin(phi);
     for (int32_t j = 0; j < d; ++j) {
-      const float lambda = static_cast<float>(j) / static_cast<float>(d) * 3.141592f * 2.0f + 1.570796f;
+      const float lambda =
+          static_cast<float>(j) / static_cast<float>(d) * 3.141592f * 2.0f + 1.570796f;
       const float nx = std::sin(lambda) * cp, nz = std::cos(lambda) * cp;
       v[static_cast<size_t>(1 + (i - 1) * d + j)] = {
-          r * nx, r * sp, r * nz, nx, sp, nz,
+          r * nx,
+          r * sp,
+          r * nz,
+          nx,
+          sp,
+          nz,
           std::fabs(1.0f - static_cast<float>(2 * j) / static_cast<float>(d)),
           1.0f - static_cast<float>(i) / static_cast<float>(n)};
     }
@@ -86,7 +92,8 @@ bool SameWork() {
 const bool registered = [] {
   if (!SameWork()) std::fprintf(stderr, "primitive_bench: the plain loop differs from ours\n");
   benchmark::RegisterBenchmark("LitSphere/257/ours", Ours)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("LitSphere/257/peer:plain-loop", Plain)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("LitSphere/257/peer:plain-loop", Plain)
+      ->Unit(benchmark::kMicrosecond);
   return true;
 }();
 

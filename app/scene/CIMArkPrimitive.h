@@ -48,16 +48,16 @@ class CIMArkPrimitive {
   };
 
   struct ScriptLists {
-    ScriptList<float, 101> w, h;            // grid (50) and offset (100) scripts
+    ScriptList<float, 101> w, h;  // grid (50) and offset (100) scripts
     ScriptList<float, 2501> gridU, gridV, a;
     ScriptList<int32_t, 2501> c;
     ScriptList<float, 51> e, r;
-    ScriptList<float, 101> x, y;            // offset script
+    ScriptList<float, 101> x, y;  // offset script
     ScriptList<int32_t, 101> i;
     ScriptList<float, 201> offsetU, offsetV;
-    float f = 80;                           // full scale
-    int32_t W = 0, H = 0, N = 0;            // grid size of the last grid script
-    int32_t q = 0;                          // flag no shape reads
+    float f = 80;                 // full scale
+    int32_t W = 0, H = 0, N = 0;  // grid size of the last grid script
+    int32_t q = 0;                // flag no shape reads
   };
   const ScriptLists& Lists() const { return lists_; }
 
@@ -95,8 +95,8 @@ class CIMArkPrimitive {
 
   // ---- Cell-script shapes (unindexed: lathes as strip rows, sheets as lists) ----
 
-  void GetD3DLVERTEX_Revolution2_Script(std::vector<D3DLVERTEX>& DstRect, std::u16string_view Script,
-                                        int32_t color);
+  void GetD3DLVERTEX_Revolution2_Script(std::vector<D3DLVERTEX>& DstRect,
+                                        std::u16string_view Script, int32_t color);
   void GetD3DLVERTEX_Revolution2_Script2(std::vector<D3DLVERTEX>& DstRect,
                                          std::u16string_view Script2);
   void GetD3DLVERTEX_MageSheet2_Script(std::vector<D3DLVERTEX>& DstRect, std::u16string_view Script,
@@ -114,13 +114,13 @@ class CIMArkPrimitive {
   void GetD3DVERTEX_Land2(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices,
                           std::u16string_view Script);
   // Divisions d are taken as 4 to 257.
-  void GetD3DLVERTEX_shpere2(std::vector<D3DLVERTEX>& vRect, std::vector<int16_t>& Indices, int32_t d,
-                             float Size, int32_t color);
+  void GetD3DLVERTEX_shpere2(std::vector<D3DLVERTEX>& vRect, std::vector<int16_t>& Indices,
+                             int32_t d, float Size, int32_t color);
   void GetD3DVERTEX_shpere2(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices, int32_t d,
                             float Size);
   // Seen from inside; the texture runs TextureLoop times around.
-  void GetD3DVERTEX_AirShpere(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices, int32_t d,
-                              int32_t TextureLoop, float Size);
+  void GetD3DVERTEX_AirShpere(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices,
+                              int32_t d, int32_t TextureLoop, float Size);
   void GetD3DLVERTEX_solid36(std::vector<D3DLVERTEX>& vRect, float Size, int32_t color);
   void GetD3DVERTEX_solid36(std::vector<D3DVERTEX>& vRect, float Size);
 
@@ -163,7 +163,8 @@ class CIMArkPrimitive {
 
   // ---- Index builders ----
 
-  static void BuildStripIndices(int32_t W, int32_t H, std::vector<int16_t>& Indices, int32_t& count);
+  static void BuildStripIndices(int32_t W, int32_t H, std::vector<int16_t>& Indices,
+                                int32_t& count);
   static void BuildListIndices(int32_t W, int32_t H, std::vector<int16_t>& Indices, int32_t& count);
   static void SquareProfilePoint(float& px, float& pz, float m, float s);
 
@@ -175,8 +176,8 @@ class CIMArkPrimitive {
                                     int32_t W, int32_t H);
   static void ExpandGridToList(std::vector<D3DLVERTEX>& out, std::span<const D3DLVERTEX> grid,
                                int32_t W, int32_t H);
-  static void ExpandGridToCentredList(std::vector<D3DLVERTEX>& out, std::span<const D3DLVERTEX> grid,
-                                      int32_t W, int32_t H);
+  static void ExpandGridToCentredList(std::vector<D3DLVERTEX>& out,
+                                      std::span<const D3DLVERTEX> grid, int32_t W, int32_t H);
   static void ExpandVertexGridToList(std::vector<D3DVERTEX>& out, std::span<const D3DVERTEX> grid,
                                      int32_t W, int32_t H);
   static void ExpandVertexGridToCentredList(std::vector<D3DVERTEX>& out,

@@ -45,7 +45,8 @@ void ExpandList(std::vector<V>& out, std::span<const V> grid, int32_t W, int32_t
 // Four triangles a cell meeting at its centre: p0, C, p1, p1, C, p3, p3,
 // C, p2, p2, C, p0.
 template <typename V, typename Mage>
-void ExpandCentredList(std::vector<V>& out, std::span<const V> grid, int32_t W, int32_t H, Mage mage) {
+void ExpandCentredList(std::vector<V>& out, std::span<const V> grid, int32_t W, int32_t H,
+                       Mage mage) {
   if (W < 2 || H < 2 || !GridFits(grid, W, H)) return;
   out.assign(static_cast<size_t>(12 * W - 12) * (H - 1), V{});
   size_t o = 0;
@@ -64,7 +65,8 @@ void ExpandCentredList(std::vector<V>& out, std::span<const V> grid, int32_t W, 
 // are placed: fills every quad's centre and edge midpoints, and gives eight
 // triangles a quad.
 template <typename V, typename Mage>
-void RefineTerrain(std::vector<V>& v, std::vector<int16_t>& Indices, int32_t W, int32_t H, Mage mage) {
+void RefineTerrain(std::vector<V>& v, std::vector<int16_t>& Indices, int32_t W, int32_t H,
+                   Mage mage) {
   const int32_t A = 2 * W - 1;
   Indices.assign(static_cast<size_t>(24) * (W - 1) * (H - 1), 0);
   std::span<const V> src(v);
@@ -73,7 +75,8 @@ void RefineTerrain(std::vector<V>& v, std::vector<int16_t>& Indices, int32_t W, 
       const int32_t TL = 2 * (k + A * j), TR = TL + 2, BL = TL + 2 * A, BR = BL + 2;
       const int32_t TM = TL + 1, ML = TL + A, C = ML + 1, MR = ML + 2, BM = BL + 1;
       auto set = [&](int32_t dst, std::initializer_list<int32_t> from) {
-        v[static_cast<size_t>(dst)] = mage(src, std::span<const int32_t>(from.begin(), from.size()));
+        v[static_cast<size_t>(dst)] =
+            mage(src, std::span<const int32_t>(from.begin(), from.size()));
       };
       set(C, {TL, TR, BL, BR});
       set(TM, {TL, TR});
@@ -81,8 +84,8 @@ void RefineTerrain(std::vector<V>& v, std::vector<int16_t>& Indices, int32_t W, 
       set(MR, {TR, BR});
       set(BM, {BL, BR});
       size_t o = static_cast<size_t>(24) * (k + (W - 1) * j);
-      for (int32_t x : {TL, TM, ML, ML, TM, C, C, TM, MR, MR, TM, TR, BL, ML, BM, BM, ML, C, C, MR, BM,
-                        BM, MR, BR})
+      for (int32_t x : {TL, TM, ML, ML, TM, C, C, TM, MR, MR, TM, TR,
+                        BL, ML, BM, BM, ML, C, C, MR, BM, BM, MR, BR})
         Indices[o++] = static_cast<int16_t>(x);
     }
 }

@@ -121,8 +121,8 @@ namespace {
 // The lit lathe's normals: smoothed over the strip, then each row's first
 // and last vertex share theirs.
 template <typename Smooth, typename Mage>
-void LatheNormals(std::vector<D3DVERTEX>& v, const std::vector<int16_t>& Indices, int32_t W, int32_t H,
-                  Smooth smooth, Mage mage) {
+void LatheNormals(std::vector<D3DVERTEX>& v, const std::vector<int16_t>& Indices, int32_t W,
+                  int32_t H, Smooth smooth, Mage mage) {
   smooth(std::span<D3DVERTEX>(v), std::span<const int16_t>(Indices));
   for (int32_t j = 0; j < H; ++j)
     mage(v[static_cast<size_t>(j) * W + W - 1], v[static_cast<size_t>(j) * W]);
@@ -166,8 +166,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_Tetra(std::vector<D3DLVERTEX>& v, std::vecto
   LatheGrid(v, lists_, ProfileFn{&SquareProfilePoint}, PutPreLit);
 }
 
-void CIMArkPrimitive::GetD3DVERTEX_Land(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices,
-                                        std::u16string_view Script) {
+void CIMArkPrimitive::GetD3DVERTEX_Land(std::vector<D3DVERTEX>& vRect,
+                                        std::vector<int16_t>& Indices, std::u16string_view Script) {
   ParseGridScript(Script, 0, 0);
   TerrainGrid(vRect, lists_, PutLit);
   const int32_t A = 2 * lists_.W - 1;

@@ -21,7 +21,8 @@ constexpr float kMinLitRadius = 0.000001f;
 }  // namespace
 
 void CIMArkPrimitive::ExpandVertexGridToList(std::vector<D3DVERTEX>& out,
-                                             std::span<const D3DVERTEX> grid, int32_t W, int32_t H) {
+                                             std::span<const D3DVERTEX> grid, int32_t W,
+                                             int32_t H) {
   ExpandList(out, grid, W, H);
 }
 
@@ -91,7 +92,8 @@ void PlaceTerrainPoints(std::vector<D3DVERTEX>& v, const Table& t, Number number
 
 }  // namespace
 
-void CIMArkPrimitive::GetD3DVERTEX_Land2(std::vector<D3DVERTEX>& vRect, std::vector<int16_t>& Indices,
+void CIMArkPrimitive::GetD3DVERTEX_Land2(std::vector<D3DVERTEX>& vRect,
+                                         std::vector<int16_t>& Indices,
                                          std::u16string_view Script) {
   const CellTable t = ReadCellScript(Script, CellShape::Terrain);
   const int32_t W = t.W, H = t.H, A = 2 * W - 1;
@@ -124,9 +126,9 @@ void CIMArkPrimitive::GetD3DVERTEX_Land2Dense(std::vector<D3DVERTEX>& vRect,
       set(a + 2, {TL, BL, C});
       set(a + 4, {TR, BR, C});
       set(a + 5, {BL, BR, C});
-      for (int32_t x : {TL, TR, a + 1, TR, C, a + 1, C, TR, a + 4, TR, BR, a + 4, BR, C, a + 4, C, BR,
-                        a + 5, BR, BL, a + 5, BL, C, a + 5, C, BL, a + 2, BL, TL, a + 2, TL, C, a + 2,
-                        C, TL, a + 1})
+      for (int32_t x :
+           {TL, TR, a + 1, TR, C, a + 1, C, TR, a + 4, TR, BR, a + 4, BR, C, a + 4, C, BR, a + 5,
+            BR, BL, a + 5, BL, C, a + 5, C, BL, a + 2, BL, TL, a + 2, TL, C, a + 2, C, TL, a + 1})
         Indices[o++] = static_cast<int16_t>(x);
     }
 }

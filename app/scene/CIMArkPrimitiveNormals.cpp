@@ -14,7 +14,9 @@ using namespace platform;
 
 namespace {
 
-bool Has(std::span<D3DVERTEX> v, int64_t k) { return k >= 0 && static_cast<uint64_t>(k) < v.size(); }
+bool Has(std::span<D3DVERTEX> v, int64_t k) {
+  return k >= 0 && static_cast<uint64_t>(k) < v.size();
+}
 D3DVERTEX& At(std::span<D3DVERTEX> v, int64_t k) { return v[static_cast<size_t>(k)]; }
 
 D3DVECTOR Pos(const D3DVERTEX& v) { return {v.x, v.y, v.z}; }
@@ -205,7 +207,7 @@ void CIMArkPrimitive::TerrainPointNormals(std::span<D3DVERTEX> v, int32_t W, int
     for (int32_t l = 0; l < W; ++l) {
       const int32_t p = b * rowStep + l * colStep;
       const int32_t left = p - colStep, right = p + colStep, up = p - rowStep, down = p + rowStep;
-      const bool L = l > 0, R = l < W - 1, U = b > 0, D = b < H - 1;
+      const bool L = l > 0, R = l<W - 1, U = b> 0, D = b < H - 1;
       if (L && R && U && D) {
         AddFaceNormal(v, p, left, up);
         AddFaceNormal(v, p, right, down);

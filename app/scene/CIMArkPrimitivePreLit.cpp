@@ -87,7 +87,8 @@ void CIMArkPrimitive::Math_D3DVERTEX_NormalMage(D3DVERTEX& v1, D3DVERTEX& v2) {
 // ---- Expanders ----
 
 void CIMArkPrimitive::ExpandGridToStripRows(std::vector<D3DLVERTEX>& out,
-                                            std::span<const D3DLVERTEX> grid, int32_t W, int32_t H) {
+                                            std::span<const D3DLVERTEX> grid, int32_t W,
+                                            int32_t H) {
   ExpandStripRows(out, grid, W, H);
 }
 
@@ -96,8 +97,8 @@ void CIMArkPrimitive::ExpandGridToStripRows(std::vector<D3DVERTEX>& out,
   ExpandStripRows(out, grid, W, H);
 }
 
-void CIMArkPrimitive::ExpandGridToList(std::vector<D3DLVERTEX>& out, std::span<const D3DLVERTEX> grid,
-                                       int32_t W, int32_t H) {
+void CIMArkPrimitive::ExpandGridToList(std::vector<D3DLVERTEX>& out,
+                                       std::span<const D3DLVERTEX> grid, int32_t W, int32_t H) {
   ExpandList(out, grid, W, H);
 }
 
@@ -126,8 +127,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_Revolution2_Script(std::vector<D3DLVERTEX>& 
                     static_cast<float>(k) / wd, 1.0f - e);
     }
     D3DLVERTEX& last = grid[row + W - 1];
-    CreateLVertex(last, grid[row].x, grid[row].y, grid[row].z, static_cast<int32_t>(grid[row].color),
-                  1.0f, 1.0f - e);
+    CreateLVertex(last, grid[row].x, grid[row].y, grid[row].z,
+                  static_cast<int32_t>(grid[row].color), 1.0f, 1.0f - e);
   }
   ExpandGridToStripRows(DstRect, grid, W, H);
 }
@@ -150,8 +151,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_Revolution2_Script2(std::vector<D3DLVERTEX>&
                     Cell2Colour(digits), static_cast<float>(m) / wd, 1.0f - e);
     }
     D3DLVERTEX& last = grid[row + W - 1];
-    CreateLVertex(last, grid[row].x, grid[row].y, grid[row].z, static_cast<int32_t>(grid[row].color),
-                  1.0f, 1.0f - e);
+    CreateLVertex(last, grid[row].x, grid[row].y, grid[row].z,
+                  static_cast<int32_t>(grid[row].color), 1.0f, 1.0f - e);
   }
   ExpandGridToStripRows(DstRect, grid, W, H);
 }
@@ -183,8 +184,9 @@ void CIMArkPrimitive::GetD3DLVERTEX_MageSheet2_Script2(std::vector<D3DLVERTEX>& 
     for (int32_t m = 0; m < static_cast<int32_t>(cells.size()); ++m) {
       const auto digits = Cell2Digits(cells[static_cast<size_t>(m)]);
       CreateLVertex(grid[static_cast<size_t>(r) * W + m], (static_cast<float>(m) - wd / 2.0f) / wd,
-                    (static_cast<float>(r) - hd / 2.0f) / hd, static_cast<float>(digits[0]) / -15.0f,
-                    Cell2Colour(digits), static_cast<float>(m) / wd, 1.0f - static_cast<float>(r) / hd);
+                    (static_cast<float>(r) - hd / 2.0f) / hd,
+                    static_cast<float>(digits[0]) / -15.0f, Cell2Colour(digits),
+                    static_cast<float>(m) / wd, 1.0f - static_cast<float>(r) / hd);
     }
   }
   ExpandGridToCentredList(DstRect, grid, W, H);
@@ -201,8 +203,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_Land2(std::vector<D3DLVERTEX>& vRect,
     for (int32_t l = 0; l < W; ++l) {
       const float d = CellNumber(t.Cell(b, l));
       const float s = static_cast<float>(l) / wd, tb = static_cast<float>(b) / hd;
-      CreateLVertex(vRect[static_cast<size_t>(2 * (l + A * b))], s - 0.5f, d / 80.0f - 0.5f, 0.5f - tb,
-                    color, s, tb);
+      CreateLVertex(vRect[static_cast<size_t>(2 * (l + A * b))], s - 0.5f, d / 80.0f - 0.5f,
+                    0.5f - tb, color, s, tb);
     }
   RefineTerrain(vRect, Indices, W, H, &CreateLVertexMage);
 }
@@ -223,8 +225,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_shpere2(std::vector<D3DLVERTEX>& vRect,
     const float cp = std::cos(phi), sp = std::sin(phi);
     for (int32_t j = 0; j < d; ++j) {
       const float lambda = static_cast<float>(j) / df * 3.141592f * 2.0f + 1.570796f;
-      CreateLVertex(vRect[static_cast<size_t>(1 + (i - 1) * d + j)], r * std::sin(lambda) * cp, r * sp,
-                    r * std::cos(lambda) * cp, color,
+      CreateLVertex(vRect[static_cast<size_t>(1 + (i - 1) * d + j)], r * std::sin(lambda) * cp,
+                    r * sp, r * std::cos(lambda) * cp, color,
                     std::fabs(1.0f - static_cast<float>(2 * j) / df),
                     1.0f - static_cast<float>(i) / static_cast<float>(R));
     }
@@ -240,7 +242,8 @@ void CIMArkPrimitive::GetD3DLVERTEX_solid36(std::vector<D3DLVERTEX>& vRect, floa
   for (int f = 0; f < 6; ++f)
     for (int k = 0; k < 6; ++k) {
       const CubeCorner& c = kCube[f].c[kCubeOrder[k]];
-      CreateLVertex(vRect[static_cast<size_t>(6 * f + k)], c.x * h, c.y * h, c.z * h, color, c.tu, c.tv);
+      CreateLVertex(vRect[static_cast<size_t>(6 * f + k)], c.x * h, c.y * h, c.z * h, color, c.tu,
+                    c.tv);
     }
 }
 

@@ -33,7 +33,8 @@ void WalkLetterScript(std::u16string_view s, File file) {
   uint8_t letter = 0;
   size_t start = 0, len = 0;
   for (size_t p = 0; p <= s.size(); ++p) {
-    const uint8_t cls = p < s.size() ? CIMArkPrimitive::CharClass(s[p]) : CIMArkPrimitive::kClassEnd;
+    const uint8_t cls =
+        p < s.size() ? CIMArkPrimitive::CharClass(s[p]) : CIMArkPrimitive::kClassEnd;
     if (cls != CIMArkPrimitive::kClassDigit && len > 0) {
       file(letter, s.substr(start, len));
       len = 0;
@@ -76,8 +77,8 @@ CIMArkPrimitive& CIMArk::Primitive() {
 void CIMArkPrimitive::ParseGridScript(std::u16string_view Script, float FillValue,
                                       int32_t FillColour) {
   ScriptLists& L = lists_;
-  for (int32_t* n : {&L.w.count, &L.h.count, &L.gridU.count, &L.gridV.count, &L.a.count,
-                     &L.c.count, &L.e.count, &L.r.count})
+  for (int32_t* n : {&L.w.count, &L.h.count, &L.gridU.count, &L.gridV.count, &L.a.count, &L.c.count,
+                     &L.e.count, &L.r.count})
     *n = 0;
   L.f = 80;
   WalkLetterScript(Script, [&](uint8_t letter, std::u16string_view digits) {
@@ -102,10 +103,8 @@ void CIMArkPrimitive::ParseGridScript(std::u16string_view Script, float FillValu
   L.H = L.h.count;
   L.N = L.W * L.H;
   const float wd = static_cast<float>(L.W - 1), hd = static_cast<float>(L.H - 1);
-  while (L.gridU.count < L.N)
-    L.gridU.Add(static_cast<float>(L.gridU.count % L.W) / wd, L.N);
-  while (L.gridV.count < L.N)
-    L.gridV.Add(1.0f - static_cast<float>(L.gridV.count / L.W) / hd, L.N);
+  while (L.gridU.count < L.N) L.gridU.Add(static_cast<float>(L.gridU.count % L.W) / wd, L.N);
+  while (L.gridV.count < L.N) L.gridV.Add(1.0f - static_cast<float>(L.gridV.count / L.W) / hd, L.N);
   while (L.a.count < L.N) L.a.Add(FillValue, L.N);
   while (L.c.count < L.N) L.c.Add(FillColour, L.N);
   while (L.e.count < L.H) L.e.Add(FillValue, L.H);
@@ -204,8 +203,8 @@ void FitCells(int32_t& W, int32_t& H, CountFn count) {
 // count; cellsOf(row, W) gives a row's first W cells. False when the
 // script is too small for the shape.
 template <typename Table, typename CountFn, typename CellsOf>
-bool FillTable(Table& t, std::vector<std::u16string_view>& rows, int64_t C, bool lathe, CountFn count,
-               CellsOf cellsOf) {
+bool FillTable(Table& t, std::vector<std::u16string_view>& rows, int64_t C, bool lathe,
+               CountFn count, CellsOf cellsOf) {
   const int64_t W = lathe ? C + 1 : C;
   const int64_t H = static_cast<int64_t>(rows.size());
   if (W <= (lathe ? 3 : 1) || H <= 1) return false;
@@ -214,7 +213,8 @@ bool FillTable(Table& t, std::vector<std::u16string_view>& rows, int64_t C, bool
   t.H = static_cast<int32_t>(std::min<int64_t>(H, CIMArkPrimitive::kMaxCellVertices));
   FitCells(t.W, t.H, count);
   t.rows.resize(static_cast<size_t>(t.H));
-  for (int32_t b = 0; b < t.H; ++b) t.rows[static_cast<size_t>(b)] = cellsOf(rows[static_cast<size_t>(b)], t.W);
+  for (int32_t b = 0; b < t.H; ++b)
+    t.rows[static_cast<size_t>(b)] = cellsOf(rows[static_cast<size_t>(b)], t.W);
   return true;
 }
 
@@ -233,7 +233,8 @@ CIMArkPrimitive::CellTable CIMArkPrimitive::ReadCellScript(std::u16string_view S
       cells.push_back(word.substr(2 * k, 2));
     return cells;
   };
-  if (FillTable(t, words, static_cast<int64_t>(longest), shape == CellShape::Lathe, count, pairs)) return t;
+  if (FillTable(t, words, static_cast<int64_t>(longest), shape == CellShape::Lathe, count, pairs))
+    return t;
   return ReadCellScript(shape == CellShape::Lathe   ? kLatheDefault
                         : shape == CellShape::Sheet ? kSheetDefault
                                                     : kTerrainDefault,
@@ -284,9 +285,12 @@ std::array<int32_t, 5> CIMArkPrimitive::Cell2Digits(std::u16string_view cell) {
   std::array<int32_t, 5> d{};
   for (size_t k = 0; k < 5 && k < cell.size(); ++k) {
     const char16_t c = cell[k];
-    if (c >= u'0' && c <= u'9') d[k] = c - u'0';
-    else if (c >= u'A' && c <= u'F') d[k] = c - u'A' + 10;
-    else if (c >= u'a' && c <= u'f') d[k] = c - u'a' + 10;
+    if (c >= u'0' && c <= u'9')
+      d[k] = c - u'0';
+    else if (c >= u'A' && c <= u'F')
+      d[k] = c - u'A' + 10;
+    else if (c >= u'a' && c <= u'f')
+      d[k] = c - u'a' + 10;
   }
   return d;
 }

@@ -42,9 +42,9 @@ TEST(PrimitiveIndices, StripAndListOrders) {
 TEST(PrimitiveIndices, SquareProfileWalksTheCorners) {
   struct Case {
     float s, px, pz;
-  } cases[] = {{0, 1, 1},         {-3, 1, 1},       {1, 1, 1},          {7, 1, 1},
-               {0.125f, 0, 1},    {0.25f, -1, 1},   {0.375f, -1, 0},    {0.5f, -1, -1},
-               {0.625f, 0, -1},   {0.75f, 1, -1},   {0.875f, 1, 0},     {0.0625f, 0.5f, 1}};
+  } cases[] = {{0, 1, 1},       {-3, 1, 1},     {1, 1, 1},       {7, 1, 1},
+               {0.125f, 0, 1},  {0.25f, -1, 1}, {0.375f, -1, 0}, {0.5f, -1, -1},
+               {0.625f, 0, -1}, {0.75f, 1, -1}, {0.875f, 1, 0},  {0.0625f, 0.5f, 1}};
   for (const auto& k : cases) {
     float px = 9, pz = 9;
     PrimitiveProbe::SquareProfilePoint(px, pz, 2, k.s);
@@ -101,7 +101,8 @@ TEST(PrimitiveGridLathe, LitLatheMergesTheSeamNormals) {
     ASSERT_EQ(v.size(), static_cast<size_t>(W * H));
     ExpectIndicesIn(idx, v.size());
     for (int j = 0; j < H; ++j) {
-      const D3DVERTEX &first = v[static_cast<size_t>(j * W)], &last = v[static_cast<size_t>(j * W + W - 1)];
+      const D3DVERTEX &first = v[static_cast<size_t>(j * W)],
+                      &last = v[static_cast<size_t>(j * W + W - 1)];
       EXPECT_EQ(std::memcmp(&first.nx, &last.nx, 3 * sizeof(float)), 0) << j;
       EXPECT_NEAR(NormalLength(first), 1, 1e-5);
     }

@@ -128,12 +128,14 @@ TEST(PrimitiveLitTerrain, CornerEdgeAndInnerPointsTakeTheirFaces) {
   ExpectDirection(at(0, 0), CrossOf(at(0, 0), at(0, 1), at(1, 0)));
   // Top edge (0, 1): (p, down, left) and (p, right, down).
   {
-    const auto n1 = CrossOf(at(0, 1), at(1, 1), at(0, 0)), n2 = CrossOf(at(0, 1), at(0, 2), at(1, 1));
+    const auto n1 = CrossOf(at(0, 1), at(1, 1), at(0, 0)),
+               n2 = CrossOf(at(0, 1), at(0, 2), at(1, 1));
     ExpectDirection(at(0, 1), {n1.x + n2.x, n1.y + n2.y, n1.z + n2.z});
   }
   // Inner (1, 1): (p, left, up) and (p, right, down).
   {
-    const auto n1 = CrossOf(at(1, 1), at(1, 0), at(0, 1)), n2 = CrossOf(at(1, 1), at(1, 2), at(2, 1));
+    const auto n1 = CrossOf(at(1, 1), at(1, 0), at(0, 1)),
+               n2 = CrossOf(at(1, 1), at(1, 2), at(2, 1));
     ExpectDirection(at(1, 1), {n1.x + n2.x, n1.y + n2.y, n1.z + n2.z});
   }
   // Corner (2, 2): (p, left, up).

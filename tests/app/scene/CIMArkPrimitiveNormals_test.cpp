@@ -92,7 +92,8 @@ std::vector<D3DVERTEX> BumpSheet() {
   std::vector<D3DVERTEX> grid;
   for (int r = 0; r < 3; ++r)
     for (int k = 0; k < 3; ++k)
-      grid.push_back(P(static_cast<float>(k), static_cast<float>(r), r == 1 && k == 1 ? -1.0f : 0.0f));
+      grid.push_back(
+          P(static_cast<float>(k), static_cast<float>(r), r == 1 && k == 1 ? -1.0f : 0.0f));
   grid[2].z = -0.5f;
   std::vector<D3DVERTEX> v;
   PrimitiveProbe::ExpandVertexGridToCentredList(v, grid, 3, 3);
@@ -106,7 +107,8 @@ float Spread(const std::vector<D3DVERTEX>& v) {
   for (const auto& a : v)
     for (const auto& b : v)
       if (a.x == b.x && a.y == b.y && a.z == b.z)
-        worst = std::max({worst, std::fabs(a.nx - b.nx), std::fabs(a.ny - b.ny), std::fabs(a.nz - b.nz)});
+        worst = std::max(
+            {worst, std::fabs(a.nx - b.nx), std::fabs(a.ny - b.ny), std::fabs(a.nz - b.nz)});
   return worst;
 }
 

@@ -22,7 +22,9 @@ bool IsZero(const D3DVERTEX& v) {
   static const D3DVERTEX zero{};
   return std::memcmp(&v, &zero, sizeof v) == 0;
 }
-bool SamePlace(const D3DLVERTEX& a, const D3DLVERTEX& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+bool SamePlace(const D3DLVERTEX& a, const D3DLVERTEX& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 float Radius(const D3DLVERTEX& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 D3DLVERTEX LV(float x, float y, float z, uint32_t color, float tu, float tv) {
@@ -73,7 +75,8 @@ TEST(PrimitiveConstructors, LVertexMageAveragesEachChannelDown) {
 }
 
 TEST(PrimitiveConstructors, VertexMageNormalisesTheNormalSum) {
-  std::vector<D3DVERTEX> src{{0, 0, 0, 1, 0, 0, 0, 0}, {2, 2, 2, 0, 1, 0, 1, 1}, {5, 5, 5, -1, 0, 0, 0, 0}};
+  std::vector<D3DVERTEX> src{
+      {0, 0, 0, 1, 0, 0, 0, 0}, {2, 2, 2, 0, 1, 0, 1, 1}, {5, 5, 5, -1, 0, 0, 0, 0}};
   const int32_t two[] = {0, 1};
   const D3DVERTEX m = CIMArkPrimitive::CreateVertexMage(src, two);
   EXPECT_EQ(m.x, 1);
@@ -109,7 +112,8 @@ TEST(PrimitiveConstructors, NormalMageSharesTheNormalisedSum) {
 
 TEST(PrimitiveExpanders, OrdersAndGuards) {
   std::vector<D3DLVERTEX> grid;
-  for (int k = 0; k < 8; ++k) grid.push_back(LV(static_cast<float>(k), 0, 0, static_cast<uint32_t>(k), 0, 0));
+  for (int k = 0; k < 8; ++k)
+    grid.push_back(LV(static_cast<float>(k), 0, 0, static_cast<uint32_t>(k), 0, 0));
   auto xs = [](const std::vector<D3DLVERTEX>& v) {
     std::vector<float> out;
     for (const auto& x : v) out.push_back(x.x);
@@ -261,7 +265,8 @@ TEST(PrimitivePreLitSolids, TerrainRefinesWithMidpoints) {
   EXPECT_EQ(v[0].tv, 0);
   EXPECT_EQ(v[8].x, 0.5f);
   EXPECT_EQ(v[8].tv, 1);
-  EXPECT_EQ((std::vector<int16_t>(idx.begin(), idx.begin() + 6)), (std::vector<int16_t>{0, 1, 3, 3, 1, 4}));
+  EXPECT_EQ((std::vector<int16_t>(idx.begin(), idx.begin() + 6)),
+            (std::vector<int16_t>{0, 1, 3, 3, 1, 4}));
 
   p.GetD3DLVERTEX_Land2(v, idx, u"4080 4040", 0);
   const float heights[] = {0, 0.25f, 0.5f, 0, 0.125f, 0.25f, 0, 0, 0};
@@ -272,7 +277,8 @@ TEST(PrimitivePreLitSolids, SphereCounts) {
   struct Case {
     int32_t d;
     size_t vertices, indices;
-  } cases[] = {{3, 6, 24}, {-7, 6, 24}, {4, 6, 24}, {5, 7, 30}, {8, 26, 144}, {1000, 32641, 195834}};
+  } cases[] = {{3, 6, 24}, {-7, 6, 24},  {4, 6, 24},
+               {5, 7, 30}, {8, 26, 144}, {1000, 32641, 195834}};
   CIMArkPrimitive p;
   for (const auto& k : cases) {
     std::vector<D3DLVERTEX> v;
@@ -303,7 +309,8 @@ TEST(PrimitivePreLitSolids, SphereLayout) {
   EXPECT_EQ(v[0].tv, 1);
   EXPECT_EQ(v[6].y, 0.5f);
   EXPECT_EQ(v[6].tv, 0);
-  EXPECT_EQ((std::vector<int16_t>(idx.begin(), idx.begin() + 6)), (std::vector<int16_t>{0, 2, 1, 6, 1, 2}));
+  EXPECT_EQ((std::vector<int16_t>(idx.begin(), idx.begin() + 6)),
+            (std::vector<int16_t>{0, 2, 1, 6, 1, 2}));
   p.GetD3DLVERTEX_shpere2(v, idx, 4, 2, 0);
   EXPECT_EQ(v.front().tv, 1.5f);
   EXPECT_EQ(v.back().tv, -0.5f);

@@ -35,7 +35,6 @@ class PrimitiveProbe : public CIMArkPrimitive {
   using CIMArkPrimitive::MergeCellCorners;
   using CIMArkPrimitive::MergeNeighbourCorners;
   using CIMArkPrimitive::NormalizeNormal;
-  using CIMArkPrimitive::TerrainPointNormals;
   using CIMArkPrimitive::ParseGridScript;
   using CIMArkPrimitive::ParseOffsetScript;
   using CIMArkPrimitive::ReadCellScript;
@@ -47,6 +46,7 @@ class PrimitiveProbe : public CIMArkPrimitive {
   using CIMArkPrimitive::SmoothStripNormals;
   using CIMArkPrimitive::SmoothStripRowNormals;
   using CIMArkPrimitive::SquareProfilePoint;
+  using CIMArkPrimitive::TerrainPointNormals;
 };
 
 // The first count values of a list.
@@ -59,7 +59,8 @@ auto Values(const L& list) {
 inline float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 inline float NormalLength(const platform::D3DVERTEX& v) { return Length(v.nx, v.ny, v.nz); }
 
-inline void ExpectNormal(const platform::D3DVERTEX& v, float nx, float ny, float nz, float tol = 1e-5f) {
+inline void ExpectNormal(const platform::D3DVERTEX& v, float nx, float ny, float nz,
+                         float tol = 1e-5f) {
   EXPECT_NEAR(v.nx, nx, tol);
   EXPECT_NEAR(v.ny, ny, tol);
   EXPECT_NEAR(v.nz, nz, tol);

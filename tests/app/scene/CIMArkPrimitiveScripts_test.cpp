@@ -15,9 +15,9 @@ using Floats = std::vector<float>;
 
 TEST(PrimitiveCharClass, OnlyAsciiDigitsAndTheScriptLettersCount) {
   for (char16_t c = u'0'; c <= u'9'; ++c) EXPECT_EQ(CIMArkPrimitive::CharClass(c), 254);
-  const std::pair<char16_t, int> letters[] = {{u'u', 1},  {u'v', 2},  {u'a', 3},  {u'e', 4},  {u'r', 5},
-                                              {u'x', 6},  {u'y', 7},  {u'w', 11}, {u'h', 12}, {u'c', 21},
-                                              {u'f', 22}, {u'q', 23}, {u'i', 24}};
+  const std::pair<char16_t, int> letters[] = {
+      {u'u', 1},  {u'v', 2},  {u'a', 3},  {u'e', 4},  {u'r', 5},  {u'x', 6}, {u'y', 7},
+      {u'w', 11}, {u'h', 12}, {u'c', 21}, {u'f', 22}, {u'q', 23}, {u'i', 24}};
   int letterCount = 0;
   for (int c = 0; c < 256; ++c) {
     const uint8_t k = CIMArkPrimitive::ScriptCharClass[static_cast<size_t>(c)];
@@ -27,8 +27,8 @@ TEST(PrimitiveCharClass, OnlyAsciiDigitsAndTheScriptLettersCount) {
   for (auto [c, k] : letters) EXPECT_EQ(CIMArkPrimitive::CharClass(c), k) << char(c);
   // Upper case, other letters, and units above 255 whose low byte is a
   // script letter.
-  for (char16_t c : {u'W', u'U', u'b', u'z', u'-', u'.', u' ', u'\n', u'\u00e9', u'\u0177', u'\uff57',
-                     u'\u3042'})
+  for (char16_t c : {u'W', u'U', u'b', u'z', u'-', u'.', u' ', u'\n', u'\u00e9', u'\u0177',
+                     u'\uff57', u'\u3042'})
     EXPECT_EQ(CIMArkPrimitive::CharClass(c), 0) << int(c);
 }
 
@@ -68,19 +68,16 @@ const std::u16string kHuge(40, u'9');  // beyond a 32-bit float
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrimitiveGridW,
-    ::testing::Values(WCase{u"w10 20 30 40", {0.125f, 0.25f, 0.375f, 0.5f}, {0, 1}},
-                      WCase{u"f10 w10 20", {1, 1, 1}, {0, 1}},
-                      WCase{u"w200", {1, 0.5f, 1}, {0, 1}},
-                      WCase{u"w0.5", {0, 0.0625f, 1}, {0, 1}},
-                      WCase{u"w-5,x10 u1", {0.0625f, 0.5f, 1}, {0, 1}},
-                      WCase{u"W10", {0, 0.5f, 1}, {0, 1}},
-                      WCase{u"h8W16", {0, 0.5f, 1}, {0.1f, 0.2f}},
-                      WCase{u"h8\u017716", {0, 0.5f, 1}, {0.1f, 0.2f}},
-                      WCase{u"10 20 w40", {0.5f, 0.5f, 1}, {0, 1}},
-                      WCase{u"f0 w40", {1, 0.5f, 1}, {0, 1}},
-                      WCase{u"w" + kHuge + u" 40", {0, 0.5f, 1}, {0, 1}},
-                      WCase{u"f" + kHuge + u" w1", {1, 0.5f, 1}, {0, 1}},
-                      WCase{u"w" + std::u16string(38, u'9'), {1, 0.5f, 1}, {0, 1}}));
+    ::testing::Values(
+        WCase{u"w10 20 30 40", {0.125f, 0.25f, 0.375f, 0.5f}, {0, 1}},
+        WCase{u"f10 w10 20", {1, 1, 1}, {0, 1}}, WCase{u"w200", {1, 0.5f, 1}, {0, 1}},
+        WCase{u"w0.5", {0, 0.0625f, 1}, {0, 1}}, WCase{u"w-5,x10 u1", {0.0625f, 0.5f, 1}, {0, 1}},
+        WCase{u"W10", {0, 0.5f, 1}, {0, 1}}, WCase{u"h8W16", {0, 0.5f, 1}, {0.1f, 0.2f}},
+        WCase{u"h8\u017716", {0, 0.5f, 1}, {0.1f, 0.2f}},
+        WCase{u"10 20 w40", {0.5f, 0.5f, 1}, {0, 1}}, WCase{u"f0 w40", {1, 0.5f, 1}, {0, 1}},
+        WCase{u"w" + kHuge + u" 40", {0, 0.5f, 1}, {0, 1}},
+        WCase{u"f" + kHuge + u" w1", {1, 0.5f, 1}, {0, 1}},
+        WCase{u"w" + std::u16string(38, u'9'), {1, 0.5f, 1}, {0, 1}}));
 
 TEST(PrimitiveGridScript, ColoursAreHexadecimalDigits) {
   struct Case {
@@ -205,7 +202,8 @@ TEST(PrimitiveCellScript, TooSmallScriptsTakeTheDefaultText) {
       {u"0FFFF", S::Sheet, sheet2},
       {u"1 : 2", S::Sheet, sheet2},
   };
-  for (const auto& k : cases2) EXPECT_EQ(Cells(PrimitiveProbe::ReadCellScript2(k.script, k.shape)), k.rows);
+  for (const auto& k : cases2)
+    EXPECT_EQ(Cells(PrimitiveProbe::ReadCellScript2(k.script, k.shape)), k.rows);
 }
 
 TEST(PrimitiveCellScript, WordsSplitIntoPairsAndRowsFollowTheReadingOrder) {
@@ -230,7 +228,7 @@ TEST(PrimitiveCellScript, WordsSplitIntoPairsAndRowsFollowTheReadingOrder) {
 
 TEST(PrimitiveCellScript, CellNumbers) {
   const std::pair<std::u16string, float> cases[] = {
-      {u"80", 80}, {u"5x", 5}, {u"x5", 0}, {u"-5", -5}, {u"", 0},    {u"_5", 0},
+      {u"80", 80}, {u"5x", 5},    {u"x5", 0},  {u"-5", -5}, {u"", 0},   {u"_5", 0},
       {u"_", 0},   {u".5", 0.5f}, {u"7\t", 7}, {u"\t7", 7}, {u"&H", 0}, {u"1e", 1}};
   for (const auto& [cell, v] : cases)
     EXPECT_EQ(PrimitiveProbe::CellNumber(cell), v) << std::string(cell.begin(), cell.end());
@@ -244,7 +242,8 @@ TEST(PrimitiveCellScript, LatheRadiusRunsThroughTheCells) {
   } cases[] = {
       {u"504030 20", {0.125f, 0.125f, 0.125f, 0.125f, 0.3125f, 0.25f, 0.1875f, 0.1875f}},
       {u"504030 5040_ 20",
-       {0.125f, 0.125f, 0.125f, 0.125f, 0.3125f, 0.25f, 0.25f, 0.25f, 0.3125f, 0.25f, 0.1875f, 0.1875f}},
+       {0.125f, 0.125f, 0.125f, 0.125f, 0.3125f, 0.25f, 0.25f, 0.25f, 0.3125f, 0.25f, 0.1875f,
+        0.1875f}},
       {u"_5_5_5 404040", {0.25f, 0.25f, 0.25f, 0.25f, 0, 0, 0, 0}},
       {u"4040405 _ ", {0, 0, 0, 0, 0.25f, 0.25f, 0.25f, 0.03125f}},
   };
@@ -282,7 +281,8 @@ TEST(PrimitiveCellScript, Script2CellsAreFiveHexDigits) {
 std::u16string Words(int rows, int cells) {
   std::u16string s;
   for (int b = 0; b < rows; ++b) {
-    const char16_t d1 = static_cast<char16_t>(u'0' + (b / 10) % 10), d2 = static_cast<char16_t>(u'0' + b % 10);
+    const char16_t d1 = static_cast<char16_t>(u'0' + (b / 10) % 10),
+                   d2 = static_cast<char16_t>(u'0' + b % 10);
     for (int k = 0; k < cells; ++k) s += {d1, d2};
     s += u' ';
   }
@@ -297,14 +297,10 @@ TEST(PrimitiveCellScript, LongScriptsKeepTheirShapeWithin32768Vertices) {
     int W, H;
     std::u16string firstCell;  // row 0, cell 0
   } cases[] = {
-      {S::Terrain, 300, 300, 300, 27, u"00"},
-      {S::Lathe, 2, 500, 501, 2, u"01"},
-      {S::Lathe, 100, 500, 501, 33, u"99"},
-      {S::Lathe, 2, 20000, 16384, 2, u"01"},
-      {S::Sheet, 3, 5000, 2731, 2, u"00"},
-      {S::Sheet, 60, 60, 60, 47, u"00"},
-      {S::TerrainDense, 2, 3000, 2730, 2, u"00"},
-      {S::TerrainDense, 100, 100, 100, 54, u"00"},
+      {S::Terrain, 300, 300, 300, 27, u"00"},     {S::Lathe, 2, 500, 501, 2, u"01"},
+      {S::Lathe, 100, 500, 501, 33, u"99"},       {S::Lathe, 2, 20000, 16384, 2, u"01"},
+      {S::Sheet, 3, 5000, 2731, 2, u"00"},        {S::Sheet, 60, 60, 60, 47, u"00"},
+      {S::TerrainDense, 2, 3000, 2730, 2, u"00"}, {S::TerrainDense, 100, 100, 100, 54, u"00"},
   };
   for (const auto& k : cases) {
     const std::u16string script = Words(k.rows, k.cells);
