@@ -147,15 +147,7 @@ int32_t clsSusie::CallInfo(int32_t infono, std::string& text) {
     error_function_ = u"GetPlugInInfo";
     return -1;
   }
-  if (r == spi::kFaulted) {
-    error_string_ = kFatal;
-    return 255;
-  }
-  if (r == spi::kNotCalled) {
-    error_string_ = kNotSupportedCall;
-    return 21;
-  }
-  return r;
+  return Outcome(r);
 }
 
 int32_t clsSusie::Call(std::u16string_view journal, std::u16string_view function,
@@ -171,8 +163,12 @@ int32_t clsSusie::Call(std::u16string_view journal, std::u16string_view function
     return 20;
   }
   CloseJournal();
+  if (r == spi::kFaulted) SpiSEHError(journal);
+  return Outcome(r);
+}
+
+int32_t clsSusie::Outcome(int32_t r) {
   if (r == spi::kFaulted) {
-    SpiSEHError(journal);
     error_string_ = kFatal;
     return 255;
   }
