@@ -50,18 +50,25 @@ bool SendAll(int fd, const void* p, size_t n) {
   return true;
 }
 
+// Waits until fd has something to read; false once the deadline (-1: none)
+// has passed or the wait failed.
+bool WaitReadable(int fd, int64_t deadline) {
+  if (deadline < 0) return true;
+  for (;;) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd pf{fd, POLLIN, 0};
+    const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
 // Reads exactly n bytes before the deadline (-1: none).
 bool RecvAll(int fd, void* p, size_t n, int64_t deadline) {
   uint8_t* b = static_cast<uint8_t*>(p);
   while (n > 0) {
-    if (deadline >= 0) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) return false;
-      pollfd pf{fd, POLLIN, 0};
-      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-    }
+    if (!WaitReadable(fd, deadline)) return false;
     const ssize_t k = recv(fd, b, n, 0);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
@@ -101,17 +108,7 @@ bool SendFrame(int fd, const std::vector<uint8_t>& m, const std::vector<int>& fd
 
 // Reads the frame's length and any descriptors that came with it.
 bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
-  if (deadline >= 0) {
-    for (;;) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) return false;
-      pollfd pf{fd, POLLIN, 0};
-      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      break;
-    }
-  }
+  if (!WaitReadable(fd, deadline)) return false;
   iovec io{&n, 8};
   msghdr msg{};
   msg.msg_iov = &io;
