@@ -11,13 +11,10 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
                               SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
   (void)cb;
   (void)data;
-  size_t n = 0, at = 0;
-  unsigned char* p = ReadSource(buf, len, flag, &n);
+  size_t at = 0;
   int w, h;
-  if (!p || !PnmHeader(p, n, '5', &w, &h, &at) || (n - at) / (size_t)w < (size_t)h) {
-    free(p);
-    return 2;
-  }
+  unsigned char* p = ReadPnm(buf, len, flag, '5', 1, &w, &h, &at);
+  if (!p) return 2;
   size_t row = ((size_t)w + 3) & ~(size_t)3;
   unsigned char info[40 + 1024];
   memset(info, 0, sizeof info);

@@ -112,4 +112,18 @@ static inline int PnmHeader(const unsigned char* p, size_t n, char magic, int* w
   return 1;
 }
 
+/* The source as a binary netpbm file of the given magic holding all its
+ * pixels of bpp bytes: the bytes (to free), the size and the pixels'
+ * offset; NULL otherwise. */
+static inline unsigned char* ReadPnm(const char* buf, intptr_t len, uint32_t flag, char magic, size_t bpp,
+                                     int* w, int* h, size_t* at) {
+  size_t n = 0;
+  unsigned char* p = ReadSource(buf, len, flag, &n);
+  if (!p || !PnmHeader(p, n, magic, w, h, at) || (n - *at) / bpp / (size_t)*w < (size_t)*h) {
+    free(p);
+    return NULL;
+  }
+  return p;
+}
+
 #endif
