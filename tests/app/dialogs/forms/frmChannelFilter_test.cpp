@@ -30,10 +30,7 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   return im;
 }
 
-class FrmChannelFilterTest : public ::testing::Test {
- protected:
-  void SetUp() override { test::DialogTestApp(); }
-};
+class FrmChannelFilterTest : public test::DialogTest {};
 
 TEST_F(FrmChannelFilterTest, InitialChoicesKeepThePixels) {
   const CtwBBI original = Noise(50, 30, 1);

@@ -33,10 +33,10 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   return im;
 }
 
-class FrmExpandFilterTest : public ::testing::Test {
+class FrmExpandFilterTest : public test::DialogTest {
  protected:
   void SetUp() override {
-    test::DialogTestApp();
+    DialogTest::SetUp();
     saved_ = AppConfig.ExpandFilterParams;
     AppConfig.ExpandFilterParams.clear();
   }
