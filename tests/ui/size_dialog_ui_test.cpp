@@ -37,9 +37,7 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Pause;
 using test::Screen;
-using test::Shell;
 
 constexpr int kW = 40, kH = 30;
 // The ground a larger canvas gets.
@@ -63,7 +61,7 @@ bool PollUntil(const std::function<bool()>& done, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    Pause(100);
+    test::Pause(100);
   }
   return true;
 }
@@ -79,7 +77,7 @@ class SizeDialogSession : public ::testing::Test {
   }
   void SetUp() override {
     if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
-    if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
+    if (!test::Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) /
             (std::string("ui_size_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
@@ -138,15 +136,15 @@ class SizeDialogSession : public ::testing::Test {
     test::Save(s, fs::path(TW_UI_BUILD_DIR) / file);
   }
   void MoveTo(int x, int y) {
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(test::Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
   }
   void ClickAt(int x, int y) {
     MoveTo(x, y);
-    Pause(100);
-    ASSERT_TRUE(Shell("xdotool click 1"));
+    test::Pause(100);
+    ASSERT_TRUE(test::Shell("xdotool click 1"));
   }
-  void Key(const std::string& keys) { ASSERT_TRUE(Shell("xdotool key " + keys)); }
-  void Type(const std::string& text) { ASSERT_TRUE(Shell("xdotool type --delay 30 '" + text + "'")); }
+  void Key(const std::string& keys) { ASSERT_TRUE(test::Shell("xdotool key " + keys)); }
+  void Type(const std::string& text) { ASSERT_TRUE(test::Shell("xdotool type --delay 30 '" + text + "'")); }
 
   // Clicks the "サイズ" label; the pop-up's screen origin (dx_, dy_) under
   // it, once it is shown with its size.
