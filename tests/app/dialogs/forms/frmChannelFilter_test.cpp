@@ -30,14 +30,21 @@ CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
   return im;
 }
 
-class FrmChannelFilterTest : public test::DialogTest {};
+// The dialog's picture and its document.
+class FrmChannelFilterTest : public test::DialogTest {
+ protected:
+  // The picture a copy of `original`, in a document of `bits` per pixel.
+  void Take(const CtwBBI& original, int32_t bits) {
+    work.CreateBBICopy(original);
+    doc.m_DocumentBits = bits;
+  }
+  CtwBBI work;
+  BWork doc;
+};
 
 TEST_F(FrmChannelFilterTest, InitialChoicesKeepThePixels) {
   const CtwBBI original = Noise(50, 30, 1);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
-  doc.m_DocumentBits = 32;
+  Take(original, 32);
   frmChannelFilter f;
   f.Connect(work, doc);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(f.Combo1[static_cast<size_t>(i)]->currentIndex(), i);
@@ -50,9 +57,7 @@ TEST_F(FrmChannelFilterTest, InitialChoicesKeepThePixels) {
 
 TEST_F(FrmChannelFilterTest, A24BitDocumentKeepsItsAlpha) {
   const CtwBBI original = Noise(20, 20, 2);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
+  Take(original, 24);
   frmChannelFilter f;
   f.Connect(work, doc);
   EXPECT_FALSE(f.Combo1[3]->isEnabled());
@@ -69,9 +74,7 @@ TEST_F(FrmChannelFilterTest, A24BitDocumentKeepsItsAlpha) {
 
 TEST_F(FrmChannelFilterTest, MakeAlphaThenCancelKeeps32BitsAndTheImage) {
   const CtwBBI original = Noise(12, 9, 3);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
+  Take(original, 24);
   BBIBlock docImage;
   doc.b.CreateBBICopy(original);
   frmChannelFilter f;
@@ -90,10 +93,7 @@ TEST_F(FrmChannelFilterTest, MakeAlphaThenCancelKeeps32BitsAndTheImage) {
 
 TEST_F(FrmChannelFilterTest, AllClearKeepsTheColour) {
   const CtwBBI original = Noise(15, 15, 4);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
-  doc.m_DocumentBits = 32;
+  Take(original, 32);
   frmChannelFilter f;
   f.Connect(work, doc);
   f.Combo1[3]->setCurrentIndex(kAlphaAllClear);
@@ -104,10 +104,8 @@ TEST_F(FrmChannelFilterTest, AllClearKeepsTheColour) {
 }
 
 TEST_F(FrmChannelFilterTest, KeyPickedInThePreviewForTheLaterRulesOnly) {
-  CtwBBI work = test::Flat(10, 10, 0x00000000);
+  Take(test::Flat(10, 10, 0x00000000), 32);
   work.dwSetPixel(9, 9, 0x00FFFFFF);
-  BWork doc;
-  doc.m_DocumentBits = 32;
   frmChannelFilter f;
   f.show();
   f.Connect(work, doc);
