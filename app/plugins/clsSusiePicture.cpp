@@ -25,11 +25,13 @@ namespace {
 [[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
 std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
 
-// A failure of the platform or the raster library as the class records
-// it: its own number and description.
-SusieError PlatformFailure() {
+// The failure being handled as the class records it: its own, or one of
+// the platform or the raster library with that number and description.
+SusieError CurrentFailure() {
   try {
     throw;
+  } catch (const SusieError& e) {
+    return e;
   } catch (const Error& e) {
     return SusieError{static_cast<uint32_t>(e.Number()), e.Description()};
   } catch (const std::bad_alloc&) {
@@ -370,11 +372,8 @@ int32_t clsSusie::GetCtwBBI(std::unique_ptr<CtwBBI>& cg) {
     cg = ImageOf(d);
     last_bits_ = d.header.biBitCount;
     return 0;
-  } catch (const SusieError& e) {
-    Record(e, u"GetCtwBBILocal");
-    return static_cast<int32_t>(e.number);
   } catch (...) {
-    const SusieError e = PlatformFailure();
+    const SusieError e = CurrentFailure();
     Record(e, u"GetCtwBBILocal");
     return static_cast<int32_t>(e.number);
   }
@@ -417,11 +416,8 @@ int32_t clsSusie::GetDirectDrawSurface(DDS& dds, int32_t& ResultBitCount) {
     ResultBitCount = d.header.biBitCount;
     error_string_ = u"ShowPicture Return:" + Num(image->Height()) + u" PreView ShowDefault";
     return 0;
-  } catch (const SusieError& e) {
-    Record(e, u"GetBBI");
-    return static_cast<int32_t>(e.number);
   } catch (...) {
-    const SusieError e = PlatformFailure();
+    const SusieError e = CurrentFailure();
     Record(e, u"GetBBI");
     return static_cast<int32_t>(e.number);
   }
@@ -466,14 +462,7 @@ int32_t clsSusie::ShowPicture(platform::PictureBox& ctlData, int32_t Flag,
     error_string_ = u"ShowPicture Return:" + Num(n) + u" " + how;
     return 0;
   } catch (...) {
-    SusieError e{0, {}};
-    try {
-      throw;
-    } catch (const SusieError& own) {
-      e = own;
-    } catch (...) {
-      e = PlatformFailure();
-    }
+    const SusieError e = CurrentFailure();
     Record(e, u"ShowPicture( " + ctlData.Name() + u", " + Num(Flag) + u", " +
                   Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(fpCallback))) + u")");
     return static_cast<int32_t>(e.number);
