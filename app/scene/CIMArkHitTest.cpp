@@ -25,17 +25,16 @@ inline float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.
 inline int Sign(float x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 
 // The two-sided line test on the edges e1, e2 from v0.
-inline bool LineTest(const D3DVECTOR& start, const D3DVECTOR& dir, const D3DVECTOR& v0,
+__attribute__((always_inline)) inline bool LineTest(const D3DVECTOR& start, const D3DVECTOR& dir, const D3DVECTOR& v0,
                      const D3DVECTOR& e1, const D3DVECTOR& e2, float& T, float& U, float& V) {
   const D3DVECTOR p = Cross(dir, e2);
-  float det = Dot(e1, p);
-  D3DVECTOR s;
-  if (det > 0) {
-    s = Sub(start, v0);
-  } else {
-    s = Sub(v0, start);
-    det = -det;
-  }
+  // A det not above 0 turns the side round: s := v0 - start, det := -det
+  // (exact sign flips, without a branch).
+  const float det0 = Dot(e1, p);
+  const float side = det0 > 0 ? 1.0f : -1.0f;
+  const float det = det0 * side;
+  const D3DVECTOR d0 = Sub(start, v0);
+  const D3DVECTOR s{d0.x * side, d0.y * side, d0.z * side};
   if (!(det >= kMinDet)) return false;  // NaN misses too
   const float u = Dot(s, p);
   if (u < 0 || u > det) return false;
@@ -49,16 +48,22 @@ inline bool LineTest(const D3DVECTOR& start, const D3DVECTOR& dir, const D3DVECT
   return true;
 }
 
-inline bool SegmentTest(const D3DVECTOR& start, const D3DVECTOR& end, const D3DVECTOR& dir,
+// The line test first: most triangles fail it cheaply, and a hit counts
+// only when the segment's ends lie on two sides of the plane (or one on
+// it), which gives the same answer as testing the sides first.
+__attribute__((always_inline)) inline bool SegmentTest(const D3DVECTOR& start, const D3DVECTOR& end, const D3DVECTOR& dir,
                         const D3DVECTOR& v0, const D3DVECTOR& v1, const D3DVECTOR& v2, float& T,
                         float& U, float& V) {
   const D3DVECTOR e1 = Sub(v1, v0), e2 = Sub(v2, v0);
+  float t, u, v;
+  if (!LineTest(start, dir, v0, e1, e2, t, u, v)) return false;
   const D3DVECTOR n = Cross(e1, e2);
   if (Sign(Dot(Sub(start, v0), n)) == Sign(Dot(Sub(end, v0), n))) return false;
-  return LineTest(start, dir, v0, e1, e2, T, U, V);
+  T = t, U = u, V = v;
+  return true;
 }
 
-inline bool TriangleTest(bool straight, const D3DVECTOR& a, const D3DVECTOR& b,
+__attribute__((always_inline)) inline bool TriangleTest(bool straight, const D3DVECTOR& a, const D3DVECTOR& b,
                          const D3DVECTOR& dir, const D3DVECTOR& v0, const D3DVECTOR& v1,
                          const D3DVECTOR& v2, float& T, float& U, float& V) {
   if (straight) return LineTest(a, dir, v0, Sub(v1, v0), Sub(v2, v0), T, U, V);
@@ -66,56 +71,63 @@ inline bool TriangleTest(bool straight, const D3DVECTOR& a, const D3DVECTOR& b,
 }
 
 // The triangles of a walk: positions m of the list or strip and their
-// three corners as element numbers of the vertex array. Calls
-// f(m, c0, c1, c2) for every triangle whose corners lie inside the array
-// (Start is vertex 0 for the indices); stops when f answers true.
-template <typename F>
-bool WalkTriangles(int32_t d3dpt, size_t vertexCount, int32_t Start, int32_t Count,
+// three corners, Start being vertex 0 for the indices. Calls
+// f(m, c0, c1, c2) for every triangle whose corners lie inside the array;
+// stops when f answers true.
+template <typename V, typename F>
+bool WalkTriangles(int32_t d3dpt, std::span<const V> vertices, int32_t Start, int32_t Count,
                    bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount, F&& f) {
   if (d3dpt != kD3DPTTriangleList && d3dpt != kD3DPTTriangleStrip) return false;
-  if (Start < 0 || Count < 0) return false;
-  const int64_t end = std::min<int64_t>(int64_t{Start} + Count, static_cast<int64_t>(vertexCount));
-  int32_t n = 0;
+  if (Start < 0 || Count < 0 || static_cast<size_t>(Start) > vertices.size()) return false;
+  // Vertices Start .. Start + limit - 1 exist.
+  const auto limit = static_cast<uint32_t>(
+      std::min<int64_t>(Count, static_cast<int64_t>(vertices.size()) - Start));
+  const V* base = vertices.data() + Start;
+  const int32_t step = d3dpt == kD3DPTTriangleList ? 3 : 1;
   if (UseIndices) {
     if (IndicesCount < 0 || static_cast<size_t>(IndicesCount) > Indices.size()) return false;
-    n = IndicesCount;
-  } else {
-    n = Count;
+    const int32_t n = IndicesCount;
+    if (n < 3 || (step == 3 && n % 3 != 0)) return false;
+    const int16_t* idx = Indices.data();
+    for (int32_t m = 0; m <= n - 3; m += step) {
+      // A negative index becomes a large unsigned one.
+      const auto a = static_cast<uint32_t>(idx[m]), b = static_cast<uint32_t>(idx[m + 1]),
+                 c = static_cast<uint32_t>(idx[m + 2]);
+      if (a >= limit || b >= limit || c >= limit) continue;
+      if (f(m, base[a], base[b], base[c])) return true;
+    }
+    return false;
   }
-  const int32_t step = d3dpt == kD3DPTTriangleList ? 3 : 1;
+  const int32_t n = Count;
   if (n < 3 || (step == 3 && n % 3 != 0)) return false;
-  const int16_t* idx = Indices.data();
-  auto corner = [&](int32_t k, int64_t& e) {
-    e = UseIndices ? int64_t{Start} + idx[k] : int64_t{Start} + k;
-    return e >= Start && e < end;
-  };
-  for (int32_t m = 0; m <= n - 3; m += step) {
-    int64_t c0, c1, c2;
-    if (!corner(m, c0) || !corner(m + 1, c1) || !corner(m + 2, c2)) continue;
-    if (f(m, static_cast<size_t>(c0), static_cast<size_t>(c1), static_cast<size_t>(c2))) return true;
-  }
+  const int64_t last = std::min<int64_t>(n, limit) - 3;
+  for (int32_t m = 0; m <= last; m += step)
+    if (f(m, base[m], base[m + 1], base[m + 2])) return true;
   return false;
 }
 
-// The walker over a position array.
-bool HitTestTriangles(const D3DVECTOR& LineStart, const D3DVECTOR& LineEnd, const D3DVECTOR& Dir,
-                      int32_t d3dpt, const std::vector<D3DVECTOR>& pos, int32_t Start,
-                      int32_t Count, bool UseIndices, std::span<const int16_t> Indices,
-                      int32_t IndicesCount, bool StraightLine) {
-  const D3DVECTOR* p = pos.data();
-  return WalkTriangles(d3dpt, pos.size(), Start, Count, UseIndices, Indices, IndicesCount,
-                       [&](int32_t, size_t a, size_t b, size_t c) {
-                         float T, U, V;
-                         return TriangleTest(StraightLine, LineStart, LineEnd, Dir, p[a], p[b],
-                                             p[c], T, U, V);
-                       });
-}
+// Positions of the three records: their first three floats.
+inline D3DVECTOR Pos(const D3DVERTEX& v) { return {v.x, v.y, v.z}; }
+inline D3DVECTOR Pos(const D3DLVERTEX& v) { return {v.x, v.y, v.z}; }
+inline D3DVECTOR Pos(const D3DTLVERTEX& v) { return {v.sx, v.sy, v.sz}; }
 
+// The walker over the positions of a vertex array.
 template <typename V>
-std::vector<D3DVECTOR> Positions(std::span<const V> v) {
-  std::vector<D3DVECTOR> out(v.size());
-  for (size_t i = 0; i < v.size(); ++i) out[i] = {v[i].x, v[i].y, v[i].z};
-  return out;
+bool HitTestTriangles(const D3DVECTOR& LineStart, const D3DVECTOR& LineEnd, const D3DVECTOR& Dir,
+                      int32_t d3dpt, std::span<const V> pos, int32_t Start, int32_t Count,
+                      bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount,
+                      bool StraightLine) {
+  const D3DVECTOR a = LineStart, b = LineEnd, dir = Dir;
+  float T, U, W;
+  if (StraightLine)
+    return WalkTriangles(d3dpt, pos, Start, Count, UseIndices, Indices, IndicesCount,
+                         [&](int32_t, const V& p0, const V& p1, const V& p2) {
+                           return TriangleTest(true, a, b, dir, Pos(p0), Pos(p1), Pos(p2), T, U, W);
+                         });
+  return WalkTriangles(d3dpt, pos, Start, Count, UseIndices, Indices, IndicesCount,
+                       [&](int32_t, const V& p0, const V& p1, const V& p2) {
+                         return TriangleTest(false, a, b, dir, Pos(p0), Pos(p1), Pos(p2), T, U, W);
+                       });
 }
 
 D3DMATRIX InverseOrZero(const D3DMATRIX& m) {
@@ -145,8 +157,7 @@ bool HitTestWorld(float ax, float ay, float az, float bx, float by, float bz, in
   const D3DMATRIX inv = InverseOrZero(WorldMatrix);
   const D3DVECTOR a = Transformed(inv, {ax, ay, az}), b = Transformed(inv, {bx, by, bz});
   const D3DVECTOR dir = Direction(a, b);
-  const std::vector<D3DVECTOR> pos = Positions(v);
-  return HitTestTriangles(a, b, dir, d3dpt, pos, Start, Count, UseIndices, Indices, IndicesCount,
+  return HitTestTriangles(a, b, dir, d3dpt, v, Start, Count, UseIndices, Indices, IndicesCount,
                           StraightLine);
 }
 
@@ -207,9 +218,7 @@ void CIMArk::HitTestTLVertex(float ax, float ay, float az, float bx, float by, f
   ProjectVertex(ax, ay, az, pa);
   ProjectVertex(bx, by, bz, pb);
   const D3DVECTOR a{pa.sx, pa.sy, pa.sz}, b{pb.sx, pb.sy, pb.sz};
-  std::vector<D3DVECTOR> pos(TLVertex.size());
-  for (size_t i = 0; i < TLVertex.size(); ++i) pos[i] = {TLVertex[i].sx, TLVertex[i].sy, TLVertex[i].sz};
-  ResultHit = HitTestTriangles(a, b, Direction(a, b), d3dpt, pos, Start, Count, UseIndices, Indices,
+  ResultHit = HitTestTriangles(a, b, Direction(a, b), d3dpt, TLVertex, Start, Count, UseIndices, Indices,
                                IndicesCount, StraightLine);
 }
 
@@ -221,13 +230,12 @@ void CIMArk::HitTestVertexLines(std::span<const D3DVECTOR> v, const D3DVECTOR& v
                                 bool StraightLine) const {
   const D3DMATRIX inv = InverseOrZero(WorldMatrix);
   const D3DVECTOR dir = Direction(Transformed(inv, {0, 0, 0}), Transformed(inv, vTo));
-  const std::vector<D3DVECTOR> pos = Positions(Vertex);
   const size_t n = std::min(v.size(), ResultHits.size());
   for (size_t i = 0; i < n; ++i) {
     if (ResultHits[i]) continue;
     const D3DVECTOR a = Transformed(inv, v[i]);
     const D3DVECTOR b = Transformed(inv, {v[i].x + vTo.x, v[i].y + vTo.y, v[i].z + vTo.z});
-    ResultHits[i] = HitTestTriangles(a, b, dir, d3dpt, pos, Start, Count, UseIndices, Indices,
+    ResultHits[i] = HitTestTriangles(a, b, dir, d3dpt, Vertex, Start, Count, UseIndices, Indices,
                                      IndicesCount, StraightLine);
   }
 }
@@ -262,11 +270,10 @@ void CIMArk::Get_TexturePoint_TLVERTEX(float ax, float ay, float az, float bx, f
   const D3DVECTOR a{pa.sx, pa.sy, pa.sz}, b{pb.sx, pb.sy, pb.sz};
   const D3DVECTOR dir = Direction(a, b);
   ClearHits();
-  const D3DTLVERTEX* tv = TLVertex.data();
-  WalkTriangles(d3dpt, TLVertex.size(), Start, Count, UseIndices, Indices, IndicesCount,
-                [&](int32_t m, size_t c0, size_t c1, size_t c2) {
+  WalkTriangles(d3dpt, TLVertex, Start, Count, UseIndices, Indices, IndicesCount,
+                [&](int32_t m, const D3DTLVERTEX& c0, const D3DTLVERTEX& c1, const D3DTLVERTEX& c2) {
                   bool hit = false;
-                  Get_TexturePoint(a, b, dir, tv[c0], tv[c1], tv[c2], StraightLine, hit, t, u, v);
+                  Get_TexturePoint(a, b, dir, c0, c1, c2, StraightLine, hit, t, u, v);
                   if (hit) {
                     AddHit(UseIndices ? m : Start + m, t, u, v);
                     ResultHitTest = true;
