@@ -90,29 +90,17 @@ void Ours(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OursHit(kA, kB));
 }
 
-void OursFlat(benchmark::State& state) {
-  static std::vector<D3DVERTEX> flat;
-  if (flat.empty()) for (int16_t i : TheSphere().idx) flat.push_back(TheSphere().v[static_cast<size_t>(i)]);
-  static CIMArk ark;
-  for (auto _ : state) {
-    bool hit = false;
-    ark.HitTestVertex(kA[0], kA[1], kA[2], kB[0], kB[1], kB[2], 4, flat, 0, static_cast<int32_t>(flat.size()),
-                      false, {}, 0, kWorld, false, hit);
-    benchmark::DoNotOptimize(hit);
-  }
-}
-
 void Plain(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlainHitWorld(kA, kB));
 }
 
 const bool registered = [] {
-  if (OursHit(kA, kB) || PlainHitWorld(kA, kB) || !OursHit(kHitA, kHitB) || !PlainHitWorld(kHitA, kHitB))
+  if (OursHit(kA, kB) || PlainHitWorld(kA, kB) || !OursHit(kHitA, kHitB) ||
+      !PlainHitWorld(kHitA, kHitB))
     std::fprintf(stderr, "hittest_bench: the two tests disagree\n");
   if (TheSphere().idx.size() != 3u * 65278u)
     std::fprintf(stderr, "hittest_bench: the sphere has %zu indices\n", TheSphere().idx.size());
   benchmark::RegisterBenchmark("HitTestMiss/65278/ours", Ours)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("HitTestMissFlat/65278/ours", OursFlat)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("HitTestMiss/65278/peer:plain-loop", Plain)
       ->Unit(benchmark::kMicrosecond);
   return true;

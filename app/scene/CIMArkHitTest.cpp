@@ -17,16 +17,21 @@ namespace {
 
 constexpr float kMinDet = 0.0001f;
 
-inline D3DVECTOR Sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline D3DVECTOR Sub(const D3DVECTOR& a, const D3DVECTOR& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot(const D3DVECTOR& a, const D3DVECTOR& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline int Sign(float x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
 
 // The two-sided line test on the edges e1, e2 from v0.
-__attribute__((always_inline)) inline bool LineTest(const D3DVECTOR& start, const D3DVECTOR& dir, const D3DVECTOR& v0,
-                     const D3DVECTOR& e1, const D3DVECTOR& e2, float& T, float& U, float& V) {
+[[gnu::always_inline]] inline bool LineTest(const D3DVECTOR& start, const D3DVECTOR& dir,
+                                            const D3DVECTOR& v0, const D3DVECTOR& e1,
+                                            const D3DVECTOR& e2, float& T, float& U, float& V) {
   const D3DVECTOR p = Cross(dir, e2);
   // A det not above 0 turns the side round: s := v0 - start, det := -det
   // (exact sign flips, without a branch).
@@ -51,9 +56,10 @@ __attribute__((always_inline)) inline bool LineTest(const D3DVECTOR& start, cons
 // The line test first: most triangles fail it cheaply, and a hit counts
 // only when the segment's ends lie on two sides of the plane (or one on
 // it), which gives the same answer as testing the sides first.
-__attribute__((always_inline)) inline bool SegmentTest(const D3DVECTOR& start, const D3DVECTOR& end, const D3DVECTOR& dir,
-                        const D3DVECTOR& v0, const D3DVECTOR& v1, const D3DVECTOR& v2, float& T,
-                        float& U, float& V) {
+[[gnu::always_inline]] inline bool SegmentTest(const D3DVECTOR& start, const D3DVECTOR& end,
+                                               const D3DVECTOR& dir, const D3DVECTOR& v0,
+                                               const D3DVECTOR& v1, const D3DVECTOR& v2, float& T,
+                                               float& U, float& V) {
   const D3DVECTOR e1 = Sub(v1, v0), e2 = Sub(v2, v0);
   float t, u, v;
   if (!LineTest(start, dir, v0, e1, e2, t, u, v)) return false;
@@ -63,9 +69,10 @@ __attribute__((always_inline)) inline bool SegmentTest(const D3DVECTOR& start, c
   return true;
 }
 
-__attribute__((always_inline)) inline bool TriangleTest(bool straight, const D3DVECTOR& a, const D3DVECTOR& b,
-                         const D3DVECTOR& dir, const D3DVECTOR& v0, const D3DVECTOR& v1,
-                         const D3DVECTOR& v2, float& T, float& U, float& V) {
+[[gnu::always_inline]] inline bool TriangleTest(bool straight, const D3DVECTOR& a,
+                                                const D3DVECTOR& b, const D3DVECTOR& dir,
+                                                const D3DVECTOR& v0, const D3DVECTOR& v1,
+                                                const D3DVECTOR& v2, float& T, float& U, float& V) {
   if (straight) return LineTest(a, dir, v0, Sub(v1, v0), Sub(v2, v0), T, U, V);
   return SegmentTest(a, b, dir, v0, v1, v2, T, U, V);
 }
@@ -75,8 +82,10 @@ __attribute__((always_inline)) inline bool TriangleTest(bool straight, const D3D
 // f(m, c0, c1, c2) for every triangle whose corners lie inside the array;
 // stops when f answers true.
 template <typename V, typename F>
-bool WalkTriangles(int32_t d3dpt, std::span<const V> vertices, int32_t Start, int32_t Count,
-                   bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount, F&& f) {
+[[gnu::always_inline]] inline bool WalkTriangles(int32_t d3dpt, std::span<const V> vertices,
+                                                 int32_t Start, int32_t Count, bool UseIndices,
+                                                 std::span<const int16_t> Indices,
+                                                 int32_t IndicesCount, F&& f) {
   if (d3dpt != kD3DPTTriangleList && d3dpt != kD3DPTTriangleStrip) return false;
   if (Start < 0 || Count < 0 || static_cast<size_t>(Start) > vertices.size()) return false;
   // Vertices Start .. Start + limit - 1 exist.
@@ -121,11 +130,13 @@ bool HitTestTriangles(const D3DVECTOR& LineStart, const D3DVECTOR& LineEnd, cons
   float T, U, W;
   if (StraightLine)
     return WalkTriangles(d3dpt, pos, Start, Count, UseIndices, Indices, IndicesCount,
-                         [&](int32_t, const V& p0, const V& p1, const V& p2) {
+                         [&](int32_t, const V& p0, const V& p1, const V& p2)
+                             __attribute__((always_inline)) {
                            return TriangleTest(true, a, b, dir, Pos(p0), Pos(p1), Pos(p2), T, U, W);
                          });
   return WalkTriangles(d3dpt, pos, Start, Count, UseIndices, Indices, IndicesCount,
-                       [&](int32_t, const V& p0, const V& p1, const V& p2) {
+                       [&](int32_t, const V& p0, const V& p1, const V& p2)
+                           __attribute__((always_inline)) {
                          return TriangleTest(false, a, b, dir, Pos(p0), Pos(p1), Pos(p2), T, U, W);
                        });
 }
@@ -218,8 +229,8 @@ void CIMArk::HitTestTLVertex(float ax, float ay, float az, float bx, float by, f
   ProjectVertex(ax, ay, az, pa);
   ProjectVertex(bx, by, bz, pb);
   const D3DVECTOR a{pa.sx, pa.sy, pa.sz}, b{pb.sx, pb.sy, pb.sz};
-  ResultHit = HitTestTriangles(a, b, Direction(a, b), d3dpt, TLVertex, Start, Count, UseIndices, Indices,
-                               IndicesCount, StraightLine);
+  ResultHit = HitTestTriangles(a, b, Direction(a, b), d3dpt, TLVertex, Start, Count, UseIndices,
+                               Indices, IndicesCount, StraightLine);
 }
 
 void CIMArk::HitTestVertexLines(std::span<const D3DVECTOR> v, const D3DVECTOR& vTo,
@@ -271,7 +282,8 @@ void CIMArk::Get_TexturePoint_TLVERTEX(float ax, float ay, float az, float bx, f
   const D3DVECTOR dir = Direction(a, b);
   ClearHits();
   WalkTriangles(d3dpt, TLVertex, Start, Count, UseIndices, Indices, IndicesCount,
-                [&](int32_t m, const D3DTLVERTEX& c0, const D3DTLVERTEX& c1, const D3DTLVERTEX& c2) {
+                [&](int32_t m, const D3DTLVERTEX& c0, const D3DTLVERTEX& c1,
+                    const D3DTLVERTEX& c2) {
                   bool hit = false;
                   Get_TexturePoint(a, b, dir, c0, c1, c2, StraightLine, hit, t, u, v);
                   if (hit) {

@@ -28,7 +28,8 @@ void BillBoardQuad(std::vector<D3DTLVERTEX>& v, const D3DTLVERTEX& P, float w, f
     for (int32_t c = 0; c < 2; ++c)
       CIMDevice::TLVertex((static_cast<float>(c) - CenterX) * w + ax,
                           (static_cast<float>(r) - CenterY) * h + ay, P.sz, P.rhw, color,
-                          c == 0 ? tu1 : tu2, r == 0 ? tv1 : tv2, v[static_cast<size_t>(c + 2 * r)]);
+                          c == 0 ? tu1 : tu2, r == 0 ? tv1 : tv2,
+                          v[static_cast<size_t>(c + 2 * r)]);
 }
 
 D3DTLVERTEX ProjectedOrigin() {

@@ -76,7 +76,9 @@ TEST(HitTestTriangle, SegmentsAndLines) {
     EXPECT_NEAR(lu, c.u, 1e-5);
     EXPECT_NEAR(lv, c.v, 1e-5);
     EXPECT_NEAR(st, c.t, 1e-5);
-    if (c.segmentHit) EXPECT_NEAR(t, c.t, 1e-5);
+    if (c.segmentHit) {
+      EXPECT_NEAR(t, c.t, 1e-5);
+    }
   }
 }
 
@@ -126,6 +128,29 @@ TEST_F(HitTestWalk, ListOfThirtySixTestsEveryTriangle) {
   Ark().Primitive().GetD3DVERTEX_solid36(cube, 1.5f);
   EXPECT_TRUE(Hit(0.7f, -0.7f, kD3DPTTriangleList, cube, 0, 36));
   EXPECT_FALSE(Hit(0.8f, 0, kD3DPTTriangleList, cube, 0, 36));
+}
+
+TEST_F(HitTestWalk, EdgesAndCornersHitAtEveryWalkPosition) {
+  const D3DVECTOR points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
+  for (int32_t at = 0; at < 9; ++at) {
+    std::vector<D3DVERTEX> v;
+    for (int32_t k = 0; k < 9; ++k) {
+      if (k == at) {
+        for (const D3DVECTOR& p : {kV0, kV1, kV2}) v.push_back(V(p.x, p.y, p.z));
+      } else {
+        for (const D3DVERTEX& p : {V(50, 50, 0), V(51, 50, 0), V(50, 51, 0)}) v.push_back(p);
+      }
+    }
+    for (const D3DVECTOR& p : points) {
+      SCOPED_TRACE(testing::Message() << at << ": " << p.x << ", " << p.y);
+      for (bool straight : {false, true}) {
+        bool hit = false;
+        Ark().HitTestVertex(p.x, p.y, -5, p.x, p.y, 5, kD3DPTTriangleList, v, 0, 27, false, {}, 0,
+                            Identity(), straight, hit);
+        EXPECT_TRUE(hit);
+      }
+    }
+  }
 }
 
 TEST_F(HitTestWalk, StripOfFourTestsItsTwoTriangles) {
