@@ -309,6 +309,39 @@ void CGraphics::SetTextureCoords() {
   if (r.Bottom > 0) tv_ = static_cast<float>(SourceHeight()) / static_cast<float>(r.Bottom);
 }
 
+namespace {
+
+// The top-left outW x outH of dst become src's top-left srcW x srcH reduced
+// by half with 2 x 2 averages; a side of one pixel averages along the other
+// side only, so nothing is read outside src. dst may be src.
+void HalfInto(CtwBBI& dst, const CtwBBI& src, int32_t srcW, int32_t srcH, int32_t outW,
+              int32_t outH) {
+  if (srcW >= 2 && srcH >= 2) {
+    BBIFunction().BBIBltHalfSize(dst, src, 0, 0, outW, outH, 0, 0);
+    return;
+  }
+  // Row by row, left to right: each output pixel reads only pixels at or
+  // after its own place, so working in place is safe.
+  for (int32_t y = 0; y < outH; ++y) {
+    for (int32_t x = 0; x < outW; ++x) {
+      const int32_t x1 = std::min(2 * x + 1, srcW - 1), y1 = std::min(2 * y + 1, srcH - 1);
+      const uint32_t p[4] = {static_cast<uint32_t>(src.dwGetPixel(2 * x, 2 * y)),
+                             static_cast<uint32_t>(src.dwGetPixel(x1, 2 * y)),
+                             static_cast<uint32_t>(src.dwGetPixel(2 * x, y1)),
+                             static_cast<uint32_t>(src.dwGetPixel(x1, y1))};
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sum = 0;
+        for (uint32_t v : p) sum += (v >> shift) & 0xFF;
+        out |= ((sum + 2) / 4) << shift;
+      }
+      dst.dwSetPixel(x, y, static_cast<int32_t>(out));
+    }
+  }
+}
+
+}  // namespace
+
 void CGraphics::HalveOnce() {
   // Each side halves but never below one pixel.
   if (halfCount_ == 0) {
@@ -316,11 +349,12 @@ void CGraphics::HalveOnce() {
     halfHeight_ = std::max(Height() / 2, 1);
     if (!halfBBI_) halfBBI_ = std::make_unique<CtwBBI>();
     halfBBI_->CreateBBI(halfWidth_, halfHeight_, 0);
-    BBIFunction().BBIBltHalfSize(*halfBBI_, bbi(), 0, 0, halfWidth_, halfHeight_, 0, 0);
+    HalfInto(*halfBBI_, bbi(), Width(), Height(), halfWidth_, halfHeight_);
   } else {
-    halfWidth_ = std::max(halfWidth_ / 2, 1);
-    halfHeight_ = std::max(halfHeight_ / 2, 1);
-    BBIFunction().BBIBltHalfSize(*halfBBI_, *halfBBI_, 0, 0, halfWidth_, halfHeight_, 0, 0);
+    const int32_t w = halfWidth_, h = halfHeight_;
+    halfWidth_ = std::max(w / 2, 1);
+    halfHeight_ = std::max(h / 2, 1);
+    HalfInto(*halfBBI_, *halfBBI_, w, h, halfWidth_, halfHeight_);
   }
   ++halfCount_;
 }
