@@ -102,11 +102,19 @@ void ColourValue(GLenum light, GLenum what, const D3DCOLORVALUE& c) {
   glLightfv(light, what, v);
 }
 
+// A surface's GL texture with the raw rows and key it was made from.
 struct TextureEntry {
   GLuint name = 0;
   int32_t width = 0, height = 0;
-  uint64_t hash = 0;
+  PixelFormat format;
+  bool keyed = false;
+  uint32_t low = 0, high = 0;
+  std::vector<uint8_t> raw;
+  uint64_t lastScene = 0;
 };
+
+// Scenes a texture may go unused before its GL copy is dropped.
+constexpr uint64_t kTextureIdleScenes = 300;
 
 class GLRenderer final : public D3DRenderer {
  public:
@@ -137,7 +145,20 @@ class GLRenderer final : public D3DRenderer {
     return MakeCurrent();
   }
 
-  void EndScene(Direct3DDevice&) override {}
+  // Drops the GL copies of textures left unused for a while (their
+  // surfaces may be gone).
+  void EndScene(Direct3DDevice&) override {
+    ++scene_;
+    if (!MakeCurrent()) return;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+      if (scene_ - it->second.lastScene > kTextureIdleScenes) {
+        glDeleteTextures(1, &it->second.name);
+        it = textures_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
 
   void Draw(Direct3DDevice& device, int32_t type, int32_t vertexFormat, const void* vertices,
             int32_t vertexCount, const int16_t* indices, int32_t indexCount) override {
@@ -187,29 +208,36 @@ class GLRenderer final : public D3DRenderer {
     return true;
   }
 
-  bool WriteSurface(DrawSurface& s, const std::vector<uint32_t>& in) {
+  // Writes the rows (bottom row first) into the surface and keeps the
+  // surface's bytes in raw, row by row while they are in cache.
+  bool WriteSurface(DrawSurface& s, const std::vector<uint32_t>& in, std::vector<uint8_t>& raw) {
     uint8_t* mem = nullptr;
     int32_t pitch = 0;
-    if (s.Lock(mem, pitch) != kDDOk) return false;
+    if (s.Lock(mem, pitch) != kDDOk) {
+      raw.clear();
+      return false;
+    }
     SurfaceDesc d;
     s.GetSurfaceDesc(d);
     const PixelCodec codec(d.format);
+    const size_t rowBytes = static_cast<size_t>(width_) * codec.bytes;
+    raw.resize(rowBytes * static_cast<size_t>(height_));
     for (int32_t y = 0; y < height_; ++y) {
       uint8_t* row = mem + static_cast<size_t>(y) * pitch;
       const uint32_t* src = in.data() + static_cast<size_t>(height_ - 1 - y) * width_;
       if (codec.direct && codec.a.max != 0) {
-        std::memcpy(row, src, static_cast<size_t>(width_) * 4);
+        std::memcpy(row, src, rowBytes);
       } else if (codec.direct) {
         // No alpha channel: its byte stays 0.
-        std::memcpy(row, src, static_cast<size_t>(width_) * 4);
         uint32_t* px = reinterpret_cast<uint32_t*>(row);
-        for (int32_t x = 0; x < width_; ++x) px[x] &= 0xFFFFFFu;
+        for (int32_t x = 0; x < width_; ++x) px[x] = src[x] & 0xFFFFFFu;
       } else {
         for (int32_t x = 0; x < width_; ++x) {
           const uint32_t p = codec.FromArgb(src[x]);
           std::memcpy(row + static_cast<size_t>(x) * codec.bytes, &p, codec.bytes);
         }
       }
+      std::memcpy(raw.data() + y * rowBytes, row, rowBytes);
     }
     s.Unlock();
     return true;
@@ -231,14 +259,23 @@ class GLRenderer final : public D3DRenderer {
     return true;
   }
 
-  bool WriteDepth(DrawSurface& z, const std::vector<uint16_t>& in) {
+  // Writes 32-bit GL depths (bottom row first) as their top 16 bits, and
+  // keeps the z-buffer's bytes in raw.
+  bool WriteDepth(DrawSurface& z, const std::vector<uint32_t>& in, std::vector<uint8_t>& raw) {
     uint8_t* mem = nullptr;
     int32_t pitch = 0;
-    if (z.Lock(mem, pitch) != kDDOk) return false;
-    for (int32_t y = 0; y < height_; ++y)
-      std::memcpy(mem + static_cast<size_t>(y) * pitch,
-                  in.data() + static_cast<size_t>(height_ - 1 - y) * width_,
-                  static_cast<size_t>(width_) * 2);
+    if (z.Lock(mem, pitch) != kDDOk) {
+      raw.clear();
+      return false;
+    }
+    const size_t rowBytes = DepthRowBytes();
+    raw.resize(rowBytes * static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y) {
+      uint16_t* row = reinterpret_cast<uint16_t*>(mem + static_cast<size_t>(y) * pitch);
+      const uint32_t* src = in.data() + static_cast<size_t>(height_ - 1 - y) * width_;
+      for (int32_t x = 0; x < width_; ++x) row[x] = static_cast<uint16_t>(src[x] >> 16);
+      std::memcpy(raw.data() + y * rowBytes, row, rowBytes);
+    }
     z.Unlock();
     return true;
   }
@@ -332,17 +369,12 @@ class GLRenderer final : public D3DRenderer {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     staging_.resize(static_cast<size_t>(width_) * height_);
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
-    WriteSurface(target, staging_);
-    CaptureRaw(target, rawColour_, ColourRowBytes(target));
+    WriteSurface(target, staging_, rawColour_);
     if (z != nullptr && depthWritten_) {
       // Read as 32 bits (Mesa's quicker path), kept to the top 16.
-      const size_t n = static_cast<size_t>(width_) * height_;
-      zwide_.resize(n);
-      zstaging_.resize(n);
+      zwide_.resize(static_cast<size_t>(width_) * height_);
       glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, zwide_.data());
-      for (size_t i = 0; i < n; ++i) zstaging_[i] = static_cast<uint16_t>(zwide_[i] >> 16);
-      WriteDepth(*z, zstaging_);
-      CaptureRaw(*z, rawDepth_, DepthRowBytes());
+      WriteDepth(*z, zwide_, rawDepth_);
     }
   }
 
@@ -380,28 +412,39 @@ class GLRenderer final : public D3DRenderer {
     const PixelCodec codec(d.format);
     uint32_t low = 0, high = 0;
     const bool keyed = colourKey && s->GetColorKey(kDDCKeySrcBlt, low, high) == kDDOk;
+    const size_t rowBytes = static_cast<size_t>(d.width) * codec.bytes;
+    TextureEntry& t = textures_[s];
+    t.lastScene = scene_;
+    bool same = t.name != 0 && t.width == d.width && t.height == d.height && t.format == d.format &&
+                t.keyed == keyed && (!keyed || (t.low == low && t.high == high)) &&
+                t.raw.size() == rowBytes * d.height;
+    for (int32_t y = 0; same && y < d.height; ++y)
+      same = std::memcmp(t.raw.data() + y * rowBytes, mem + static_cast<size_t>(y) * pitch, rowBytes) == 0;
+    if (same) {
+      s->Unlock();
+      return t.name;
+    }
+    t.raw.resize(rowBytes * d.height);
     texels_.resize(static_cast<size_t>(d.width) * d.height);
-    uint64_t hash = 1469598103934665603ull ^ (keyed ? low * 31ull + high : 7ull);
     for (int32_t y = 0; y < d.height; ++y) {
       const uint8_t* row = mem + static_cast<size_t>(y) * pitch;
+      std::memcpy(t.raw.data() + y * rowBytes, row, rowBytes);
       for (int32_t x = 0; x < d.width; ++x) {
         uint32_t p = 0;
         std::memcpy(&p, row + static_cast<size_t>(x) * codec.bytes, codec.bytes);
         uint32_t c = codec.ToArgb(p);
         if (keyed && p >= low && p <= high) c &= 0x00FFFFFFu;
         texels_[static_cast<size_t>(y) * d.width + x] = c;
-        hash = (hash ^ c) * 1099511628211ull;
       }
     }
     s->Unlock();
-    TextureEntry& t = textures_[s];
-    if (t.name != 0 && t.hash == hash && t.width == d.width && t.height == d.height) return t.name;
     if (t.name == 0) glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, d.width, d.height, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, texels_.data());
-    t.width = d.width, t.height = d.height, t.hash = hash;
+    t.width = d.width, t.height = d.height, t.format = d.format;
+    t.keyed = keyed, t.low = low, t.high = high;
     return t.name;
   }
 
@@ -691,6 +734,7 @@ class GLRenderer final : public D3DRenderer {
   bool depthWritten_ = false;
   std::map<const DrawSurface*, TextureEntry> textures_;
   GLuint white_ = 0;
+  uint64_t scene_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scene/CIMArk.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -44,7 +45,8 @@ D3DTLVERTEX Projected(const D3DMATRIX& m, float x, float y, float z) {
 
 // Element range [Start, Start + Count) inside size.
 bool InRange(size_t size, int32_t Start, int32_t Count) {
-  return Start >= 0 && Count >= 0 && static_cast<uint64_t>(Start) + static_cast<uint64_t>(Count) <= size;
+  const uint64_t end = static_cast<uint64_t>(Start) + static_cast<uint64_t>(Count);
+  return Start >= 0 && Count >= 0 && end <= size && end <= INT32_MAX;
 }
 
 // The line list of a wire frame; empty when the type has none or the

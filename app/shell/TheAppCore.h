@@ -29,7 +29,9 @@ class CMaxwell;
 
 inline constexpr int32_t kDocumentSlots = 60;
 inline constexpr int32_t kItemWindowSlots = 60;
-// Client size of the main window after start-up and after full screen.
+// Client size the main window is set up with at start; leaving full
+// screen (also at the end of start-up when full screen is off) sets the
+// windowed height. Full screen covers the whole screen.
 inline constexpr int32_t kMainClientWidth = 1016;
 inline constexpr int32_t kMainClientHeight = 738;
 inline constexpr int32_t kMainClientHeightWindowed = 718;
@@ -66,6 +68,9 @@ class TheAppCore final : public MainWindowPort {
     // 24- or 32-bit image in image (none for a picture of another depth),
     // 24 for a 24-bit image still without alpha, else an error number.
     std::function<int32_t(std::unique_ptr<CtwBBI>& image, std::u16string_view filename)> PluginRead;
+    // Opens the plug-in log store and collection at start-up; the joined
+    // patterns of the plug-ins.
+    std::function<std::u16string()> OpenPlugins;
     // After every pass of the main loop.
     std::function<void()> AfterPass;
     // Edit 40, 41, 46, 47: a filter dialog on a copy of the active image;

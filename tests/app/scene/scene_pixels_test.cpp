@@ -219,6 +219,23 @@ TEST(ScenePixels, TexturedAlphaBlendedQuad) {
   EXPECT_EQ(clear.b, 255) << "alpha 0 texels leave the target";
   EXPECT_EQ(clear.g, 0);
   EXPECT_EQ(PixelAt(100, 100).b, 255) << "outside the quad";
+
+  // New texels reach the next draw.
+  ASSERT_EQ(texture->Lock(mem, pitch), kDDOk);
+  for (int y = 0; y < 16; ++y) {
+    const uint32_t p = 0xFF00FF00u;
+    std::memcpy(mem + y * pitch, &p, 4);
+    std::memcpy(mem + y * pitch + 4 * 4, &p, 4);
+  }
+  texture->Unlock();
+  dev.SceneClear(true, true, static_cast<int32_t>(0xFF0000FFu));
+  ASSERT_TRUE(dev.SceneBegin());
+  e.IMArk().DrawD3DTLVertex(5, quad, 0, 4);
+  dev.SceneEnd();
+  const Rgb green = PixelAt(161, 200);
+  EXPECT_NEAR(green.g, 128, 3);
+  EXPECT_EQ(green.r, 0);
+  EXPECT_NEAR(PixelAt(200, 240).r, 128, 3) << "the red texels stay";
 }
 
 TEST(ScenePixels, SixteenBitBackBuffer) {
