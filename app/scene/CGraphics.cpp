@@ -35,15 +35,10 @@ struct GraphicsRegistry {
   }
 };
 
+// Never destroyed: objects held by other statics may outlive it.
 GraphicsRegistry& Registry() {
-  static GraphicsRegistry r;
-  return r;
-}
-
-CtwBBIString& TextObject() {
-  auto& s = Shared().BBIString;
-  if (!s) s = std::make_unique<CtwBBIString>();
-  return *s;
+  static auto* r = new GraphicsRegistry;
+  return *r;
 }
 
 bool DGReady() { return spLibDraw::IsDDSReady(Shared().DG); }
@@ -56,6 +51,12 @@ int32_t Scaled(float scale, int32_t v) { return spLibDraw::Round32(static_cast<d
 }  // namespace
 
 namespace scene {
+CtwBBIString& TextObject() {
+  auto& s = Shared().BBIString;
+  if (!s) s = std::make_unique<CtwBBIString>();
+  return *s;
+}
+
 void ListenToEngine() {
   GraphicsRegistry& r = Registry();
   spLib* lib = spLibSharedIfAny();
@@ -131,7 +132,7 @@ void CGraphics::LoadText(std::u16string_view Text, int32_t width, int32_t height
   fontName_ = std::u16string(FontName);
   fontBlur_ = FontBlur;
   fontAntiAreas_ = FontAntiAreas;
-  CtwBBIString& t = TextObject();
+  CtwBBIString& t = scene::TextObject();
   t.FontSize(FontSize);
   t.FontName(FontName);
   t.FontBlur(FontBlur);
@@ -158,7 +159,7 @@ bool CGraphics::LoadTextNext() {
     textNext_ = 0;
     return false;
   }
-  CtwBBIString& t = TextObject();
+  CtwBBIString& t = scene::TextObject();
   t.FontSize(fontSize_);
   t.FontName(fontName_);
   t.FontBlur(fontBlur_);
@@ -368,7 +369,6 @@ int32_t CGraphics::CreateTexture(int32_t w, int32_t h, bool alpha) {
                                                  platform::kDDSCapsLocalVidMem,
                                              0);
     if (err != 0) {
-      scene::ListenToEngine();
       spLibDraw::TextureMemoryExhausted();
       const int32_t now = spLibDraw::GetTextureLimit();
       // A retry that cannot end with a smaller limit would spin.
@@ -389,6 +389,7 @@ int32_t CGraphics::CreateTexture(int32_t w, int32_t h, bool alpha) {
 }
 
 bool CGraphics::ExistDDS(bool WithBBIData) {
+  scene::ListenToEngine();
   if (isTexture_) {
     isTexture_ = false;
     surfaceExists_ = false;
@@ -413,6 +414,7 @@ bool CGraphics::ExistDDS(bool WithBBIData) {
 }
 
 bool CGraphics::ExistDDSTexture(bool WithBBIData, bool WithAlphaCannel) {
+  scene::ListenToEngine();
   bool result = false;
   for (;;) {
     if (!isTexture_) {

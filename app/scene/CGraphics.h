@@ -172,6 +172,8 @@ class CGraphics {
 };
 
 namespace scene {
+// The engine's shared text object, made on first use.
+CtwBBIString& TextObject();
 // Hooks every graphic object to the current engine object's drawing
 // events when it is not hooked yet (graphic objects made before the engine
 // object hear its events from then on).

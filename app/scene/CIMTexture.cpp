@@ -8,16 +8,6 @@
 #include "util/text_compare.h"
 
 namespace tw {
-namespace {
-
-CtwBBIString& TextObject() {
-  auto& s = Shared().BBIString;
-  if (!s) s = std::make_unique<CtwBBIString>();
-  return *s;
-}
-
-}  // namespace
-
 CIMTexture::CIMTexture() { Clear(); }
 
 CIMTexture::~CIMTexture() { Clear(); }
@@ -118,7 +108,7 @@ int32_t CIMTexture::NumberedGrid(CGraphics& g, int32_t size, int32_t cells) {
   cells = std::min(cells, 16);
   g.Add(size, size, false);
   const int32_t w = static_cast<int32_t>(std::nearbyint(static_cast<double>(size) / cells));
-  CtwBBIString& text = TextObject();
+  CtwBBIString& text = scene::TextObject();
   text.FontSize(w / 2);
   static constexpr int32_t kColors[] = {0x00000000, 0x00000080, 0x00800000,
                                         0x00008080, 0x00808000, 0x00404040};

@@ -376,6 +376,16 @@ TEST(CGraphicsMirror, EngineEventsReleaseAndRebuildEveryLivingObject) {
   EXPECT_EQ(keep.Surface(), nullptr);
 }
 
+TEST(CGraphicsMirror, ObjectsMadeBeforeTheEngineObjectHearItOnceMirrored) {
+  CGraphics early;
+  Fill(early, 8, 8, kRed);
+  EngineObjectScope lib;
+  SceneEngine engine{Video()};
+  ASSERT_TRUE(early.ExistDDS(true));
+  lib.lib->DirectDrawExit(true);
+  EXPECT_EQ(early.Surface(), nullptr);
+}
+
 TEST(CGraphicsMirror, LoadDDSTexPixelsSurviveRelease) {
   SceneEngine engine{Video()};
   DDS src = spLibDraw::CreateDDS32(64, 64);
