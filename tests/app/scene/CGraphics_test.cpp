@@ -410,6 +410,21 @@ TEST(CGraphicsMirror, LoadDDSTexPixelsSurviveRelease) {
   }
 }
 
+TEST(CGraphicsMirror, ReleaseCopiesNothingBackFromALostTexture) {
+  SceneEngine engine{Video()};
+  DDS src = spLibDraw::CreateDDS32(16, 16);
+  ASSERT_NE(src, nullptr);
+  ASSERT_EQ(src->BltColorFill(nullptr, 0xFF00FF00u), kDDOk);
+  CGraphics g;
+  Fill(g, 16, 16, kRed);
+  g.LoadDDSTex(src, 16, 16);
+  g.bbi().ChooseColor(1, 2, 3, 4);  // behind the object's back: what Release may overwrite
+  g.Surface()->SetLost(true);
+  g.Release();
+  EXPECT_EQ(Px(g, 5, 5), 0x04010203u);
+  EXPECT_EQ(g.Surface(), nullptr);
+}
+
 // ---- Drawing ----
 
 TEST(CGraphicsDraw, DirectDrawCentredCoversTheSizeAroundThePoint) {
