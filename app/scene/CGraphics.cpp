@@ -46,6 +46,10 @@ bool DGInVideo() { return spLibDraw::Globals().DGInfo.Memory != 0; }
 int32_t DGWidth() { return spLibDraw::Globals().DGInfo.Width; }
 int32_t DGHeight() { return spLibDraw::Globals().DGInfo.Height; }
 
+// Sums and differences of positions held to 32 bits.
+int32_t Add32(int32_t a, int32_t b) { return spLibDraw::Clamp32(int64_t{a} + b); }
+int32_t Sub32(int32_t a, int32_t b) { return spLibDraw::Clamp32(int64_t{a} - b); }
+
 int32_t Scaled(float scale, int32_t v) { return spLibDraw::Round32(static_cast<double>(scale) * v); }
 
 }  // namespace
@@ -227,8 +231,8 @@ void CGraphics::Blt(const CtwBBI& Src, int32_t x, int32_t y, int32_t width, int3
 void CGraphics::BltRgn(const CtwBBI& Src, const CRect& Rgn, int32_t DstX, int32_t DstY,
                        int32_t SrcX, int32_t SrcY, int32_t BltMode, float BltAlpha) {
   if (Rgn.IsZero()) return;
-  Blt(Src, DstX + Rgn.Left, DstY + Rgn.Top, Rgn.Width, Rgn.Height, SrcX + Rgn.Left,
-      SrcY + Rgn.Top, BltMode, BltAlpha);
+  Blt(Src, Add32(DstX, Rgn.Left), Add32(DstY, Rgn.Top), Rgn.Width, Rgn.Height,
+      Add32(SrcX, Rgn.Left), Add32(SrcY, Rgn.Top), BltMode, BltAlpha);
 }
 
 // ---- Children ----
@@ -486,8 +490,8 @@ void CGraphics::DrawGDI(int32_t DstX, int32_t DstY, int32_t width, int32_t heigh
   if (width == 0) width = Width();
   if (height == 0) height = Height();
   if (center) {
-    DstX -= width / 2;
-    DstY -= height / 2;
+    DstX = Sub32(DstX, width / 2);
+    DstY = Sub32(DstY, height / 2);
   }
   if (spLibDraw::GetDrawScale() != 1.0f) {
     DrawGDIStretch(DstX, DstY, width, height, SrcX, SrcY, width, height, false);
@@ -499,7 +503,7 @@ void CGraphics::DrawGDI(int32_t DstX, int32_t DstY, int32_t width, int32_t heigh
 
 void CGraphics::DrawGDIRgn(const CRect& Rgn, int32_t DstX, int32_t DstY, bool center) {
   if (Rgn.IsZero()) return;
-  DrawGDI(DstX + Rgn.Left, DstY + Rgn.Top, Rgn.Width, Rgn.Height, Rgn.Left, Rgn.Top, center);
+  DrawGDI(Add32(DstX, Rgn.Left), Add32(DstY, Rgn.Top), Rgn.Width, Rgn.Height, Rgn.Left, Rgn.Top, center);
 }
 
 void CGraphics::DrawGDIStretch(int32_t DstX, int32_t DstY, int32_t DstWidth, int32_t DstHeight,
@@ -517,8 +521,8 @@ void CGraphics::DrawGDIStretch(int32_t DstX, int32_t DstY, int32_t DstWidth, int
   if (SrcWidth == 0) SrcWidth = Width();
   if (SrcHeight == 0) SrcHeight = Height();
   if (center) {
-    DstX -= DstWidth / 2;
-    DstY -= DstHeight / 2;
+    DstX = Sub32(DstX, DstWidth / 2);
+    DstY = Sub32(DstY, DstHeight / 2);
   }
   if (!DGReady()) return;
   bbi().BltToDDSStretch(Shared().DG, DstX, DstY, DstWidth, DstHeight, SrcX, SrcY, SrcWidth,
@@ -537,7 +541,7 @@ void CGraphics::DrawDDraw(int32_t DstX, int32_t DstY, int32_t width, int32_t hei
 void CGraphics::DrawDDrawRgn(const CRect& Rgn, int32_t DstX, int32_t DstY, bool center,
                              bool colorkey) {
   if (Rgn.IsZero()) return;
-  DrawDDrawStretch(DstX + Rgn.Left, DstY + Rgn.Top, Rgn.Width, Rgn.Height, Rgn.Left, Rgn.Top,
+  DrawDDrawStretch(Add32(DstX, Rgn.Left), Add32(DstY, Rgn.Top), Rgn.Width, Rgn.Height, Rgn.Left, Rgn.Top,
                    Rgn.Width, Rgn.Height, center, colorkey);
 }
 
@@ -557,8 +561,8 @@ void CGraphics::DrawDDrawStretch(int32_t DstX, int32_t DstY, int32_t DstW, int32
   if (SrcW == 0) SrcW = Width();
   if (SrcH == 0) SrcH = Height();
   if (center) {
-    DstX -= DstW / 2;
-    DstY -= DstH / 2;
+    DstX = Sub32(DstX, DstW / 2);
+    DstY = Sub32(DstY, DstH / 2);
   }
   spLibDraw::RECT dst = spLibDraw::MakeRect(DstW, DstH, DstX, DstY);
   spLibDraw::RECT src = spLibDraw::MakeRect(SrcW, SrcH, SrcX, SrcY);

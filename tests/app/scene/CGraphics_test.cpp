@@ -453,6 +453,34 @@ TEST(CGraphicsDraw, DirectDrawOffTheBufferBlitsNothing) {
   EXPECT_EQ(DG(639, 479), 0xFF0000u);
 }
 
+TEST(CGraphicsDraw, AbsurdPositionsAndSizesDrawNothingAndDoNotFail) {
+  SceneEngine engine{BackBufferSpec{}};
+  CGraphics g;
+  Fill(g, 16, 16, kRed);
+  const auto before = DGBytes();
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  struct Case {
+    int32_t x, y, w, h, sx, sy;
+  } cases[] = {{kMin, kMin, 16, 16, 0, 0}, {kMax, kMax, 16, 16, 0, 0}, {0, 0, -16, -16, 0, 0},
+               {10, 10, 16, 16, kMax, kMin}, {kMin, 0, kMax, 1, 0, 0}};
+  for (const Case& c : cases) {
+    for (bool center : {false, true}) {
+      g.DrawDDraw(c.x, c.y, c.w, c.h, c.sx, c.sy, center, false);
+      g.DrawDDrawStretch(c.x, c.y, c.w, c.h, c.sx, c.sy, c.w, c.h, center, true);
+      g.DrawGDI(c.x, c.y, c.w, c.h, c.sx, c.sy, center);
+      CRect r;
+      r.Create(c.sx, c.sy, c.w, c.h);
+      g.DrawGDIRgn(r, c.x, c.y, center);
+      g.DrawDDrawRgn(r, c.x, c.y, center, false);
+      EXPECT_EQ(DGBytes(), before) << c.x << " " << c.y << " " << c.w << " " << c.h << " " << center;
+    }
+  }
+  // Sizes far beyond the image copy only the image.
+  g.DrawGDI(10, 10, kMax, kMax, 0, 0, false);
+  EXPECT_EQ(DG(25, 25), 0xFF0000u);
+  EXPECT_EQ(DG(26, 25), 0u);
+}
+
 TEST(CGraphicsDraw, KeyedBlitSkipsTheKeyColour) {
   SceneEngine engine{BackBufferSpec{}};
   Shared().DG->BltColorFill(nullptr, 0x00112233u);
