@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/d3d_types.h"
@@ -24,8 +25,13 @@ using platform::D3DTLVERTEX;
 using platform::D3DVECTOR;
 using platform::D3DVERTEX;
 
+class CIMArkPrimitive;
+
 class CIMArk : public EngineObject {
  public:
+  // The shared shape generator, made at its first use.
+  CIMArkPrimitive& Primitive();
+
   bool WireFrame = false;
   int32_t WireFrameColor = 0;
   bool Changed_View = false;
@@ -119,6 +125,7 @@ class CIMArk : public EngineObject {
   D3DMATRIX invViewScreen_;
   CRect viewPortRect_;
   uint32_t unchanged_ = 0;
+  std::shared_ptr<CIMArkPrimitive> primitive_;
 
   static D3DMATRIX Identity();
 };
