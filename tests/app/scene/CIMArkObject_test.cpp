@@ -9,6 +9,7 @@
 #include "platform/d3d_math.h"
 #include "scene/CIMArkPrimitive.h"
 #include "scene/CIMArkTransform.h"
+#include "scene/CIMTexture.h"
 #include "scene_fixture.h"
 
 namespace tw {
@@ -275,6 +276,29 @@ TEST_F(CIMArkObjectTest, SetColorByKind) {
   preLit.SetColor(3);
   EXPECT_EQ(preLit.LVertex()[0].specular, 0x55u);
   EXPECT_EQ(preLit.LVertex()[0].color, 3u);
+}
+
+TEST_F(CIMArkObjectTest, TextureFilesLoadOnce) {
+  Shared().IMTexture = std::make_unique<CIMTexture>();
+  auto& list = dynamic_cast<CIMTexture&>(*Shared().IMTexture);
+  int32_t first = -1;
+  list.Add(u"first", first);
+  CIMArkObject o;
+  o.SetTextureFile(u"?alpha128x128", true);
+  EXPECT_EQ(o.GetTextureIndex(), 1);
+  CGraphics* loaded = list.Item(1);
+  ASSERT_NE(loaded, nullptr);
+  o.SetTextureIndex(5);
+  o.SetTextureFile(u"?ALPHA128x128", false);
+  EXPECT_EQ(o.GetTextureIndex(), 1);
+  EXPECT_EQ(list.Item(1), loaded) << "found, not loaded again";
+  o.SetTextureFileSecondStage(u"?alpha256x256", false);
+  EXPECT_EQ(o.GetTextureIndexSecondStage(), 2);
+  EXPECT_EQ(o.GetTextureIndex(), 1);
+  // Without a texture list nothing changes.
+  Shared().IMTexture.reset();
+  o.SetTextureFile(u"other", false);
+  EXPECT_EQ(o.GetTextureIndex(), 1);
 }
 
 TEST_F(CIMArkObjectTest, ShadowScaleFadesWithDistance) {
