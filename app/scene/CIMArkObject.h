@@ -134,6 +134,8 @@ class CIMArkObject {
   bool AnimeFrame(int32_t k) const;
   void RebuildBillBoard();
   void DrawKind(int32_t kind);
+  bool IndicesFit(size_t count) const;
+  size_t PickedCount() const;
 
   int32_t objectState_ = 0;
   int32_t d3dpt_ = 0;

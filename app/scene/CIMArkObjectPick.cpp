@@ -17,6 +17,18 @@ bool Opaque(int32_t word) { return (word & 7) == 0; }
 int32_t Count(size_t n) { return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)); }
 }  // namespace
 
+// What cannot be drawn cannot be hit: an index list that names a vertex
+// outside the array leaves the object out of every pick.
+bool CIMArkObject::IndicesFit(size_t count) const {
+  if (!useIndices_) return true;
+  if (indicesCount_ < 0 || static_cast<size_t>(indicesCount_) > indices_.size()) return false;
+  for (int32_t k = 0; k < indicesCount_; ++k) {
+    const int16_t i = indices_[static_cast<size_t>(k)];
+    if (i < 0 || static_cast<size_t>(i) >= count) return false;
+  }
+  return true;
+}
+
 void CIMArkObject::RebuildBillBoard() {
   CIMArk* ark = scene::IMArk();
   if (ark == nullptr) return;
@@ -24,6 +36,15 @@ void CIMArkObject::RebuildBillBoard() {
   ark->Primitive().GetD3DTLVERTEX_BillBoardPerspective(tlvertex_, b.Width, b.Height, b.CenterX,
                                                        b.CenterY, b.color, b.tu1, b.tv1, b.tu2,
                                                        b.tv2, b.Zoom);
+}
+
+size_t CIMArkObject::PickedCount() const {
+  switch (objectState_) {
+    case 1: return vertex_.size();
+    case 2: return lvertex_.size();
+    case 3: return 4;
+    default: return tlvertex_.size();
+  }
 }
 
 void CIMArkObject::DrawKind(int32_t kind) {
@@ -89,7 +110,7 @@ void CIMArkObject::Render(int32_t VisibleOption) {
 bool CIMArkObject::HitTest(float ax, float ay, float az, float bx, float by, float bz,
                            bool StraightLine) {
   CIMArk* ark = scene::IMArk();
-  if (ark == nullptr) return false;
+  if (ark == nullptr || !IndicesFit(PickedCount())) return false;
   bool hit = false;
   switch (objectState_) {
     case 1:
@@ -116,7 +137,7 @@ bool CIMArkObject::HitTest(float ax, float ay, float az, float bx, float by, flo
 
 void CIMArkObject::HitTestVertexLines(std::span<const D3DVECTOR> v, const D3DVECTOR& vTo,
                                       std::vector<bool>& ResultHits, bool StraightLine) const {
-  if (objectState_ != 1) return;
+  if (objectState_ != 1 || !IndicesFit(vertex_.size())) return;
   CIMArk* ark = scene::IMArk();
   if (ark == nullptr) return;
   const size_t n = std::min(v.size(), ResultHits.size());
@@ -128,7 +149,7 @@ bool CIMArkObject::HitTestPoint(float ax, float ay, float az, float bx, float by
                                 bool StraightLine, int32_t SortIndex, int32_t& HitIndex, float& u,
                                 float& v) {
   CIMArk* ark = scene::IMArk();
-  if (ark == nullptr) return false;
+  if (ark == nullptr || !IndicesFit(PickedCount())) return false;
   bool hit = false;
   float t = 0;
   switch (objectState_) {

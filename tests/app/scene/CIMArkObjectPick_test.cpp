@@ -2,6 +2,7 @@
 // with the device logging only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -113,6 +114,22 @@ TEST_F(CIMArkObjectPassTest, DeletedObjectsDrawAndHitNothing) {
   float u = -1, v = -1;
   EXPECT_FALSE(o.HitTestPoint(0.1f, 0.2f, -5, 0.1f, 0.2f, 5, false, 0, index, u, v));
   EXPECT_EQ(index, -7);
+}
+
+TEST_F(CIMArkObjectPassTest, PreLitCopyWhoseIndicesDoNotFitDrawsAndHitsNothing) {
+  CIMArkObject o;
+  o.Create(0x101, u"", kWhite, 4, 1, 1, 1, 0, 0, 0);  // a small pre-lit ball
+  o.Create(0x008, u"", kWhite, 16, 1, 1, 1, 0, 0, 0);  // a larger index list
+  o.Create(0x108, u"", kWhite, 16, 1, 1, 1, 0, 0, 0);  // pre-lit, nothing built
+  ASSERT_EQ(o.ObjectState(), 2);
+  int32_t top = 0;
+  for (int16_t i : o.Indices()) top = std::max<int32_t>(top, i);
+  ASSERT_GE(top, static_cast<int32_t>(o.LVertex().size()));
+  ASSERT_TRUE(engine.IMDevice().SceneBegin());
+  const size_t mark = Mark();
+  o.Render(0);
+  EXPECT_TRUE(DrawsSince(mark).empty());
+  EXPECT_FALSE(o.HitTest(0, 0, -5, 0, 0, 5, false));
 }
 
 TEST_F(CIMArkObjectPassTest, CubePicks) {
