@@ -58,7 +58,8 @@ void CIMArkObject::Create(int32_t ObjectAttr, std::u16string_view Script, int32_
       break;
     case 1:
       if (p != nullptr && lit) p->GetD3DVERTEX_shpere2(vertex_, indices_, Quality, 1.0f);
-      if (p != nullptr && preLit) p->GetD3DLVERTEX_shpere2(lvertex_, indices_, Quality, 1.0f, color);
+      if (p != nullptr && preLit)
+        p->GetD3DLVERTEX_shpere2(lvertex_, indices_, Quality, 1.0f, color);
       break;
     case 2:
       if (p != nullptr && lit) p->GetD3DVERTEX_Land(vertex_, indices_, Script);
@@ -83,9 +84,10 @@ void CIMArkObject::Create(int32_t ObjectAttr, std::u16string_view Script, int32_
       known = false;
   }
   if (known) {
-    if (kind == 0) objectState_ = 1, bothKinds_ = false;
-    else if (kind == 0x100) objectState_ = 2, bothKinds_ = false;
-    else if (kind == 0x200) objectState_ = 1, bothKinds_ = true;
+    if (lit || preLit) {
+      objectState_ = kind == 0x100 ? 2 : 1;
+      bothKinds_ = kind == 0x200;
+    }
     d3dpt_ = shape == 3 || shape == 4 ? kD3DPTTriangleStrip : kD3DPTTriangleList;
     if (shape == 0) {
       indicesCount_ = 0;
@@ -134,11 +136,13 @@ void CIMArkObject::CreateVertices(int32_t VertexCount, int32_t PrimitiveType) {
 }
 
 void CIMArkObject::SetLVertex(int32_t index, const D3DLVERTEX& lv) {
-  if (index >= 0 && static_cast<size_t>(index) < lvertex_.size()) lvertex_[static_cast<size_t>(index)] = lv;
+  if (index >= 0 && static_cast<size_t>(index) < lvertex_.size())
+    lvertex_[static_cast<size_t>(index)] = lv;
 }
 
 void CIMArkObject::SetVertex(int32_t index, const D3DVERTEX& v) {
-  if (index >= 0 && static_cast<size_t>(index) < vertex_.size()) vertex_[static_cast<size_t>(index)] = v;
+  if (index >= 0 && static_cast<size_t>(index) < vertex_.size())
+    vertex_[static_cast<size_t>(index)] = v;
 }
 
 void CIMArkObject::SetTransform(float PosX, float PosY, float PosZ, float RotateX, float RotateY,
@@ -171,10 +175,11 @@ void CIMArkObject::GetTransform(float& px, float& py, float& pz, float& rx, floa
 void CIMArkObject::UpdateWorldMatrix() {
   if (centerX_ == 0 && centerY_ == 0 && centerZ_ == 0) {
     if (objectState_ == 1)
-      worldMatrix_ = CIMArk::Get_Transform(posX_, posY_, posZ_, rotateX_, rotateY_, rotateZ_, 1, 1, 1);
+      worldMatrix_ =
+          CIMArk::Get_Transform(posX_, posY_, posZ_, rotateX_, rotateY_, rotateZ_, 1, 1, 1);
     else
-      worldMatrix_ = CIMArk::Get_Transform(posX_, posY_, posZ_, rotateX_, rotateY_, rotateZ_, scaleX_,
-                                           scaleY_, scaleZ_);
+      worldMatrix_ = CIMArk::Get_Transform(posX_, posY_, posZ_, rotateX_, rotateY_, rotateZ_,
+                                           scaleX_, scaleY_, scaleZ_);
     return;
   }
   UpdateWorldMatrixCentred();
@@ -183,7 +188,8 @@ void CIMArkObject::UpdateWorldMatrix() {
 void CIMArkObject::UpdateWorldMatrixCentred() {
   D3DMATRIX a, b;
   if (objectState_ == 1) {
-    a = CIMArk::Get_Transform(centerX_ * scaleX_, centerY_ * scaleY_, centerZ_ * scaleZ_, 0, 0, 0, 1, 1, 1);
+    a = CIMArk::Get_Transform(centerX_ * scaleX_, centerY_ * scaleY_, centerZ_ * scaleZ_, 0, 0, 0,
+                              1, 1, 1);
     b = CIMArk::Get_Transform(posX_, posY_, posZ_, rotateX_, rotateY_, rotateZ_, 1, 1, 1);
   } else {
     a = CIMArk::Get_Transform(centerX_, centerY_, centerZ_, 0, 0, 0, 1, 1, 1);

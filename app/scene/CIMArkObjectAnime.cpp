@@ -26,8 +26,9 @@ bool CIMArkObject::AnimeFrame(int32_t k) const {
   if (k < 0 || k >= kMaxAnimeFrames) return false;
   const auto f = static_cast<size_t>(k);
   const AnimeFrames& a = anime_;
-  return f < a.Width.size() && f < a.Height.size() && f < a.CenterX.size() && f < a.CenterY.size() &&
-         f < a.Index.size() && 2 * f + 1 < a.u.size() && 2 * f + 1 < a.v.size();
+  return f < a.Width.size() && f < a.Height.size() && f < a.CenterX.size() &&
+         f < a.CenterY.size() && f < a.Index.size() && 2 * f + 1 < a.u.size() &&
+         2 * f + 1 < a.v.size();
 }
 
 void CIMArkObject::SetAnimeBillBoard(int32_t AnimeIndex, int32_t color, float Zoom,
@@ -35,8 +36,8 @@ void CIMArkObject::SetAnimeBillBoard(int32_t AnimeIndex, int32_t color, float Zo
   if (!AnimeFrame(AnimeIndex)) return;
   const auto k = static_cast<size_t>(AnimeIndex);
   const AnimeFrames& a = anime_;
-  CreateBillBoard(a.Width[k], a.Height[k], a.CenterX[k], a.CenterY[k], color, a.u[2 * k], a.v[2 * k],
-                  a.u[2 * k + 1], a.v[2 * k + 1], Zoom);
+  CreateBillBoard(a.Width[k], a.Height[k], a.CenterX[k], a.CenterY[k], color, a.u[2 * k],
+                  a.v[2 * k], a.u[2 * k + 1], a.v[2 * k + 1], Zoom);
   SetTextureFile(Decimal(a.Index[k]), CreateAlphaChannel);
 }
 

@@ -53,7 +53,8 @@ void CIMArkObject::SetShadowScale(int32_t ShadowColor, int32_t ShadowAlpha) {
   for (D3DLVERTEX& v : lvertex_) {
     const float c = std::sqrt(v.x * v.x + v.z * v.z) / R;
     uint32_t alpha = 0;
-    if (c < 1) alpha = static_cast<uint32_t>(NearestInt((1 - c) * static_cast<float>(ShadowAlpha))) << 24;
+    if (c < 1)
+      alpha = static_cast<uint32_t>(NearestInt((1 - c) * static_cast<float>(ShadowAlpha))) << 24;
     v.color = rgb | alpha;
   }
 }

@@ -40,10 +40,14 @@ void CIMArkObject::RebuildBillBoard() {
 
 size_t CIMArkObject::PickedCount() const {
   switch (objectState_) {
-    case 1: return vertex_.size();
-    case 2: return lvertex_.size();
-    case 3: return 4;
-    default: return tlvertex_.size();
+    case 1:
+      return vertex_.size();
+    case 2:
+      return lvertex_.size();
+    case 3:
+      return 4;
+    default:
+      return tlvertex_.size();
   }
 }
 
@@ -60,7 +64,8 @@ void CIMArkObject::DrawKind(int32_t kind) {
       break;
     case 2:
       if (useIndices_)
-        ark->DrawD3DLVertexIndex(d3dpt_, lvertex_, 0, Count(lvertex_.size()), indices_, indicesCount_);
+        ark->DrawD3DLVertexIndex(d3dpt_, lvertex_, 0, Count(lvertex_.size()), indices_,
+                                 indicesCount_);
       else
         ark->DrawD3DLVertex(d3dpt_, lvertex_, 0, Count(lvertex_.size()));
       break;
@@ -69,7 +74,8 @@ void CIMArkObject::DrawKind(int32_t kind) {
       [[fallthrough]];
     case 4:
       if (useIndices_)
-        ark->DrawD3DTLVertexIndex(d3dpt_, tlvertex_, 0, Count(tlvertex_.size()), indices_, indicesCount_);
+        ark->DrawD3DTLVertexIndex(d3dpt_, tlvertex_, 0, Count(tlvertex_.size()), indices_,
+                                  indicesCount_);
       else
         ark->DrawD3DTLVertex(d3dpt_, tlvertex_, 0, Count(tlvertex_.size()));
       break;
@@ -96,8 +102,10 @@ void CIMArkObject::Render(int32_t VisibleOption) {
   } else {
     if (!bothKinds_) return;
     int32_t word = -1;
-    if ((VisibleOption & 2) != 0) word = shadowRenderMode_;
-    else if ((VisibleOption & 1) != 0) word = lightedRenderMode_;
+    if ((VisibleOption & 2) != 0)
+      word = shadowRenderMode_;
+    else if ((VisibleOption & 1) != 0)
+      word = lightedRenderMode_;
     if ((VisibleOption & 3) != 0 && dev != nullptr) {
       dev->SetRenderModeLE(word);
       dev->SetAntiAreasModeSub(Opaque(word));
@@ -114,8 +122,8 @@ bool CIMArkObject::HitTest(float ax, float ay, float az, float bx, float by, flo
   bool hit = false;
   switch (objectState_) {
     case 1:
-      ark->HitTestVertex(ax, ay, az, bx, by, bz, d3dpt_, vertex_, 0, Count(vertex_.size()), useIndices_,
-                         indices_, indicesCount_, worldMatrix_, StraightLine, hit);
+      ark->HitTestVertex(ax, ay, az, bx, by, bz, d3dpt_, vertex_, 0, Count(vertex_.size()),
+                         useIndices_, indices_, indicesCount_, worldMatrix_, StraightLine, hit);
       break;
     case 2:
       ark->HitTestLVertex(ax, ay, az, bx, by, bz, d3dpt_, lvertex_, 0, Count(lvertex_.size()),
@@ -154,9 +162,9 @@ bool CIMArkObject::HitTestPoint(float ax, float ay, float az, float bx, float by
   float t = 0;
   switch (objectState_) {
     case 1:
-      ark->Get_TexturePoint_VERTEX(ax, ay, az, bx, by, bz, d3dpt_, vertex_, 0, Count(vertex_.size()),
-                                   useIndices_, indices_, indicesCount_, worldMatrix_, StraightLine,
-                                   SortIndex, hit, HitIndex, t, u, v);
+      ark->Get_TexturePoint_VERTEX(ax, ay, az, bx, by, bz, d3dpt_, vertex_, 0,
+                                   Count(vertex_.size()), useIndices_, indices_, indicesCount_,
+                                   worldMatrix_, StraightLine, SortIndex, hit, HitIndex, t, u, v);
       break;
     case 2:
       ark->Get_TexturePoint_LVERTEX(ax, ay, az, bx, by, bz, d3dpt_, lvertex_, 0,
@@ -192,8 +200,10 @@ void CIMArkObject::SetShadowMap(int32_t ShadowColor, const D3DVECTOR& vTo,
     const D3DVERTEX& lit = vertex_[i];
     D3DVECTOR N;
     CIMArk::VectorTransformN(worldMatrix_, lit.nx, lit.ny, lit.nz, N);
-    if (VectorDotProduct(d, N) < -0.125f) CIMArk::VectorTransform(worldMatrix_, lit.x, lit.y, lit.z, P[i]);
-    else H[i] = true;
+    if (VectorDotProduct(d, N) < -0.125f)
+      CIMArk::VectorTransform(worldMatrix_, lit.x, lit.y, lit.z, P[i]);
+    else
+      H[i] = true;
   }
   VectorScale(d, d, -100);
   TergetObject.HitTestVertexLines(P, d, H, true);

@@ -15,7 +15,8 @@ void CIMArkObject::SetTextureFile(std::u16string_view TextureFile, bool CreateAl
 
 void CIMArkObject::SetTextureFileSecondStage(std::u16string_view TextureFile,
                                              bool CreateAlphaChannel) {
-  if (CIMTexture* t = Textures()) t->AddLoad(TextureFile, textureIndexSecondStage_, CreateAlphaChannel);
+  if (CIMTexture* t = Textures())
+    t->AddLoad(TextureFile, textureIndexSecondStage_, CreateAlphaChannel);
 }
 
 }  // namespace tw

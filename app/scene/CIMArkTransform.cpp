@@ -65,8 +65,10 @@ void CIMArkTransform::Add(int32_t BackIndex, bool AlphaMode) {
   const size_t s = static_cast<size_t>(nextSlot_);
   matrices_[s] = matrices_[static_cast<size_t>(stackLevel_)];
   backIndex_[s] = BackIndex;
-  if (AlphaMode) alpha_[static_cast<size_t>(alphaCount_++)] = nextSlot_;
-  else opaque_[static_cast<size_t>(opaqueCount_++)] = nextSlot_;
+  if (AlphaMode)
+    alpha_[static_cast<size_t>(alphaCount_++)] = nextSlot_;
+  else
+    opaque_[static_cast<size_t>(opaqueCount_++)] = nextSlot_;
   currentSlot_ = nextSlot_;
   ++nextSlot_;
 }
@@ -168,18 +170,22 @@ void CIMArkTransform::DoRender() {
 }
 
 D3DMATRIX CIMArkTransform::Matrix(int32_t slot) const {
-  if (slot >= 0 && static_cast<size_t>(slot) < matrices_.size()) return matrices_[static_cast<size_t>(slot)];
+  if (slot >= 0 && static_cast<size_t>(slot) < matrices_.size())
+    return matrices_[static_cast<size_t>(slot)];
   D3DMATRIX m;
   IdentityMatrix(m);
   return m;
 }
 
 float CIMArkTransform::ItemDepth(int32_t slot) const {
-  return slot >= 0 && static_cast<size_t>(slot) < depth_.size() ? depth_[static_cast<size_t>(slot)] : 0;
+  return slot >= 0 && static_cast<size_t>(slot) < depth_.size() ? depth_[static_cast<size_t>(slot)]
+                                                                : 0;
 }
 
 int32_t CIMArkTransform::ItemBackIndex(int32_t slot) const {
-  return slot >= 0 && static_cast<size_t>(slot) < backIndex_.size() ? backIndex_[static_cast<size_t>(slot)] : 0;
+  return slot >= 0 && static_cast<size_t>(slot) < backIndex_.size()
+             ? backIndex_[static_cast<size_t>(slot)]
+             : 0;
 }
 
 }  // namespace tw

@@ -118,7 +118,7 @@ TEST_F(CIMArkObjectPassTest, DeletedObjectsDrawAndHitNothing) {
 
 TEST_F(CIMArkObjectPassTest, PreLitCopyWhoseIndicesDoNotFitDrawsAndHitsNothing) {
   CIMArkObject o;
-  o.Create(0x101, u"", kWhite, 4, 1, 1, 1, 0, 0, 0);  // a small pre-lit ball
+  o.Create(0x101, u"", kWhite, 4, 1, 1, 1, 0, 0, 0);   // a small pre-lit ball
   o.Create(0x008, u"", kWhite, 16, 1, 1, 1, 0, 0, 0);  // a larger index list
   o.Create(0x108, u"", kWhite, 16, 1, 1, 1, 0, 0, 0);  // pre-lit, nothing built
   ASSERT_EQ(o.ObjectState(), 2);
@@ -247,7 +247,9 @@ TEST_F(CIMArkObjectPassTest, AnimationFramesAndSprites) {
   CIMArkObject o;
   o.SetAnimeBillBoard(0, kWhite, 1, false);
   EXPECT_EQ(o.ObjectState(), 0) << "no table yet";
-  o.CreateAnime(u"w10 20 30 40 h5 6 7 8 x0 0 0 1 y1 1 1 0 u0 8 16 24 32 40 48 56 v1 2 3 4 5 6 7 8 i11 12 13 14");
+  o.CreateAnime(
+      u"w10 20 30 40 h5 6 7 8 x0 0 0 1 y1 1 1 0 u0 8 16 24 32 40 48 56 v1 2 3 4 5 6 7 8 i11 12 13 "
+      u"14");
   EXPECT_EQ(o.OffsetCount(), 0);
   const auto& a = o.AnimeFrameTable();
   o.SetAnimeBillBoard(-1, kWhite, 1, false);

@@ -27,8 +27,10 @@ struct Rgb {
 };
 
 Rgb PixelAt(const D3DTLVERTEX& p) {
-  const uint32_t v = SurfaceAt<uint32_t>(Shared().DG, static_cast<int32_t>(p.sx), static_cast<int32_t>(p.sy));
-  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF)};
+  const uint32_t v =
+      SurfaceAt<uint32_t>(Shared().DG, static_cast<int32_t>(p.sx), static_cast<int32_t>(p.sy));
+  return {static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+          static_cast<int>(v & 0xFF)};
 }
 
 // The host: back index = object * 4 + pass; Rendering draws that pass.

@@ -106,8 +106,7 @@ TEST_F(CIMArkTransformTest, ShellSortOrdersLongLists) {
   for (int32_t i = 0; i < 50; ++i) AddAt(i, z[static_cast<size_t>(i)], true);
   tf.DoRender();
   ASSERT_EQ(seen.size(), 50u);
-  for (size_t k = 1; k < seen.size(); ++k)
-    EXPECT_GT(seen[k - 1].world._43, seen[k].world._43) << k;
+  for (size_t k = 1; k < seen.size(); ++k) EXPECT_GT(seen[k - 1].world._43, seen[k].world._43) << k;
 }
 
 TEST_F(CIMArkTransformTest, StackStopsAtNineteenAndPopAtZero) {
@@ -161,7 +160,8 @@ TEST_F(CIMArkTransformTest, TransformAppliesPositionRotationScaleAfterCurrent) {
 
 TEST_F(CIMArkTransformTest, QueueGrowsAndKeepsItsItems) {
   EXPECT_EQ(tf.QueueCapacity(), 101);
-  for (int32_t i = 0; i < 81; ++i) tf.Add(i, i % 2 == 0), tf.TransformPos(0, 0, static_cast<float>(i));
+  for (int32_t i = 0; i < 81; ++i)
+    tf.Add(i, i % 2 == 0), tf.TransformPos(0, 0, static_cast<float>(i));
   EXPECT_EQ(tf.QueueCapacity(), 101);
   tf.Add(81, false);
   EXPECT_EQ(tf.QueueCapacity(), 203);
