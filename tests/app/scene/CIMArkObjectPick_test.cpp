@@ -258,7 +258,9 @@ TEST_F(CIMArkObjectPassTest, AnimationFramesAndSprites) {
   o.SetAnimeBillBoard(3, 0x7F00FF00, 2, false);
   EXPECT_EQ(o.ObjectState(), 3);
   const auto& b = o.BillBoard();
+  EXPECT_EQ(b.Width, 40);
   EXPECT_EQ(b.Width, a.Width[3]);
+  EXPECT_LT(b.tu1, b.tu2) << "u(6) to u(7) of the script";
   EXPECT_EQ(b.Height, a.Height[3]);
   EXPECT_EQ(b.CenterX, a.CenterX[3]);
   EXPECT_EQ(b.tu1, a.u[6]);
