@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -109,6 +110,25 @@ SurfacePainter* g_painter = &g_headlessPainter;
 
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 29;
 
+// The context buffer of the last surface that went, for the next surface
+// that needs one: a picture saved or read makes a surface and its context
+// each time. Buffers above kSpareBytes are not kept.
+constexpr size_t kSpareBytes = size_t{256} << 20;
+std::mutex g_spareLock;
+std::vector<uint32_t> g_spare;
+
+void GiveSpare(std::vector<uint32_t>& buffer) {
+  if (buffer.capacity() * 4 > kSpareBytes) return;
+  std::lock_guard<std::mutex> hold(g_spareLock);
+  if (buffer.capacity() > g_spare.capacity()) g_spare.swap(buffer);
+}
+
+void TakeSpare(std::vector<uint32_t>& buffer, size_t pixels) {
+  if (buffer.capacity() >= pixels) return;
+  std::lock_guard<std::mutex> hold(g_spareLock);
+  if (g_spare.capacity() >= pixels) buffer.swap(g_spare);
+}
+
 }  // namespace
 
 SurfacePainter& Painter() { return *g_painter; }
@@ -140,6 +160,7 @@ DrawSurface::DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory)
 
 DrawSurface::~DrawSurface() {
   if (pool_ != nullptr) pool_->used -= poolBytes_;
+  GiveSpare(dcPixels_);
 }
 
 void DrawSurface::Charge(std::shared_ptr<MemoryPool> pool, int64_t bytes) {
@@ -199,6 +220,7 @@ int32_t DrawSurface::ReleaseDC(DeviceContext* dc) {
 bool DrawSurface::ToContextPixels(const PixelPlan& plan) {
   const size_t w = static_cast<size_t>(desc_.width);
   try {
+    TakeSpare(dcPixels_, w * static_cast<size_t>(desc_.height));
     dcPixels_.resize(w * static_cast<size_t>(desc_.height));
   } catch (const std::bad_alloc&) {
     return false;
