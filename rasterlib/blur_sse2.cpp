@@ -2,15 +2,16 @@
 // bytes, and their division by a count.
 #include "blur_p.h"
 
-#if defined(__SSE2__)
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
 #include <emmintrin.h>
-#endif
 
 #include <cmath>
 
 namespace tolvo {
+namespace {
 
-#if defined(__SSE2__)
 
 void AddBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
@@ -43,8 +44,6 @@ void SubBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n) {
   for (; k < bytes; ++k) acc[k] = static_cast<uint16_t>(acc[k] - b[k]);
 }
 
-namespace {
-
 // The float just at or above 1 / c: s x r truncates to floor(s / c) for
 // every s <= 255 c (the error stays below 1 / c).
 float ReciprocalUp(uint32_t c) {
@@ -56,8 +55,6 @@ float ReciprocalUp(uint32_t c) {
 inline __m128i Divide4(__m128i v32, __m128 r) {
   return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v32), r));
 }
-
-}  // namespace
 
 void DivideBytesSse2(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   uint8_t* b = reinterpret_cast<uint8_t*>(row);
@@ -97,6 +94,10 @@ void HalfRowSse2(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
   }
 }
 
-#endif
+}  // namespace
+
+const BlurRowTable kBlurSse2Rows = {"sse2", AddBytesSse2, SubBytesSse2, DivideBytesSse2,
+                                    HalfRowSse2};
 
 }  // namespace tolvo
+#endif  // TOLVO_X86_64

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert_p.h"
+#include "cpu_p.h"
 
 namespace tolvo {
 namespace {
@@ -101,10 +102,13 @@ const ConvertRows kConvertScalarRows = {Row16<Pack565>, Row16<Pack555>, Row16<Pa
                                         Row16<Pack4444>, Row888, RowFrom24, "scalar"};
 
 const ConvertRows& ActiveConvertRows() {
-#if defined(__SSE2__)
-  return g_forced_rows != nullptr ? *g_forced_rows : kConvertSse2Rows;
+  if (g_forced_rows != nullptr) return *g_forced_rows;
+#if TOLVO_X86_64
+  static const ConvertRows* const rows =
+      CpuSimd() >= Simd::kSse2 ? &kConvertSse2Rows : &kConvertScalarRows;
+  return *rows;
 #else
-  return g_forced_rows != nullptr ? *g_forced_rows : kConvertScalarRows;
+  return kConvertScalarRows;
 #endif
 }
 

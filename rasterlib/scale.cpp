@@ -267,7 +267,12 @@ struct ChoosePixel {
 
 }  // namespace
 
-const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow};
+void LinearRun(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+               int32_t n, int32_t src_w) {
+  for (int32_t x = 0; x < n; ++x) d[x] = LinearPixel(rows, rw, cols[x], src_w);
+}
+
+const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun};
 
 const ScaleRowTable& ActiveScaleRows() {
   return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
@@ -477,6 +482,7 @@ int32_t BBILinear(void* Dst, const void* Src) {
   int32_t x0 = 0, x1 = dst.width;
   while (x0 < x1 && cols[x0].i < 1) ++x0;
   while (x1 > x0 && cols[x1 - 1].i + 2 >= src.width) --x1;
+  const LinearRunFn linear = ActiveScaleRows().linear;
   for (int32_t y = 0; y < dst.height; ++y) {
     const LinearTaps ty = TapsAt(y, ay);
     const uint32_t* rows[4];
@@ -487,15 +493,12 @@ int32_t BBILinear(void* Dst, const void* Src) {
       inside &= rows[k] != nullptr;
     }
     uint32_t* d = dst.Row(y);
-    (void)inside;
-#if defined(__SSE2__)
     if (inside && x0 < x1) {
       for (int32_t x = 0; x < x0; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
-      LinearRowSse2(d + x0, rows, ty.w, cols + x0, x1 - x0);
+      linear(d + x0, rows, ty.w, cols + x0, x1 - x0, src.width);
       for (int32_t x = x1; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
       continue;
     }
-#endif
     for (int32_t x = 0; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
   }
   std::free(cols);

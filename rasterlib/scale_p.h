@@ -42,9 +42,17 @@ inline uint32_t PxExpandMix(uint32_t d, uint32_t s, uint32_t w) { return MixPixe
 using ExpandMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
                                 uint32_t w);
 
+struct LinearTaps;
+// n destination pixels of the cubic resize whose 16 taps all lie inside
+// the source (rows all given, columns cols[x].i - 1 .. cols[x].i + 2
+// inside a source src_w wide).
+using LinearRunFn = void (*)(uint32_t* d, const uint32_t* const rows[4], const float rw[4],
+                             const LinearTaps* cols, int32_t n, int32_t src_w);
+
 struct ScaleRowTable {
   const char* name;
   ExpandMixRowFn expand_mix;
+  LinearRunFn linear;
 };
 
 // The dispatch pattern of cpu_p.h.
@@ -104,8 +112,7 @@ inline uint32_t LinearPixel(const uint32_t* const rows[4], const float rw[4], co
   return c[0];
 }
 
-// n destination pixels whose 16 taps all lie inside the source (rows all
-// given, columns cols[x].i - 1 .. cols[x].i + 2 inside).
+// The SSE2 form of LinearRunFn (x86-64 only).
 void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
                    int32_t n);
 

@@ -2,13 +2,13 @@
 // constant-weight blend four pixels at a time.
 #include "scale_p.h"
 
-#if defined(__SSE2__) || TOLVO_X86_64
+#if TOLVO_X86_64
 #include <emmintrin.h>
 #endif
 
 namespace tolvo {
 
-#if defined(__SSE2__)
+#if TOLVO_X86_64
 
 namespace {
 
@@ -49,8 +49,12 @@ void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
         // second operand then).
         w[4 * k + m] = _mm_max_ps(_mm_mul_ps(_mm_set1_ps(rw[k]), cw), zero);
         const uint32_t* r = rows[k] + m - 1;
-        c[4 * k + m] = _mm_set_epi32(static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
-                                     static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i]));
+        // A tap without weight counts as colour 0, as in the pixel rule:
+        // it shows when no tap has weight.
+        c[4 * k + m] = _mm_and_si128(
+            _mm_castps_si128(_mm_cmpgt_ps(w[4 * k + m], zero)),
+            _mm_set_epi32(static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
+                          static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i])));
       }
     }
     for (int step = 1; step < 16; step *= 2)
@@ -107,7 +111,12 @@ void ExpandMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32
 
 }  // namespace
 
-const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2};
+void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+                   int32_t n, int32_t /*src_w*/) {
+  LinearRowSse2(d, rows, rw, cols, n);
+}
+
+const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2, LinearRunSse2};
 
 #endif  // TOLVO_X86_64
 

@@ -3,6 +3,7 @@
 // each row table against plain references, with guard bytes after the
 // output.
 #include "convert_p.h"
+#include "cpu_p.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ class RowTableScope {
 
 std::vector<const ConvertRows*> Tables() {
   std::vector<const ConvertRows*> t{&kConvertScalarRows};
-#if defined(__SSE2__)
+#if TOLVO_X86_64
   t.push_back(&kConvertSse2Rows);
 #endif
   return t;

@@ -606,3 +606,42 @@ TEST(CubicResize, OnePixelDestinationSamplesTheFirstPixel) {
 }
 
 }  // namespace
+
+// The cubic run of every table against the per-pixel rule: taps inside
+// the source, weights of either sign, zero and not-a-number included; the
+// words around the run stay as they were.
+TEST(ScaleRows, LinearRunMatchesThePixelRule) {
+  constexpr size_t kGuard = 8;
+  const float kOdd[] = {0.0f, -0.0625f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f};
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    for (uint32_t i = 0; i < 300; ++i) {
+      std::mt19937 rng = tw::test::TestRng(9000 + i);
+      const int32_t src_w = 4 + static_cast<int32_t>(rng() % 40);
+      const int32_t n = static_cast<int32_t>(rng() % 23);
+      std::vector<uint32_t> rows_px[4];
+      const uint32_t* rows[4];
+      float rw[4];
+      auto weight = [&rng, &kOdd]() {
+        if (rng() % 6 == 0) return kOdd[rng() % std::size(kOdd)];
+        return static_cast<float>(static_cast<int32_t>(rng() % 1400) - 200) / 1000.0f;
+      };
+      for (int k = 0; k < 4; ++k) {
+        rows_px[k].resize(static_cast<size_t>(src_w));
+        for (uint32_t& v : rows_px[k]) v = tw::test::BiasedPixel(rng);
+        rows[k] = rows_px[k].data();
+        rw[k] = weight();
+      }
+      std::vector<tolvo::LinearTaps> cols(static_cast<size_t>(n));
+      for (tolvo::LinearTaps& c : cols) {
+        c.i = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(src_w - 3));
+        for (float& w : c.w) w = weight();
+      }
+      std::vector<uint32_t> got(static_cast<size_t>(n) + 2 * kGuard);
+      for (uint32_t& v : got) v = rng();
+      std::vector<uint32_t> want = got;
+      for (int32_t x = 0; x < n; ++x) want[kGuard + x] = tolvo::LinearPixel(rows, rw, cols[x], src_w);
+      t->linear(got.data() + kGuard, rows, rw, cols.data(), n, src_w);
+      ASSERT_EQ(got, want) << t->name << " stream " << 9000 + i << " n " << n;
+    }
+  }
+}
