@@ -135,6 +135,7 @@ std::vector<const ConvertRows*> Tables() {
   std::vector<const ConvertRows*> t{&kConvertScalarRows};
 #if TOLVO_X86_64
   t.push_back(&kConvertSse2Rows);
+  if (ConvertAvx2Rows() != nullptr) t.push_back(ConvertAvx2Rows());
 #endif
   return t;
 }
