@@ -104,11 +104,9 @@ void BlurRow(uint32_t* out, const uint32_t* in, int32_t n, int32_t r) {
     sum += Spread(in[x + r]);
     out[x] = DividePacked(sum, static_cast<uint32_t>(x + r + 1));
   }
-  const uint32_t full = static_cast<uint32_t>(2 * r + 1);
-  for (; x + r < n; ++x) {
-    sum += Spread(in[x + r]);
-    sum -= Spread(in[x - r - 1]);
-    out[x] = DividePacked(sum, full);
+  if (x + r < n) {  // the full window
+    sum = ActiveBlurRows().box_run(out, in, x, n - r, r, sum);
+    x = n - r;
   }
   for (; x < n; ++x) {  // window shrinks on the left
     sum -= Spread(in[x - r - 1]);
@@ -131,6 +129,17 @@ void DivideBytesScalar(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c
   const uint32_t m = kDiv.m[c];
   for (int32_t k = 0; k < 4 * n; ++k) b[k] = static_cast<uint8_t>((acc[k] * m) >> 24);
 }
+uint64_t BoxRunScalar(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                      uint64_t sum) {
+  const uint32_t full = static_cast<uint32_t>(2 * r + 1);
+  for (int32_t x = x0; x < x1; ++x) {
+    sum += Spread(in[x + r]);
+    sum -= Spread(in[x - r - 1]);
+    out[x] = DividePacked(sum, full);
+  }
+  return sum;
+}
+
 void HalfRowScalar(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
   for (int32_t x = 0; x < n; ++x) {
     const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
@@ -357,7 +366,7 @@ const BlurRowTable* g_forced_rows = nullptr;
 }  // namespace
 
 const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
-                                      HalfRowScalar};
+                                      HalfRowScalar, BoxRunScalar};
 
 const BlurRowTable& ActiveBlurRows() {
   if (g_forced_rows != nullptr) return *g_forced_rows;

@@ -17,12 +17,21 @@ using DivideBytesFn = void (*)(uint32_t* row, const uint16_t* acc, int32_t n, ui
 // b[2x + 1] divided by 4, for n outputs. d is apart from a and b.
 using HalfRowFn = void (*)(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n);
 
+// The full-window part of a horizontal box blur of radius r (1..127):
+// for x in x0 .. x1 - 1, sum += in[x + r] - in[x - r - 1] per byte and
+// out[x] := floor(sum / (2 r + 1)) per byte. sum holds byte k of the
+// window's total in bits 16 k .. 16 k + 15; the total after x1 - 1 is
+// returned. in and out do not overlap.
+using BoxRunFn = uint64_t (*)(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                              uint64_t sum);
+
 struct BlurRowTable {
   const char* name;
   AddBytesFn add_bytes;
   SubBytesFn sub_bytes;
   DivideBytesFn divide_bytes;
   HalfRowFn half_row;
+  BoxRunFn box_run;
 };
 
 extern const BlurRowTable kBlurScalarRows;  // blur.cpp

@@ -364,6 +364,34 @@ TEST_P(BlurRows, FollowThePerByteRules) {
     }
     t.half_row(out.data() + kGuard, a.data(), b.data(), n);
     ASSERT_EQ(out, want_out) << t.name << " half stream " << 7000 + i << " n " << n;
+
+    // The full-window run over a row of m pixels, radius r, from any x0.
+    const int32_t r = 1 + static_cast<int32_t>(rng() % (i % 3 == 0 ? 127 : 9));
+    const int32_t m = 2 * r + 2 + static_cast<int32_t>(rng() % 40);
+    std::vector<uint32_t> in(static_cast<size_t>(m));
+    for (uint32_t& v : in) v = rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+    const int32_t x0 = r + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(m - 2 * r - 1));
+    const int32_t x1 = x0 + static_cast<int32_t>(rng() % static_cast<uint32_t>(m - r - x0 + 1));
+    auto total = [&in, r](int32_t x) {  // the window of x, per byte in 16-bit fields
+      uint64_t t = 0;
+      for (int32_t k = x - r; k <= x + r; ++k)
+        for (int b = 0; b < 4; ++b) t += uint64_t{(in[k] >> (8 * b)) & 0xFF} << (16 * b);
+      return t;
+    };
+    std::vector<uint32_t> run(static_cast<size_t>(m) + kGuard);
+    for (uint32_t& v : run) v = rng();
+    std::vector<uint32_t> want_run = run;
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint64_t tw = total(x);
+      uint32_t v = 0;
+      for (int b = 0; b < 4; ++b)
+        v |= static_cast<uint32_t>(((tw >> (16 * b)) & 0xFFFF) / (2 * r + 1)) << (8 * b);
+      want_run[x] = v;
+    }
+    const uint64_t got_sum = t.box_run(run.data(), in.data(), x0, x1, r, total(x0 - 1));
+    ASSERT_EQ(run, want_run) << t.name << " box stream " << 7000 + i << " r " << r << " x0 " << x0
+                             << " x1 " << x1;
+    ASSERT_EQ(got_sum, total(x1 - 1)) << t.name << " box stream " << 7000 + i;
   }
 }
 
