@@ -114,10 +114,32 @@ void ExpandMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n
 
 const ScaleRowTable* g_forced_rows = nullptr;
 
+}  // namespace
+
+const ScaleRowTable* ScaleAvx2Rows() {
+#if TOLVO_X86_64
+  static const ScaleRowTable* const rows = []() -> const ScaleRowTable* {
+    if (CpuSimd() < Simd::kAvx2) return nullptr;
+    static ScaleRowTable merged;
+    const ScaleRowTable& a = kScaleAvx2Rows;
+    merged = {a.name, a.expand_mix ? a.expand_mix : kScaleSse2Rows.expand_mix,
+              a.linear ? a.linear : kScaleSse2Rows.linear};
+    return &merged;
+  }();
+  return rows;
+#else
+  return nullptr;
+#endif
+}
+
+namespace {
+
 const ScaleRowTable& CpuScaleRows() {
 #if TOLVO_X86_64
   static const ScaleRowTable* const rows =
-      CpuSimd() >= Simd::kSse2 ? &kScaleSse2Rows : &kScaleScalarRows;
+      ScaleAvx2Rows() != nullptr ? ScaleAvx2Rows()
+      : CpuSimd() >= Simd::kSse2 ? &kScaleSse2Rows
+                                 : &kScaleScalarRows;
   return *rows;
 #else
   return kScaleScalarRows;

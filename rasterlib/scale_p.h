@@ -58,8 +58,13 @@ struct ScaleRowTable {
 // The dispatch pattern of cpu_p.h.
 extern const ScaleRowTable kScaleScalarRows;  // scale.cpp
 extern const ScaleRowTable kScaleSse2Rows;    // scale_sse2.cpp, x86-64 only
+// scale_avx2.cpp, x86-64 only: null where a row has no AVX2 form.
+extern const ScaleRowTable kScaleAvx2Rows;
+// The AVX2 table completed with the SSE2 rows; null without AVX2.
+const ScaleRowTable* ScaleAvx2Rows();
 
-// The table the exports use: SSE2 where the CPU has it, else scalar.
+// The table the exports use: AVX2 or SSE2 where the CPU has it, else
+// scalar.
 const ScaleRowTable& ActiveScaleRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveScaleRows(const ScaleRowTable* table);

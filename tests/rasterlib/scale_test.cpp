@@ -392,6 +392,7 @@ std::vector<const tolvo::ScaleRowTable*> ScaleTables() {
   std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
 #if TOLVO_X86_64
   t.push_back(&tolvo::kScaleSse2Rows);
+  if (tolvo::ScaleAvx2Rows() != nullptr) t.push_back(tolvo::ScaleAvx2Rows());
 #endif
   return t;
 }

@@ -1,0 +1,75 @@
+// AVX2 form of the cubic resize run: eight destination pixels a step,
+// the same merge tree and mixes as the SSE2 row. Helpers stay in this
+// file (see cpu_p.h); the last pixels of a run go to the SSE2 row.
+#include "scale_p.h"
+
+#if TOLVO_X86_64
+#include <immintrin.h>
+
+namespace tolvo {
+namespace {
+
+// Per pixel (P x (256 - e) + Q x e) >> 8 of eight pixels, e per pixel in
+// 0..256. The unpacks work per 128-bit lane, the weights follow them.
+__m256i Mix8(__m256i p, __m256i q, __m256i e) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i e16 = _mm256_packs_epi32(e, e);
+  const __m256i e2 = _mm256_unpacklo_epi16(e16, e16);
+  const __m256i elo = _mm256_unpacklo_epi32(e2, e2);
+  const __m256i ehi = _mm256_unpackhi_epi32(e2, e2);
+  const __m256i k256 = _mm256_set1_epi16(256);
+  const __m256i lo = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_sub_epi16(k256, elo)),
+                       _mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), elo)),
+      8);
+  const __m256i hi = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), _mm256_sub_epi16(k256, ehi)),
+                       _mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), ehi)),
+      8);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+void LinearRunAvx2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+                   int32_t n, int32_t src_w) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k256 = _mm256_set1_ps(256.0f);
+  int32_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const LinearTaps* t = cols + x;
+    __m256 w[16];
+    __m256i c[16];
+    for (int m = 0; m < 4; ++m) {
+      const __m256 cw = _mm256_set_ps(t[7].w[m], t[6].w[m], t[5].w[m], t[4].w[m], t[3].w[m], t[2].w[m],
+                                      t[1].w[m], t[0].w[m]);
+      for (int k = 0; k < 4; ++k) {
+        // Negative weights and not-a-number become 0; taps without weight
+        // count as colour 0.
+        w[4 * k + m] = _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(rw[k]), cw), zero);
+        const uint32_t* r = rows[k] + m - 1;
+        c[4 * k + m] = _mm256_and_si256(
+            _mm256_castps_si256(_mm256_cmp_ps(w[4 * k + m], zero, _CMP_GT_OQ)),
+            _mm256_set_epi32(static_cast<int32_t>(r[t[7].i]), static_cast<int32_t>(r[t[6].i]),
+                             static_cast<int32_t>(r[t[5].i]), static_cast<int32_t>(r[t[4].i]),
+                             static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
+                             static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i])));
+      }
+    }
+    for (int step = 1; step < 16; step *= 2)
+      for (int a = 0; a < 16; a += 2 * step) {
+        const int b = a + step;
+        const __m256 sum = _mm256_add_ps(w[a], w[b]);
+        // A zero sum gives 0 / 0: the max turns it into 0, so nothing moves.
+        const __m256 e = _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(w[b], sum), zero), one);
+        c[a] = Mix8(c[a], c[b], _mm256_cvttps_epi32(_mm256_mul_ps(e, k256)));
+        w[a] = sum;
+      }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), c[0]);
+  }
+  if (x < n) kScaleSse2Rows.linear(d + x, rows, rw, cols + x, n - x, src_w);
+}
+
+}  // namespace
+
+const ScaleRowTable kScaleAvx2Rows = {"avx2", nullptr, LinearRunAvx2};
+
+}  // namespace tolvo
+#endif  // TOLVO_X86_64
