@@ -123,7 +123,8 @@ const ScaleRowTable* ScaleAvx2Rows() {
     static ScaleRowTable merged;
     const ScaleRowTable& a = kScaleAvx2Rows;
     merged = {a.name, a.expand_mix ? a.expand_mix : kScaleSse2Rows.expand_mix,
-              a.linear ? a.linear : kScaleSse2Rows.linear};
+              a.linear ? a.linear : kScaleSse2Rows.linear,
+              a.masked_mix ? a.masked_mix : kScaleSse2Rows.masked_mix};
     return &merged;
   }();
   return rows;
@@ -294,7 +295,11 @@ void LinearRun(uint32_t* d, const uint32_t* const rows[4], const float rw[4], co
   for (int32_t x = 0; x < n; ++x) d[x] = LinearPixel(rows, rw, cols[x], src_w);
 }
 
-const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun};
+void MaskedMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n, const MaskedMix& a) {
+  for (int32_t q = 0; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
+}
+
+const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun, MaskedMixRow};
 
 const ScaleRowTable& ActiveScaleRows() {
   return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
@@ -344,12 +349,19 @@ int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int3
     if (!f.Columns()) return 1;
     int32_t table[256];
     if (o.src_alpha) AlphaWeightTable(reality, table);
-    const bool substitute = o.src_mask != 0xFFFFFFFFu;
-    ForEachPixel(f, [&](uint32_t d, uint32_t s, int32_t) {
-      if (substitute) s = Substitute(s, o);
-      const uint32_t w = static_cast<uint32_t>(o.src_alpha ? table[s >> 24] : w0);
-      return (d & o.dst_mask) | (Mix(d, s, w) & ~o.dst_mask);
-    });
+    MaskedMix a;
+    a.src_mask = o.src_mask;
+    a.color = o.color;
+    a.exclusive = o.exclusive;
+    a.dst_mask = o.dst_mask;
+    a.src_alpha = o.src_alpha;
+    a.w0 = static_cast<uint32_t>(w0);
+    a.table = table;
+    // Rectangles that may share memory keep the pixel-by-pixel order.
+    const MaskedMixRowFn row =
+        f.MayOverlap() ? kScaleScalarRows.masked_mix : ActiveScaleRows().masked_mix;
+    const int32_t* cols = f.Cols();
+    for (int32_t r = 0; r < f.dh; ++r) row(f.DstRow(r), f.src.Row(f.SrcRow(r)), cols, f.dw, a);
     return 0;
   }
   if (!f.Columns()) return 1;

@@ -67,9 +67,41 @@ void LinearRunAvx2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
   if (x < n) kScaleSse2Rows.linear(d + x, rows, rw, cols + x, n - x, src_w);
 }
 
+// Eight samples: one load when their columns follow each other, else
+// eight.
+__m256i Samples8(const uint32_t* s, const int32_t* cols) {
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols));
+  const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(cols[0]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(c, run)) == -1)
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + cols[0]));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), c, 4);
+}
+
+void MaskedMixRowAvx2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                      const MaskedMix& a) {
+  const __m256i sm = _mm256_set1_epi32(static_cast<int32_t>(a.src_mask));
+  const __m256i colour = _mm256_set1_epi32(static_cast<int32_t>(a.color));
+  const __m256i ex = _mm256_set1_epi32(static_cast<int32_t>(a.exclusive));
+  const __m256i dm = _mm256_set1_epi32(static_cast<int32_t>(a.dst_mask));
+  const __m256i w0 = _mm256_set1_epi32(static_cast<int32_t>(a.w0));
+  int32_t q = 0;
+  for (; q + 8 <= n; q += 8) {
+    __m256i sv = Samples8(s, cols + q);
+    sv = _mm256_or_si256(_mm256_and_si256(sv, sm),
+                         _mm256_andnot_si256(sm, _mm256_or_si256(colour, _mm256_andnot_si256(sv, ex))));
+    const __m256i wv =
+        a.src_alpha ? _mm256_i32gather_epi32(a.table, _mm256_srli_epi32(sv, 24), 4) : w0;
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + q));
+    const __m256i mixed = Mix8(dv, sv, wv);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + q),
+                        _mm256_or_si256(_mm256_and_si256(dv, dm), _mm256_andnot_si256(dm, mixed)));
+  }
+  if (q < n) kScaleSse2Rows.masked_mix(d + q, s, cols + q, n - q, a);
+}
+
 }  // namespace
 
-const ScaleRowTable kScaleAvx2Rows = {"avx2", nullptr, LinearRunAvx2};
+const ScaleRowTable kScaleAvx2Rows = {"avx2", nullptr, LinearRunAvx2, MaskedMixRowAvx2};
 
 }  // namespace tolvo
 #endif  // TOLVO_X86_64

@@ -646,3 +646,48 @@ TEST(ScaleRows, LinearRunMatchesThePixelRule) {
     }
   }
 }
+
+// The masked blend row of every table against the per-byte rule: masks,
+// colours and weights at random, constant or from the source alpha,
+// columns in a run or scattered; the words around the row stay.
+TEST(ScaleRows, MaskedMixMatchesThePixelRule) {
+  constexpr size_t kGuard = 8;
+  const uint32_t kMasks[] = {0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0, 0x00FF00F0u};
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    for (uint32_t i = 0; i < 400; ++i) {
+      std::mt19937 rng = tw::test::TestRng(11000 + i);
+      const int32_t n = static_cast<int32_t>(rng() % 40);
+      std::vector<uint32_t> src(static_cast<size_t>(n) + 8);
+      for (uint32_t& v : src) v = tw::test::BiasedPixel(rng);
+      std::vector<int32_t> cols(static_cast<size_t>(n));
+      const bool run = rng() % 2 == 0;
+      for (int32_t q = 0; q < n; ++q)
+        cols[q] = run ? q + 3 : static_cast<int32_t>(rng() % src.size());
+      int32_t table[256];
+      for (int32_t& w : table) w = static_cast<int32_t>(rng() % 257);
+      tolvo::MaskedMix a;
+      a.src_mask = kMasks[rng() % std::size(kMasks)];
+      a.dst_mask = kMasks[rng() % std::size(kMasks)];
+      a.color = rng();
+      a.exclusive = rng() % 3 == 0 ? rng() : 0;
+      a.src_alpha = rng() % 2 == 0;
+      a.w0 = rng() % 257;
+      a.table = table;
+      std::vector<uint32_t> got(static_cast<size_t>(n) + 2 * kGuard);
+      for (uint32_t& v : got) v = tw::test::BiasedPixel(rng);
+      std::vector<uint32_t> want = got;
+      for (int32_t q = 0; q < n; ++q) {
+        const uint32_t d = want[kGuard + q];
+        uint32_t s = src[cols[q]];
+        s = (s & a.src_mask) | ((a.color | (a.exclusive & ~s)) & ~a.src_mask);
+        const uint32_t w = a.src_alpha ? static_cast<uint32_t>(table[s >> 24]) : a.w0;
+        uint32_t m = 0;
+        for (int b = 0; b < 32; b += 8)
+          m |= ((((s >> b) & 0xFF) * w + ((d >> b) & 0xFF) * (256 - w)) >> 8) << b;
+        want[kGuard + q] = (d & a.dst_mask) | (m & ~a.dst_mask);
+      }
+      t->masked_mix(got.data() + kGuard, src.data(), cols.data(), n, a);
+      ASSERT_EQ(got, want) << t->name << " stream " << 11000 + i << " n " << n;
+    }
+  }
+}
