@@ -233,9 +233,32 @@ bool DrawSurface::ToContextPixels(const PixelPlan& plan) {
 
 void DrawSurface::FromContextPixels(const PixelPlan& plan) {
   const size_t w = static_cast<size_t>(desc_.width);
-  for (int32_t y = 0; y < desc_.height; ++y)
-    WriteSurfaceRow(plan, dcPixels_.data() + static_cast<size_t>(y) * w,
-                    memory_.data() + static_cast<size_t>(y) * desc_.pitch, w);
+  const size_t rowBytes = w * static_cast<size_t>(plan.bytes);
+  // Rows go through a small buffer and are stored only where they
+  // differ: a context that was only read (a picture being saved) leaves
+  // the surface's memory untouched, which costs half the traffic.
+  constexpr size_t kStackRow = 16384;
+  uint8_t stackRow[kStackRow];
+  std::vector<uint8_t> heapRow;
+  uint8_t* row = stackRow;
+  if (rowBytes > kStackRow) {
+    try {
+      heapRow.resize(rowBytes);
+      row = heapRow.data();
+    } catch (const std::bad_alloc&) {
+      row = nullptr;
+    }
+  }
+  for (int32_t y = 0; y < desc_.height; ++y) {
+    const uint32_t* in = dcPixels_.data() + static_cast<size_t>(y) * w;
+    uint8_t* out = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
+    if (row == nullptr) {
+      WriteSurfaceRow(plan, in, out, w);
+      continue;
+    }
+    WriteSurfaceRow(plan, in, row, w);
+    if (std::memcmp(row, out, rowBytes) != 0) std::memcpy(out, row, rowBytes);
+  }
 }
 
 int32_t DrawSurface::SetColorKey(int32_t flags, uint32_t low, uint32_t high) {

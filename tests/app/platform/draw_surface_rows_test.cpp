@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 #include <vector>
@@ -161,6 +162,33 @@ TEST(DrawSurfaceRows, DeviceContextsFollowThePerPixelRuleInEveryFormat) {
       }
     }
   }
+}
+
+// Rows wider than the release's small buffer, a context released
+// untouched and one with a single pixel changed.
+TEST(DrawSurfaceRows, WideRowsWriteBackOnlyWhatChanged) {
+  const PixelFormat f{kDDPFRGB, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+  const int32_t w = 6001, h = 3;
+  SurfaceRef s = Make(w, h, f);
+  ASSERT_NE(s, nullptr);
+  std::mt19937 rng(9);
+  uint8_t* mem = nullptr;
+  int32_t pitch = 0;
+  ASSERT_EQ(s->Lock(mem, pitch), kDDOk);
+  for (int32_t i = 0; i < pitch * h; ++i) mem[i] = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> want(mem, mem + static_cast<size_t>(pitch) * h);
+  ASSERT_EQ(s->Unlock(), kDDOk);
+  DeviceContext* dc = nullptr;
+  ASSERT_EQ(s->GetDC(dc), kDDOk);
+  ASSERT_EQ(s->ReleaseDC(dc), kDDOk);
+  ASSERT_EQ(s->GetDC(dc), kDDOk);
+  dc->Row(1)[w - 1] = 0x00123456u;
+  ASSERT_EQ(s->ReleaseDC(dc), kDDOk);
+  const size_t at = static_cast<size_t>(pitch) + static_cast<size_t>(w - 1) * 3;
+  want[at] = 0x56, want[at + 1] = 0x34, want[at + 2] = 0x12;
+  ASSERT_EQ(s->Lock(mem, pitch), kDDOk);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), mem));
+  ASSERT_EQ(s->Unlock(), kDDOk);
 }
 
 }  // namespace
