@@ -291,7 +291,7 @@ struct ChoosePixel {
 }  // namespace
 
 void LinearRun(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
-               int32_t n, int32_t src_w) {
+               const LinearColumns& /*soa*/, int32_t n, int32_t src_w) {
   for (int32_t x = 0; x < n; ++x) d[x] = LinearPixel(rows, rw, cols[x], src_w);
 }
 
@@ -517,6 +517,19 @@ int32_t BBILinear(void* Dst, const void* Src) {
   while (x0 < x1 && cols[x0].i < 1) ++x0;
   while (x1 > x0 && cols[x1 - 1].i + 2 >= src.width) --x1;
   const LinearRunFn linear = ActiveScaleRows().linear;
+  // The run's taps as separate arrays for the wide rows.
+  const size_t run = static_cast<size_t>(x1 - x0);
+  int32_t* soa_mem = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 5 * std::max<size_t>(run, 1)));
+  if (soa_mem == nullptr) {
+    std::free(cols);
+    return 1;
+  }
+  float* soa_w = reinterpret_cast<float*>(soa_mem + run);
+  LinearColumns soa{soa_mem, {soa_w, soa_w + run, soa_w + 2 * run, soa_w + 3 * run}};
+  for (size_t k = 0; k < run; ++k) {
+    soa_mem[k] = cols[x0 + k].i;
+    for (int m = 0; m < 4; ++m) soa_w[m * run + k] = cols[x0 + k].w[m];
+  }
   for (int32_t y = 0; y < dst.height; ++y) {
     const LinearTaps ty = TapsAt(y, ay);
     const uint32_t* rows[4];
@@ -529,12 +542,13 @@ int32_t BBILinear(void* Dst, const void* Src) {
     uint32_t* d = dst.Row(y);
     if (inside && x0 < x1) {
       for (int32_t x = 0; x < x0; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
-      linear(d + x0, rows, ty.w, cols + x0, x1 - x0, src.width);
+      linear(d + x0, rows, ty.w, cols + x0, soa, x1 - x0, src.width);
       for (int32_t x = x1; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
       continue;
     }
     for (int32_t x = 0; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
   }
+  std::free(soa_mem);
   std::free(cols);
   return 0;
 }

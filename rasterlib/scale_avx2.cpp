@@ -29,28 +29,25 @@ __m256i Mix8(__m256i p, __m256i q, __m256i e) {
   return _mm256_packus_epi16(lo, hi);
 }
 
+// Column indices and weights come from the separate arrays: one load
+// each for eight pixels, and gathers for the samples.
 void LinearRunAvx2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
-                   int32_t n, int32_t src_w) {
+                   const LinearColumns& soa, int32_t n, int32_t src_w) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k256 = _mm256_set1_ps(256.0f);
   int32_t x = 0;
   for (; x + 8 <= n; x += 8) {
-    const LinearTaps* t = cols + x;
+    const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(soa.i + x));
     __m256 w[16];
     __m256i c[16];
     for (int m = 0; m < 4; ++m) {
-      const __m256 cw = _mm256_set_ps(t[7].w[m], t[6].w[m], t[5].w[m], t[4].w[m], t[3].w[m], t[2].w[m],
-                                      t[1].w[m], t[0].w[m]);
+      const __m256 cw = _mm256_loadu_ps(soa.w[m] + x);
       for (int k = 0; k < 4; ++k) {
         // Negative weights and not-a-number become 0; taps without weight
         // count as colour 0.
         w[4 * k + m] = _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(rw[k]), cw), zero);
-        const uint32_t* r = rows[k] + m - 1;
-        c[4 * k + m] = _mm256_and_si256(
-            _mm256_castps_si256(_mm256_cmp_ps(w[4 * k + m], zero, _CMP_GT_OQ)),
-            _mm256_set_epi32(static_cast<int32_t>(r[t[7].i]), static_cast<int32_t>(r[t[6].i]),
-                             static_cast<int32_t>(r[t[5].i]), static_cast<int32_t>(r[t[4].i]),
-                             static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
-                             static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i])));
+        const int* r = reinterpret_cast<const int*>(rows[k] + m - 1);
+        c[4 * k + m] = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(w[4 * k + m], zero, _CMP_GT_OQ)),
+                                        _mm256_i32gather_epi32(r, idx, 4));
       }
     }
     for (int step = 1; step < 16; step *= 2)
@@ -64,7 +61,10 @@ void LinearRunAvx2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
       }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), c[0]);
   }
-  if (x < n) kScaleSse2Rows.linear(d + x, rows, rw, cols + x, n - x, src_w);
+  if (x < n) {
+    const LinearColumns rest{soa.i + x, {soa.w[0] + x, soa.w[1] + x, soa.w[2] + x, soa.w[3] + x}};
+    kScaleSse2Rows.linear(d + x, rows, rw, cols + x, rest, n - x, src_w);
+  }
 }
 
 // Eight samples: one load when their columns follow each other, else

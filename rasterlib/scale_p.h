@@ -68,11 +68,18 @@ using MaskedMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* c
                                 const MaskedMix& a);
 
 struct LinearTaps;
+// The same column taps as separate arrays (worked out once per call):
+// i[x] and w[m][x] are cols[x].i and cols[x].w[m].
+struct LinearColumns {
+  const int32_t* i;
+  const float* w[4];
+};
 // n destination pixels of the cubic resize whose 16 taps all lie inside
 // the source (rows all given, columns cols[x].i - 1 .. cols[x].i + 2
-// inside a source src_w wide).
+// inside a source src_w wide); soa holds the same taps from cols[0] on.
 using LinearRunFn = void (*)(uint32_t* d, const uint32_t* const rows[4], const float rw[4],
-                             const LinearTaps* cols, int32_t n, int32_t src_w);
+                             const LinearTaps* cols, const LinearColumns& soa, int32_t n,
+                             int32_t src_w);
 
 struct ScaleRowTable {
   const char* name;

@@ -136,7 +136,7 @@ void MaskedMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32
 }  // namespace
 
 void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
-                   int32_t n, int32_t /*src_w*/) {
+                   const LinearColumns& /*soa*/, int32_t n, int32_t /*src_w*/) {
   LinearRowSse2(d, rows, rw, cols, n);
 }
 

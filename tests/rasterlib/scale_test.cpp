@@ -641,7 +641,15 @@ TEST(ScaleRows, LinearRunMatchesThePixelRule) {
       for (uint32_t& v : got) v = rng();
       std::vector<uint32_t> want = got;
       for (int32_t x = 0; x < n; ++x) want[kGuard + x] = tolvo::LinearPixel(rows, rw, cols[x], src_w);
-      t->linear(got.data() + kGuard, rows, rw, cols.data(), n, src_w);
+      std::vector<int32_t> ci(cols.size());
+      std::vector<float> cw[4];
+      for (int m = 0; m < 4; ++m) cw[m].resize(cols.size());
+      for (size_t x = 0; x < cols.size(); ++x) {
+        ci[x] = cols[x].i;
+        for (int m = 0; m < 4; ++m) cw[m][x] = cols[x].w[m];
+      }
+      const tolvo::LinearColumns soa{ci.data(), {cw[0].data(), cw[1].data(), cw[2].data(), cw[3].data()}};
+      t->linear(got.data() + kGuard, rows, rw, cols.data(), soa, n, src_w);
       ASSERT_EQ(got, want) << t->name << " stream " << 9000 + i << " n " << n;
     }
   }
