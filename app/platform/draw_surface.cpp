@@ -114,19 +114,28 @@ constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 29;
 // that needs one: a picture saved or read makes a surface and its context
 // each time. Buffers above kSpareBytes are not kept.
 constexpr size_t kSpareBytes = size_t{256} << 20;
-std::mutex g_spareLock;
-std::vector<uint32_t> g_spare;
+struct Spare {
+  std::mutex lock;
+  std::vector<uint32_t> buffer;
+};
+// Never destroyed: surfaces held by other static objects may go after it.
+Spare& TheSpare() {
+  static Spare* spare = new Spare;
+  return *spare;
+}
 
 void GiveSpare(std::vector<uint32_t>& buffer) {
-  if (buffer.capacity() * 4 > kSpareBytes) return;
-  std::lock_guard<std::mutex> hold(g_spareLock);
-  if (buffer.capacity() > g_spare.capacity()) g_spare.swap(buffer);
+  if (buffer.capacity() == 0 || buffer.capacity() * 4 > kSpareBytes) return;
+  Spare& s = TheSpare();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (buffer.capacity() > s.buffer.capacity()) s.buffer.swap(buffer);
 }
 
 void TakeSpare(std::vector<uint32_t>& buffer, size_t pixels) {
   if (buffer.capacity() >= pixels) return;
-  std::lock_guard<std::mutex> hold(g_spareLock);
-  if (g_spare.capacity() >= pixels) buffer.swap(g_spare);
+  Spare& s = TheSpare();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.buffer.capacity() >= pixels) buffer.swap(s.buffer);
 }
 
 }  // namespace

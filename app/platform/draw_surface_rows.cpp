@@ -80,7 +80,10 @@ __attribute__((target("ssse3"))) void WriteRgb24Ssse3(const uint32_t* in, uint8_
 constexpr Rgb24RowSet kSsse3Rows{"ssse3", ReadRgb24Ssse3, WriteRgb24Ssse3};
 
 bool HasSsse3() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the runtime's own constructors
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
   return has;
 }
 #endif
