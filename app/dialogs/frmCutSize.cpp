@@ -4,15 +4,13 @@
 
 #include "documents/EditingState.h"
 #include "util/ApiStrings.h"
+#include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
 
 constexpr int32_t kGridMax = 10000;
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 // v less its remainder by g, the remainder taking v's sign.
 int32_t Down(int32_t v, int32_t g) { return v - v % g; }
@@ -20,13 +18,8 @@ int32_t Down(int32_t v, int32_t g) { return v - v % g; }
 // v + g - 1 less its remainder by g: v raised to a multiple of g (the
 // sum held within 32 bits first).
 int32_t Up(int32_t v, int32_t g) {
-  const int32_t s = Clamp32(int64_t{v} + g - 1);
+  const int32_t s = ClampToInt(int64_t{v} + g - 1);
   return s - s % g;
-}
-
-std::u16string Decimal(int32_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
 }
 
 }  // namespace
@@ -48,10 +41,10 @@ void frmCutSize::Commit() {
   r.Top = Down(r.Top, g);
   r.Width = Up(r.Width, g);
   r.Height = Up(r.Height, g);
-  Text1[0] = Decimal(r.Left);
-  Text1[1] = Decimal(r.Top);
-  Text1[2] = Decimal(r.Width);
-  Text1[3] = Decimal(r.Height);
+  Text1[0] = DecimalText(r.Left);
+  Text1[1] = DecimalText(r.Top);
+  Text1[2] = DecimalText(r.Width);
+  Text1[3] = DecimalText(r.Height);
   updating_ = false;
 }
 

@@ -188,7 +188,7 @@ void CtwBBIFunction::MageGetDefaultValue(std::vector<float>& ResultBuffer) {
 }
 
 void CtwBBIFunction::Mage(CtwBBI& bbi, std::span<const float> Value) {
-  if (Value.size() < kMageValueCount || !Usable(bbi)) return;
+  if (Value.size() < kMageValueCount || !UsableImage(bbi)) return;
   // A value that is not finite would make the bloom loop run for ever.
   for (size_t k = 0; k < kMageValueCount; ++k) {
     if (!std::isfinite(Value[k])) return;

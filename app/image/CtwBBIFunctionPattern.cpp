@@ -13,6 +13,7 @@
 #include "util/ApiMath.h"
 #include "util/numbers.h"
 #include "platform/random_source.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -224,24 +225,14 @@ void DrawCommand(CtwBBIFunction& f, CtwBBI& image, int32_t kind,
 
 // Splits at every delimiter; an empty text has no items.
 std::vector<std::u16string_view> SplitArgs(std::u16string_view s) {
-  std::vector<std::u16string_view> out;
-  if (s.empty()) return out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = s.find(u',', start);
-    out.push_back(TrimBlanks(s.substr(start, comma - start)));
-    if (comma == std::u16string_view::npos) break;
-    start = comma + 1;
-  }
+  std::vector<std::u16string_view> out = SplitText(s, u',');
+  for (std::u16string_view& part : out) part = TrimBlanks(part);
   return out;
 }
 
 // Decimal text of a number: a leading blank for one that is not negative.
 std::u16string Decimal(int32_t v, bool blank) {
-  const std::string s = std::to_string(v);
-  std::u16string out = blank && v >= 0 ? u" " : u"";
-  for (char c : s) out += static_cast<char16_t>(c);
-  return out;
+  return (blank && v >= 0 ? u" " : u"") + DecimalText(v);
 }
 
 std::u16string RndNumberText(int32_t a, int32_t b) {
@@ -265,7 +256,7 @@ std::u16string RndHexText(int32_t n) {
 }  // namespace
 
 void CtwBBIFunction::Transer(CtwBBI& Terget, std::u16string_view Script) {
-  if (!Usable(Terget)) return;
+  if (!UsableImage(Terget)) return;
   const int32_t W = Terget.Width();
   const int32_t H = Terget.Height();
   CtwBBI layer;  // later commands draw here, kept across commands
@@ -297,7 +288,7 @@ void CtwBBIFunction::Transer(CtwBBI& Terget, std::u16string_view Script) {
 }
 
 void CtwBBIFunction::TranserAlpha(CtwBBI& Terget, std::u16string_view Script) {
-  if (!Usable(Terget)) return;
+  if (!UsableImage(Terget)) return;
   CtwBBI pattern;
   pattern.CreateBBI(Terget.Width(), Terget.Height(), 0);
   Transer(pattern, Script);
