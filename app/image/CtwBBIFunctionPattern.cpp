@@ -231,13 +231,13 @@ std::vector<std::u16string_view> SplitArgs(std::u16string_view s) {
 }
 
 // Decimal text of a number: a leading blank for one that is not negative.
-std::u16string Decimal(int32_t v, bool blank) {
+std::u16string NumberText(int32_t v, bool blank) {
   return (blank && v >= 0 ? u" " : u"") + DecimalText(v);
 }
 
 std::u16string RndNumberText(int32_t a, int32_t b) {
   const double r = NextRandomSingle();
-  return Decimal(TruncToInt(r * (static_cast<double>(b) - a + 1.0)) + a, false);
+  return NumberText(TruncToInt(r * (static_cast<double>(b) - a + 1.0)) + a, false);
 }
 
 std::u16string RndDigitText(int32_t n) {
@@ -310,7 +310,7 @@ std::u16string CtwBBIFunction::TranserGetRndScript() {
     std::u16string s;
     switch (kind) {
       case 0:
-        s = u"[box " + Decimal(v * 40, true) + u"," + Decimal(v * 30, true);
+        s = u"[box " + NumberText(v * 40, true) + u"," + NumberText(v * 30, true);
         for (int i = 0; i < 3; ++i) s += u"," + D3();
         break;
       case 1:
@@ -324,16 +324,16 @@ std::u16string CtwBBIFunction::TranserGetRndScript() {
         for (int i = 0; i < 4; ++i) s += u"," + D4();
         break;
       case 3:
-        s = u"[box " + Decimal(v, true) + u"," + Decimal(v, true);
+        s = u"[box " + NumberText(v, true) + u"," + NumberText(v, true);
         for (int i = 0; i < 4; ++i) s += u"," + D4();
         break;
       case 4:
-        s = u"[tile " + Decimal(ApiMath::Math_Rnd(1, 16) * 4, true);
-        s += u"," + Decimal(ApiMath::Math_Rnd(1, 16) * 4, true);
+        s = u"[tile " + NumberText(ApiMath::Math_Rnd(1, 16) * 4, true);
+        s += u"," + NumberText(ApiMath::Math_Rnd(1, 16) * 4, true);
         for (int i = 0; i < 4; ++i) s += u"," + H4();
         break;
       case 5:
-        s = u"[tile " + Decimal(v, true) + u"," + Decimal(v, true);
+        s = u"[tile " + NumberText(v, true) + u"," + NumberText(v, true);
         for (int i = 0; i < 4; ++i) s += u"," + H4();
         break;
       default:
