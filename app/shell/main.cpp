@@ -14,9 +14,11 @@
 #include "platform/process.h"
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "shell/CommandLine.h"
+#include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/FilterLaunchers.h"
 #include "shell/ItemWindows.h"
@@ -57,6 +59,10 @@ int main(int argc, char** argv) {
     tw::WorkDocumentFiles files;
     tw::TheAppCore core(form, files);
     form.Attach(&core);
+    // The Edit and Moira menus, with the system clipboard.
+    tw::platform::QtClipboard clipboard;
+    tw::EditCommands edit(core, clipboard, core.hooks, tw::BBIFunction());
+    edit.Install(core.EditMenu, core.MoiraMenu);
     const std::u16string command = tw::CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
     core.hooks.NewItemWindow = tw::NewBItemWindow;
