@@ -17,6 +17,8 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
+#include "plugins/CollectionSusie.h"
+#include "plugins/mdSPI.h"
 #include "shell/CommandLine.h"
 #include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
@@ -96,14 +98,29 @@ int main(int argc, char** argv) {
                     QCoreApplication::processEvents();
                   }});
     filters.Install(core.hooks);
+    // Image plug-ins: the log store lives in memory only.
+    std::unique_ptr<tw::CollectionSusie> plugins;
+    core.hooks.OpenPlugins = [&plugins] {
+      tw::mdSPI::OpenSPISetting(u"");
+      plugins = tw::mdSPI::CreateSusieCollection();
+      return tw::mdSPI::GetSupportedExt(plugins.get());
+    };
+    core.hooks.PluginRead = [&plugins](std::unique_ptr<tw::CtwBBI>& image, std::u16string_view name) {
+      return tw::mdSPI::ReadPicture(plugins.get(), image, name);
+    };
     bool registered = false;
+    core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
+      if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
+    };
     core.hooks.AfterPass = [&form, &registered] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
-      form.Widget().RefreshIfChanged();
+      form.Refresh();
     };
     g_looping = true;
     core.Run();
     g_looping = false;
+    plugins.reset();
+    tw::mdSPI::CloseSPISetting();
     form.Attach(nullptr);
   } catch (const tw::Error& e) {
     std::fprintf(stderr, "Tintwick: %s\n", e.what());

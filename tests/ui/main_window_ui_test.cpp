@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +25,7 @@
 #include "tools/mdTool.h"
 
 // Last: the X headers define short macros (Status, None, Bool).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ui/x_screen.h"
 
 extern char** environ;
 
@@ -45,47 +43,13 @@ uint32_t FixturePixel(int x, int y) {
          static_cast<uint32_t>((x * 7 + y * 13) & 0xFF);
 }
 
-struct Screen {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;  // 0xRRGGBB
-  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-};
-
-std::optional<Screen> Grab(Display* d) {
-  const Window root = DefaultRootWindow(d);
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, root, &a);
-  XImage* im = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (im == nullptr) return std::nullopt;
-  Screen s;
-  s.w = a.width;
-  s.h = a.height;
-  s.px.resize(static_cast<size_t>(s.w) * s.h);
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y) * s.w + x] = XGetPixel(im, x, y) & 0xFFFFFF;
-  XDestroyImage(im);
-  return s;
-}
-
-void Save(const Screen& s, const fs::path& path) {
-  QImage image(s.w, s.h, QImage::Format_RGB32);
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) image.setPixel(x, y, 0xFF000000u | s.At(x, y));
-  image.save(QString::fromStdString(path.string()));
-}
+using tw::test::Grab;
+using tw::test::Save;
+using tw::test::Screen;
 
 // Top-left corner on the screen where every fixture pixel is shown.
 std::optional<std::pair<int, int>> FindFixture(const Screen& s) {
-  const uint32_t first = FixturePixel(0, 0);
-  for (int y = 0; y + kFixtureH <= s.h; ++y)
-    for (int x = 0; x + kFixtureW <= s.w; ++x) {
-      if (s.At(x, y) != first) continue;
-      bool all = true;
-      for (int j = 0; j < kFixtureH && all; ++j)
-        for (int i = 0; i < kFixtureW && all; ++i) all = s.At(x + i, y + j) == FixturePixel(i, j);
-      if (all) return std::make_pair(x, y);
-    }
-  return std::nullopt;
+  return tw::test::FindPicture(s, kFixtureW, kFixtureH, FixturePixel);
 }
 
 // The X test extension, opened at run time (no development header).
@@ -100,23 +64,7 @@ struct XTest {
   bool ok() const { return motion && button; }
 };
 
-// The top-level window whose name ends in "Tintwick", or 0.
-Window FindMainWindow(Display* d) {
-  Window root_back = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < n && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name != nullptr) {
-      const std::string title = name;
-      if (title.size() >= 8 && title.compare(title.size() - 8, 8, "Tintwick") == 0) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
+using tw::test::FindMainWindow;
 
 // Asks the window to close as a window manager's close button does.
 void SendClose(Display* d, Window w) {
@@ -143,10 +91,9 @@ class MainWindowUi : public ::testing::Test {
     fs::create_directories(run_);
     fs::copy_file(TW_UI_PROGRAM, run_ / "tintwick");
     fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", run_ / "libtolvo.so");
-    // The brush icons, as the run command makes them beside the program.
-    const std::string icons = "python3 '" + std::string(TW_UI_SOURCE_DIR) +
-                              "/scripts/make_brush_icons.py' '" + run_.string() + "'";
-    ASSERT_EQ(std::system(icons.c_str()), 0);
+    // The tool and brush icons the build writes beside the program.
+    for (const char* icons : {"ButtonTools.img", "ButtonSize.img"})
+      fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / icons, run_ / icons);
     fixture_ = run_ / "fixture.png";
     QImage image(kFixtureW, kFixtureH, QImage::Format_RGB32);
     for (int y = 0; y < kFixtureH; ++y)
@@ -212,6 +159,55 @@ TEST_F(MainWindowUi, ShowsTheFixtureAtFullSize) {
   const auto at = WaitForFixture(before);
   Save(before, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_start.png");
   ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
+}
+
+// A picture format the program reads only through an image plug-in: the
+// PPM test plug-in in the base folder's spi\ folder, the helper process
+// beside the program.
+TEST_F(MainWindowUi, APpmFileOpensThroughItsPlugin) {
+  fs::create_directories(run_ / "spi");
+  fs::copy_file(fs::path(TW_TEST_SPI_DIR) / "ppm24.spi", run_ / "spi" / "ppm24.spi");
+  fs::copy_file(TW_SPI_HOST, run_ / fs::path(TW_SPI_HOST).filename());
+  fixture_ = run_ / "fixture.ppm";
+  {
+    std::ofstream out(fixture_, std::ios::binary);
+    out << "P6\n" << kFixtureW << " " << kFixtureH << "\n255\n";
+    for (int y = 0; y < kFixtureH; ++y)
+      for (int x = 0; x < kFixtureW; ++x) {
+        const uint32_t c = FixturePixel(x, y);
+        out << static_cast<char>(c >> 16) << static_cast<char>(c >> 8) << static_cast<char>(c);
+      }
+  }
+  Start();
+  Screen shot;
+  const auto at = WaitForFixture(shot);
+  Save(shot, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_ppm.png");
+  ASSERT_TRUE(at.has_value()) << "the PPM picture was not found on the screen";
+}
+
+// A plug-in that crashes while reading ends its helper process, not the
+// program: the window stays and answers.
+TEST_F(MainWindowUi, ACrashingPluginLeavesTheProgramRunning) {
+  fs::create_directories(run_ / "spi");
+  fs::copy_file(fs::path(TW_TEST_SPI_DIR) / "crash.spi", run_ / "spi" / "crash.spi");
+  fs::copy_file(TW_SPI_HOST, run_ / fs::path(TW_SPI_HOST).filename());
+  fixture_ = run_ / "picture.crash";
+  std::ofstream(fixture_) << "x";
+  Start();
+  Window w = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (w == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    w = FindMainWindow(display_);
+  }
+  ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
+  // The read has failed by now (the helper died at once); the program
+  // is still there and still draws its window.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+  if (auto s = Grab(display_)) Save(*s, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_crash.png");
+  XWindowAttributes a{};
+  EXPECT_NE(XGetWindowAttributes(display_, w, &a), 0);
 }
 
 TEST_F(MainWindowUi, AFileNamedLikeAToolkitOptionOpensAsAFile) {

@@ -14,9 +14,29 @@ QString ToQ(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A folder in the system's form ("Z:\a\b") as the file system names it
+// ("/a/b"); a file-system name stays as it is.
+QString FileSystemFolder(const std::u16string& folder) {
+  QString f = ToQ(folder);
+  if (f.size() >= 2 && f[1] == u':') f.remove(0, 2);
+  f.replace(u'\\', u'/');
+  return f;
+}
+
 QWidget* OwnerWidget(Window* owner) {
   if (auto* w = dynamic_cast<QtWindow*>(owner)) return w->Widget();
   return nullptr;
+}
+
+QMessageBox::Icon QtMessageIcon(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Plain: break;
+  }
+  return QMessageBox::NoIcon;
 }
 
 }  // namespace
@@ -55,7 +75,7 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
 }
 
 std::optional<std::u16string> QtDialogs::FileDialog(const FileDialogRequest& r) {
-  QFileDialog d(OwnerWidget(r.owner), ToQ(r.title), ToQ(r.initialFolder));
+  QFileDialog d(OwnerWidget(r.owner), ToQ(r.title), FileSystemFolder(r.initialFolder));
   d.setOption(QFileDialog::DontUseNativeDialog, true);
   d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -86,7 +106,7 @@ std::optional<std::u16string> QtDialogs::FolderDialog(Window* owner, const std::
 }
 
 MessageAnswer QtDialogs::Message(const std::u16string& text, const std::u16string& title,
-                                 MessageButtons buttons) {
+                                 MessageButtons buttons, MessageKind kind) {
   QMessageBox::StandardButtons b = QMessageBox::Ok;
   switch (buttons) {
     case MessageButtons::Ok: b = QMessageBox::Ok; break;
@@ -94,7 +114,7 @@ MessageAnswer QtDialogs::Message(const std::u16string& text, const std::u16strin
     case MessageButtons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
     case MessageButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
   }
-  QMessageBox box(QMessageBox::NoIcon, ToQ(title), ToQ(text), b, QApplication::activeWindow());
+  QMessageBox box(QtMessageIcon(kind), ToQ(title), ToQ(text), b, QApplication::activeWindow());
   switch (box.exec()) {
     case QMessageBox::Ok: return MessageAnswer::Ok;
     case QMessageBox::Yes: return MessageAnswer::Yes;

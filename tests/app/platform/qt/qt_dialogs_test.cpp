@@ -75,6 +75,13 @@ TEST(QtDialogs, FileDialogTakesTheRequestAndReturnsTheChoice) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(QString::fromStdU16String(*chosen), QDir(dir.path()).filePath(QString::fromUtf16(u"絵.bbi")));
 
+  // A folder in the system's form opens where the file system has it.
+  r.initialFolder = u"Z:" + QDir::toNativeSeparators(dir.path()).replace(u'/', u'\\').toStdU16String();
+  AnswerNext<QFileDialog>([&](QFileDialog* d) {
+    EXPECT_EQ(d->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    d->reject();
+  });
+  EXPECT_FALSE(dialogs.FileDialog(r).has_value());
   AnswerNext<QFileDialog>([](QFileDialog* d) { d->reject(); });
   r.save = false;
   EXPECT_FALSE(dialogs.FileDialog(r).has_value());
@@ -101,6 +108,27 @@ TEST(QtDialogs, FolderMessageAndInput) {
   EXPECT_EQ(dialogs.Message(u"保存しますか", u"t", MessageButtons::YesNoCancel), MessageAnswer::No);
   AnswerNext<QMessageBox>([](QMessageBox* b) { b->reject(); });
   EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::OkCancel), MessageAnswer::Cancel);
+
+  const struct {
+    MessageKind kind;
+    QMessageBox::Icon icon;
+  } kinds[] = {{MessageKind::Plain, QMessageBox::NoIcon},
+               {MessageKind::Error, QMessageBox::Critical},
+               {MessageKind::Warning, QMessageBox::Warning},
+               {MessageKind::Question, QMessageBox::Question},
+               {MessageKind::Information, QMessageBox::Information}};
+  for (const auto& k : kinds) {
+    AnswerNext<QMessageBox>([icon = k.icon](QMessageBox* b) {
+      EXPECT_EQ(b->icon(), icon);
+      b->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::Ok, k.kind), MessageAnswer::Ok);
+  }
+  AnswerNext<QMessageBox>([](QMessageBox* b) {
+    EXPECT_EQ(b->icon(), QMessageBox::NoIcon);
+    b->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::Ok), MessageAnswer::Ok);
 
   AnswerNext<QInputDialog>([](QInputDialog* d) {
     EXPECT_EQ(d->textValue(), "old");
