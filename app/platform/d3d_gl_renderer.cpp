@@ -208,29 +208,36 @@ class GLRenderer final : public D3DRenderer {
     return true;
   }
 
-  bool WriteSurface(DrawSurface& s, const std::vector<uint32_t>& in) {
+  // Writes the rows (bottom row first) into the surface and keeps the
+  // surface's bytes in raw, row by row while they are in cache.
+  bool WriteSurface(DrawSurface& s, const std::vector<uint32_t>& in, std::vector<uint8_t>& raw) {
     uint8_t* mem = nullptr;
     int32_t pitch = 0;
-    if (s.Lock(mem, pitch) != kDDOk) return false;
+    if (s.Lock(mem, pitch) != kDDOk) {
+      raw.clear();
+      return false;
+    }
     SurfaceDesc d;
     s.GetSurfaceDesc(d);
     const PixelCodec codec(d.format);
+    const size_t rowBytes = static_cast<size_t>(width_) * codec.bytes;
+    raw.resize(rowBytes * static_cast<size_t>(height_));
     for (int32_t y = 0; y < height_; ++y) {
       uint8_t* row = mem + static_cast<size_t>(y) * pitch;
       const uint32_t* src = in.data() + static_cast<size_t>(height_ - 1 - y) * width_;
       if (codec.direct && codec.a.max != 0) {
-        std::memcpy(row, src, static_cast<size_t>(width_) * 4);
+        std::memcpy(row, src, rowBytes);
       } else if (codec.direct) {
         // No alpha channel: its byte stays 0.
-        std::memcpy(row, src, static_cast<size_t>(width_) * 4);
         uint32_t* px = reinterpret_cast<uint32_t*>(row);
-        for (int32_t x = 0; x < width_; ++x) px[x] &= 0xFFFFFFu;
+        for (int32_t x = 0; x < width_; ++x) px[x] = src[x] & 0xFFFFFFu;
       } else {
         for (int32_t x = 0; x < width_; ++x) {
           const uint32_t p = codec.FromArgb(src[x]);
           std::memcpy(row + static_cast<size_t>(x) * codec.bytes, &p, codec.bytes);
         }
       }
+      std::memcpy(raw.data() + y * rowBytes, row, rowBytes);
     }
     s.Unlock();
     return true;
@@ -252,14 +259,23 @@ class GLRenderer final : public D3DRenderer {
     return true;
   }
 
-  bool WriteDepth(DrawSurface& z, const std::vector<uint16_t>& in) {
+  // Writes 32-bit GL depths (bottom row first) as their top 16 bits, and
+  // keeps the z-buffer's bytes in raw.
+  bool WriteDepth(DrawSurface& z, const std::vector<uint32_t>& in, std::vector<uint8_t>& raw) {
     uint8_t* mem = nullptr;
     int32_t pitch = 0;
-    if (z.Lock(mem, pitch) != kDDOk) return false;
-    for (int32_t y = 0; y < height_; ++y)
-      std::memcpy(mem + static_cast<size_t>(y) * pitch,
-                  in.data() + static_cast<size_t>(height_ - 1 - y) * width_,
-                  static_cast<size_t>(width_) * 2);
+    if (z.Lock(mem, pitch) != kDDOk) {
+      raw.clear();
+      return false;
+    }
+    const size_t rowBytes = DepthRowBytes();
+    raw.resize(rowBytes * static_cast<size_t>(height_));
+    for (int32_t y = 0; y < height_; ++y) {
+      uint16_t* row = reinterpret_cast<uint16_t*>(mem + static_cast<size_t>(y) * pitch);
+      const uint32_t* src = in.data() + static_cast<size_t>(height_ - 1 - y) * width_;
+      for (int32_t x = 0; x < width_; ++x) row[x] = static_cast<uint16_t>(src[x] >> 16);
+      std::memcpy(raw.data() + y * rowBytes, row, rowBytes);
+    }
     z.Unlock();
     return true;
   }
@@ -353,17 +369,12 @@ class GLRenderer final : public D3DRenderer {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     staging_.resize(static_cast<size_t>(width_) * height_);
     glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
-    WriteSurface(target, staging_);
-    CaptureRaw(target, rawColour_, ColourRowBytes(target));
+    WriteSurface(target, staging_, rawColour_);
     if (z != nullptr && depthWritten_) {
       // Read as 32 bits (Mesa's quicker path), kept to the top 16.
-      const size_t n = static_cast<size_t>(width_) * height_;
-      zwide_.resize(n);
-      zstaging_.resize(n);
+      zwide_.resize(static_cast<size_t>(width_) * height_);
       glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, zwide_.data());
-      for (size_t i = 0; i < n; ++i) zstaging_[i] = static_cast<uint16_t>(zwide_[i] >> 16);
-      WriteDepth(*z, zstaging_);
-      CaptureRaw(*z, rawDepth_, DepthRowBytes());
+      WriteDepth(*z, zwide_, rawDepth_);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/d3d_types.h"
 #include "scene/SceneShared.h"
@@ -19,7 +20,9 @@
 
 namespace tw {
 
+using platform::D3DLIGHT7;
 using platform::D3DLVERTEX;
+using platform::D3DMATERIAL7;
 using platform::D3DMATRIX;
 using platform::D3DTLVERTEX;
 using platform::D3DVECTOR;
@@ -108,7 +111,93 @@ class CIMArk : public EngineObject {
   static void VectorTransformN(const D3DMATRIX& Matrix, float x, float y, float z,
                                D3DVECTOR& ResultVector);
 
+  // ---- Hit tests and texture-coordinate picking ----
+  // Triangles of a list (4) or strip (5), element Start being vertex 0 for
+  // the indices; a triangle naming a vertex outside the arrays is skipped.
+  // Two-sided; det below 0.0001 misses; edges count.
+  static bool HitTestLineAndTriangle(const D3DVECTOR& LineStart, const D3DVECTOR& LineEnd,
+                                     const D3DVECTOR& Dir, const D3DVECTOR& v0, const D3DVECTOR& v1,
+                                     const D3DVECTOR& v2, float& ResultT, float& ResultU,
+                                     float& ResultV);
+  static bool HitTestStraightLineAndTriangle(const D3DVECTOR& LineStart, const D3DVECTOR& Dir,
+                                             const D3DVECTOR& v0, const D3DVECTOR& v1,
+                                             const D3DVECTOR& v2, float& ResultT, float& ResultU,
+                                             float& ResultV);
+  static bool HitTestStraightLineAndTriangleSub(float ax, float ay, float az, float bx, float by,
+                                                float bz, float Tri1x, float Tri1y, float Tri1z,
+                                                float Tri2x, float Tri2y, float Tri2z, float Tri3x,
+                                                float Tri3y, float Tri3z, float& ResultT,
+                                                float& ResultU, float& ResultV);
+  void HitTestVertex(float ax, float ay, float az, float bx, float by, float bz, int32_t d3dpt,
+                     std::span<const D3DVERTEX> Vertex, int32_t Start, int32_t Count,
+                     bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount,
+                     const D3DMATRIX& WorldMatrix, bool StraightLine, bool& ResultHit) const;
+  void HitTestLVertex(float ax, float ay, float az, float bx, float by, float bz, int32_t d3dpt,
+                      std::span<const D3DLVERTEX> LVertex, int32_t Start, int32_t Count,
+                      bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount,
+                      const D3DMATRIX& WorldMatrix, bool StraightLine, bool& ResultHit) const;
+  void HitTestTLVertex(float ax, float ay, float az, float bx, float by, float bz, int32_t d3dpt,
+                       std::span<const D3DTLVERTEX> TLVertex, int32_t Start, int32_t Count,
+                       bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount,
+                       bool StraightLine, bool& ResultHit) const;
+  // Tests only the points that have a ResultHits entry still False.
+  void HitTestVertexLines(std::span<const D3DVECTOR> v, const D3DVECTOR& vTo,
+                          std::vector<bool>& ResultHits, int32_t d3dpt,
+                          std::span<const D3DVERTEX> Vertex, int32_t Start, int32_t Count,
+                          bool UseIndices, std::span<const int16_t> Indices, int32_t IndicesCount,
+                          const D3DMATRIX& WorldMatrix, bool StraightLine) const;
+  static void Get_TexturePoint(const D3DVECTOR& vstart, const D3DVECTOR& vend, const D3DVECTOR& Dir,
+                               const D3DTLVERTEX& Vertex1, const D3DTLVERTEX& Vertex2,
+                               const D3DTLVERTEX& Vertex3, bool StraightLine, bool& ResultHitTest,
+                               float& t, float& u, float& v);
+  // SortIndex 0 is the hit nearest A; a negative one answers only a single hit.
+  void Get_TexturePoint_TLVERTEX(float ax, float ay, float az, float bx, float by, float bz,
+                                 int32_t d3dpt, std::span<const D3DTLVERTEX> TLVertex, int32_t Start,
+                                 int32_t Count, bool UseIndices, std::span<const int16_t> Indices,
+                                 int32_t IndicesCount, bool StraightLine, int32_t SortIndex,
+                                 bool& ResultHitTest, int32_t& ResultHitIndex, float& t, float& u,
+                                 float& v);
+  void Get_TexturePoint_VERTEX(float ax, float ay, float az, float bx, float by, float bz,
+                               int32_t d3dpt, std::span<const D3DVERTEX> Vertex, int32_t Start,
+                               int32_t Count, bool UseIndices, std::span<const int16_t> Indices,
+                               int32_t IndicesCount, const D3DMATRIX& WorldMatrix,
+                               bool StraightLine, int32_t SortIndex, bool& ResultHitTest,
+                               int32_t& ResultHitIndex, float& t, float& u, float& v);
+  void Get_TexturePoint_LVERTEX(float ax, float ay, float az, float bx, float by, float bz,
+                                int32_t d3dpt, std::span<const D3DLVERTEX> LVertex, int32_t Start,
+                                int32_t Count, bool UseIndices, std::span<const int16_t> Indices,
+                                int32_t IndicesCount, const D3DMATRIX& WorldMatrix,
+                                bool StraightLine, int32_t SortIndex, bool& ResultHitTest,
+                                int32_t& ResultHitIndex, float& t, float& u, float& v);
+  // Entries the pick list holds room for (it never shrinks).
+  int32_t HitListCapacity() const { return static_cast<int32_t>(hitT_.size()); }
+
+  // ---- Lights, materials and the sample scene ----
+  void SetLight(const D3DLIGHT7& Light, int32_t index, bool Enable);
+  void SetLightEnable(int32_t index, bool Enable);
+  static D3DMATERIAL7 Get_Material(float difRed, float difGreen, float difBlue, float emsRed,
+                                   float emsGreen, float emsBlue, float ambRed, float ambGreen,
+                                   float ambBlue);
+  static D3DLIGHT7 Get_Light_BrimLight(const D3DVECTOR& position, float power, float r, float g,
+                                       float b, float range);
+  static D3DLIGHT7 Get_Light_PointLight(const D3DVECTOR& position, float r, float g, float b);
+  static D3DLIGHT7 Get_Light_SpotLight(const D3DVECTOR& position, const D3DVECTOR& direction,
+                                       float r, float g, float b);
+  static D3DLIGHT7 Get_Light_DirectionalLight(float x, float y, float z, float r, float g, float b);
+  // One frame of twelve lit cubes circling the origin.
+  void SampleDrawD3DSolid36();
+
  private:
+  void ClearHits() { hitCount_ = 0; }
+  void AddHit(int32_t position, float t, float u, float v);
+  void SelectSortedHit(int32_t SortIndex, int32_t& position, float& t, float& u, float& v);
+  std::vector<int32_t> hitOrder_, hitPosition_;
+  std::vector<float> hitT_, hitU_, hitV_;
+  std::vector<int32_t> hitRank_;
+  int32_t hitCount_ = 0;
+  float sampleTurn_ = 0;
+  float sampleWave_ = 0;
+
   template <typename V>
   void Draw(int32_t d3dpt, int32_t format, bool light, std::span<const V> v, int32_t Start,
             int32_t Count, std::span<const int16_t> Indices, int32_t IndicesCount, bool indexed);

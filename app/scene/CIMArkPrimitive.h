@@ -21,6 +21,7 @@
 namespace tw {
 
 using platform::D3DLVERTEX;
+using platform::D3DTLVERTEX;
 using platform::D3DVERTEX;
 
 class CIMArkPrimitive {
@@ -123,6 +124,25 @@ class CIMArkPrimitive {
                               int32_t d, int32_t TextureLoop, float Size);
   void GetD3DLVERTEX_solid36(std::vector<D3DLVERTEX>& vRect, float Size, int32_t color);
   void GetD3DVERTEX_solid36(std::vector<D3DVERTEX>& vRect, float Size);
+
+  // ---- Screen quads, billboards and animation offsets ----
+  // Four vertices, strip order top-left, top-right, bottom-left,
+  // bottom-right, in back-buffer pixels.
+  void GetD3DTLVERTEX_Sprite(std::vector<D3DTLVERTEX>& v, float x, float y, float Width,
+                             float Height, float CenterX, float CenterY, int32_t color, float tu1,
+                             float tv1, float tu2, float tv2, float Angle, float Zoom);
+  void GetD3DTLVERTEX_BillBoard(std::vector<D3DTLVERTEX>& v, float Width, float Height,
+                                float CenterX, float CenterY, int32_t color, float tu1, float tv1,
+                                float tu2, float tv2, float Zoom);
+  void GetD3DTLVERTEX_BillBoardPerspective(std::vector<D3DTLVERTEX>& v, float Width, float Height,
+                                           float CenterX, float CenterY, int32_t color, float tu1,
+                                           float tv1, float tu2, float tv2, float Zoom);
+  // Every slot of the offset lists (101, or 201 for u and v); OffsetCount
+  // is left as the caller gave it.
+  void BillBoardOffset(std::u16string_view Script, int32_t& OffsetCount, std::vector<float>& Width,
+                       std::vector<float>& Height, std::vector<float>& CenterX,
+                       std::vector<float>& CenterY, std::vector<float>& u, std::vector<float>& v,
+                       std::vector<int32_t>& Index);
 
   // Largest vertex count of a cell-script shape.
   static constexpr int64_t kMaxCellVertices = 32768;

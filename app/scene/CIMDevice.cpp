@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "scene/CIMArk.h"
+#include "scene/CIMTexture.h"
 
 namespace tw {
 
@@ -13,6 +14,7 @@ CIMArk* IMArk() { return dynamic_cast<CIMArk*>(Shared().IMArk.get()); }
 void InstallSceneFactories() {
   Factories().IMDevice = [] { return std::make_unique<CIMDevice>(); };
   Factories().IMArk = [] { return std::make_unique<CIMArk>(); };
+  Factories().IMTexture = [] { return std::make_unique<CIMTexture>(); };
 }
 }  // namespace scene
 

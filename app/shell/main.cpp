@@ -19,6 +19,7 @@
 #include "platform/qt/qt_glyphs.h"
 #include "plugins/CollectionSusie.h"
 #include "plugins/mdSPI.h"
+#include "scene/SceneShared.h"
 #include "shell/CommandLine.h"
 #include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   QApplication app(toolkitArgc, toolkitArgv);
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
+  // The engine creates the scene kit's shared device and scene objects.
+  tw::scene::InstallSceneFactories();
   tw::platform::QtPictureLoader pictures;
   tw::platform::SetPictureLoader(&pictures);
   tw::platform::QtInputFilter input;
