@@ -33,6 +33,10 @@ using tw::DDS;
 using tw::DDSInfo;
 using tw::RECT;
 
+// Older names of the shared rules, for callers of the drawing layer.
+inline int32_t Clamp32(int64_t v) { return ClampToInt(v); }
+inline int32_t Round32(double v) { return NearestInt(v); }
+
 inline platform::BltRect ToBltRect(const RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 
 // The settings of the last full set-up (Width and Height as requested,
