@@ -13,6 +13,7 @@
 #include "platform/qt/picture_loader_qt.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
+#include "shell/CloseSignals.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
@@ -44,6 +45,8 @@ std::u16string CommandFile(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
+  tw::CloseSignals closeSignals;
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
   tw::platform::QtPictureLoader pictures;
@@ -66,8 +69,9 @@ int main(int argc, char** argv) {
     core.hooks.AnimePaletteUnloadALT = [&palette] { return palette.UnloadALT(); };
     core.hooks.UnloadAnimePalette = [&palette] { palette.Unload(); };
     bool registered = false;
-    core.hooks.AfterPass = [&form, &registered] {
+    core.hooks.AfterPass = [&form, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
+      if (closeSignals.TakeRequest()) form.Widget().close();
       form.Widget().RefreshIfChanged();
     };
     g_looping = true;
