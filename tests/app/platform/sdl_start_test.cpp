@@ -1,9 +1,8 @@
 #include "platform/sdl_start.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-
-#include <SDL.h>
 
 #include <cstdlib>
 #include <functional>
@@ -39,7 +38,8 @@ TEST(SdlStart, SubsystemsLeaveTheQuitSignalsToTheProgram) {
          player->PlayMemory({'R', 'I', 'F', 'F'});  // starts the audio subsystem
          return std::shared_ptr<void>(player);
        }},
-      {"plain start", [] {
+      {"plain start",
+       [] {
          const bool up = StartSdlSubsystem(SDL_INIT_EVENTS);
          return std::shared_ptr<void>(nullptr, [up](void*) {
            if (up) SDL_QuitSubSystem(SDL_INIT_EVENTS);
@@ -50,7 +50,8 @@ TEST(SdlStart, SubsystemsLeaveTheQuitSignalsToTheProgram) {
     for (int sig : kQuitSignals) signal(sig, SIG_DFL);
     const std::shared_ptr<void> held = site.start();
     ASSERT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u) << site.name << ": SDL did not start";
-    for (int sig : kQuitSignals) EXPECT_TRUE(DefaultAction(sig)) << site.name << " took signal " << sig;
+    for (int sig : kQuitSignals)
+      EXPECT_TRUE(DefaultAction(sig)) << site.name << " took signal " << sig;
   }
 }
 

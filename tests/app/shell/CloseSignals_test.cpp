@@ -27,7 +27,8 @@ TEST_P(CloseSignalsTest, ASignalBecomesOneCloseRequest) {
 
 // Afterwards the signal has its previous action back.
 TEST_P(CloseSignalsTest, ThePreviousActionComesBack) {
-  struct sigaction marker {}, old {};
+  struct sigaction marker {
+  }, old{};
   marker.sa_handler = Marker;
   sigemptyset(&marker.sa_mask);
   ASSERT_EQ(sigaction(GetParam(), &marker, &old), 0);
