@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#include "dialogs/forms/PopupDialogs.h"
 #include "documents/forms/frmAnimation.h"
 #include "engine/ImageServices.h"
 #include "platform/picture_loader.h"
+#include "platform/process.h"
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
 #include "platform/qt/qt_engine.h"
@@ -68,6 +70,19 @@ int main(int argc, char** argv) {
     core.hooks.OpenAnimePalette = [&palette] { palette.Open(); };
     core.hooks.AnimePaletteUnloadALT = [&palette] { return palette.UnloadALT(); };
     core.hooks.UnloadAnimePalette = [&palette] { palette.Unload(); };
+    // The pop-ups and tool dialogs the bars, menus and tool choice open.
+    tw::PopupDialogs dialogs(&form.Widget());
+    dialogs.Version = tw::platform::CurrentProcess().Version();
+    dialogs.AddModeJob = [&core] { core.Job().Add(core.Key(tw::kJobDisplayModes)); };
+    core.hooks.ShowSettings = [&dialogs](int32_t x, int32_t y) { dialogs.ShowSettings(x, y); };
+    core.hooks.ShowSizeDialog = [&dialogs](int32_t x, int32_t y) { dialogs.ShowSizeDialog(x, y); };
+    core.hooks.ShowBrushSize = [&dialogs](int32_t x, int32_t y) { dialogs.ShowBrushSize(x, y); };
+    core.hooks.ShowColorCode = [&dialogs](int32_t x, int32_t y) { dialogs.ShowColorCode(x, y); };
+    core.hooks.ShowAbout = [&dialogs] { dialogs.ShowAbout(); };
+    core.hooks.OpenNumericSelect = [&dialogs] { dialogs.OpenNumericSelect(); };
+    core.hooks.CloseNumericSelect = [&dialogs] { dialogs.CloseNumericSelect(); };
+    core.hooks.OpenLineTool = [&dialogs] { dialogs.OpenLineTool(); };
+    core.hooks.CloseLineTool = [&dialogs] { dialogs.CloseLineTool(); };
     bool registered = false;
     core.hooks.AfterPass = [&form, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
