@@ -1,7 +1,5 @@
 #include "platform/qt/picture_loader_qt.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -64,12 +62,10 @@ GdiBitmapRef ToBitmap(const QImage& image) {
   return bitmap;
 }
 
-GdiBitmapRef LoadThroughQt(const std::vector<uint8_t>& bytes, std::string& error) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+// Qt's reader on the file itself, as it guesses the format from the name
+// and the contents.
+GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
+  QImageReader reader(QString::fromStdString(path));
   // The largest picture allowed, 32-bit, fits in this many MiB.
   reader.setAllocationLimit(1024);
   const QSize announced = reader.size();
@@ -105,7 +101,8 @@ GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& 
       error = damage;
       return nullptr;
     }
-    return LoadThroughQt(bytes, error);
+    std::vector<uint8_t>().swap(bytes);  // not held while Qt decodes
+    return LoadThroughQt(path, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return nullptr;
