@@ -356,7 +356,7 @@ void AnimePalette::Dialog_InitDataTest(bool& ResultFail) {
 
 void AnimePalette::Dialog_LoadDataTest(const std::u16string& Filename, bool& ResultFail) {
   CtwBBI loaded;
-  bool read = loaded.Load(Filename, u"") == 0;
+  bool read = loaded.CreateBBIfromFile(Filename, u"", PakOrder::LooseFirst) == 0;
   if (!read) read = TheApp().SPILoad(loaded, Filename) == 0;
   if (!read) read = SaveJPEG::ReadPNG(loaded, Filename) == 0;
   // A reader's word is not enough: the image must be one the library takes.

@@ -134,7 +134,8 @@ void BItem::StepFile(int32_t step) {
     // Read into a picture of its own: g changes only when a reader or a
     // plug-in has read the whole file.
     CtwBBI read;
-    if (read.CreateBBIfromFile(FilePath, u"") == 0 || TheApp().SPILoad(read, FilePath) == 0) {
+    if (read.CreateBBIfromFile(FilePath, u"", PakOrder::LooseFirst) == 0 ||
+        TheApp().SPILoad(read, FilePath) == 0) {
       g.CreateBBICopy(read);
       return;
     }

@@ -2,11 +2,7 @@
 // and what it does for its file controller: the dialog texts, the
 // changed-test, the new image, loading through three readers, writing by
 // extension, and the two backup writers.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -22,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/random_source.h"
+#include "platform/safe_file.h"
 #include "plugins/SaveJPEG.h"
 #include "util/ApiDialogs.h"
 #include "util/ApiFolders.h"
@@ -83,30 +80,14 @@ std::u16string BackupFolder(const std::u16string& FolderName) {
   return folder;
 }
 
-// Writes bytes as a new file: complete under a temporary name in the same
-// folder, then linked to the name, which fails when the name exists. So a
-// backup never replaces a file and never shows up half-written.
+// Writes bytes as a new file, never over an existing name and never seen
+// half-written where the file system allows.
 bool WriteNewFile(std::u16string name, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return false;
   Api().ExepathAddition(name);
   const std::string native = NativePath(name);
   if (native.empty()) return false;
-  std::string temp = native + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::link(temp.c_str(), native.c_str()) == 0;
-  ::unlink(temp.c_str());
-  return ok;
+  return platform::WriteWholeFile(native, bytes, platform::SaveKind::NewOnly);
 }
 
 // Writes image as a bitmap of depth bits under a backup name. A name that
@@ -218,7 +199,8 @@ void BWork::DialogLoadDataTest(const std::u16string& Filename, bool& ResultFail)
   }
   TheApp().Busy(u"[読み込みしています………]", false);
   CtwBBI loaded;
-  bool read = loaded.CreateBBIfromFile(Filename, u"") == 0;
+  // A file the user named: the loose file, not a pack's entry of that name.
+  bool read = loaded.CreateBBIfromFile(Filename, u"", PakOrder::LooseFirst) == 0;
   if (!read) read = TheApp().SPILoad(loaded, Filename) == 0;
   if (!read) read = SaveJPEG::ReadPNG(loaded, Filename) == 0;
   // A reader's word is not enough: the image must be one the library takes.

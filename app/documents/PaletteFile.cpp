@@ -84,7 +84,7 @@ bool ApplyPalettePicture(const CtwBBI& picture, ConfigStringArray& cells) {
 
 bool ReadPaletteFile(std::u16string_view path, ConfigStringArray& cells) {
   CtwBBI picture;
-  if (picture.Load(path, u"") != 0) return false;
+  if (picture.CreateBBIfromFile(path, u"", PakOrder::LooseFirst) != 0) return false;
   return ApplyPalettePicture(picture, cells);
 }
 

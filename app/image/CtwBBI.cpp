@@ -115,8 +115,9 @@ void CtwBBI::BltToDIBStretch(platform::DeviceContext* hdc, int32_t DstX, int32_t
   base_.BltToDIBStretch(hdc, bbi_, DstX, DstY, dw, dh, SrcX, SrcY, sw, sh);
 }
 
-int32_t CtwBBI::CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg) {
-  return base_.CreateBBIfromFile(bbi_, Filename, ErrorMsg);
+int32_t CtwBBI::CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg,
+                                  PakOrder order) {
+  return base_.CreateBBIfromFile(bbi_, Filename, ErrorMsg, order);
 }
 
 int32_t CtwBBI::Load(std::u16string_view Filename, std::u16string_view ErrorMsg) {

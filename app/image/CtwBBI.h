@@ -81,8 +81,10 @@ class CtwBBI {
                        int32_t dh, int32_t SrcX, int32_t SrcY, int32_t sw, int32_t sh);
 
   // Reads an image file (.bbi, bitmap or picture); 0, or 1 with the image
-  // unchanged. Load is the same call.
-  int32_t CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg);
+  // unchanged. Load is the same call. A file the user named is read with
+  // PakOrder::LooseFirst.
+  int32_t CreateBBIfromFile(std::u16string_view Filename, std::u16string_view ErrorMsg,
+                            PakOrder order = PakOrder::PackFirst);
   int32_t Load(std::u16string_view Filename, std::u16string_view ErrorMsg);
   // Compress false writes raw; otherwise CompressMode (0 automatic).
   int32_t SaveToBBI(std::u16string_view Filename, bool Compress = true,

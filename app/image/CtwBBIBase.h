@@ -13,6 +13,7 @@
 #include "image/BBIHeader.h"
 #include "image/EnginePort.h"
 #include "platform/gdi.h"
+#include "util/ApiPak.h"
 
 namespace tw {
 
@@ -111,8 +112,10 @@ class CtwBBIBase {
   // picture loader. 0 when bbi now holds the image; 1, bbi unchanged,
   // otherwise, after showing ErrorMsg (when not empty) with OK and Cancel;
   // Cancel ends the program (platform::EndProgram).
+  // order says whether a pack's entry or a loose file is looked for first.
   int32_t CreateBBIfromFile(BBIBlock& bbi, std::u16string_view Filename,
-                            std::u16string_view ErrorMsg) const;
+                            std::u16string_view ErrorMsg,
+                            PakOrder order = PakOrder::PackFirst) const;
   // The readers of file bytes, in order; 0 when one took them.
   int32_t ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file) const;
   // Writes a .bbi file for a mode (0 automatic; outside 1..6 raw) through a

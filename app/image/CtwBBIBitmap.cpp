@@ -1,10 +1,6 @@
 // Bitmap files: the reader for outside data and the writer of
 // CtwBBIBase. Pixels go through the tolvo row conversions.
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <string>
@@ -12,14 +8,13 @@
 #include "image/BlockCheck.h"
 #include "image/CtwBBIBase.h"
 #include "platform/dialogs.h"
+#include "platform/safe_file.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
 #include "util/tolvo_binding.h"
 
 namespace tw {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint16_t kBitmapType = 19778;  // "BM"
 constexpr size_t kFileHeader = 14;
@@ -44,31 +39,6 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 // Bytes per file row: bits x width rounded up to whole 32-bit words.
 uint64_t RowBytes(int32_t bits, int64_t width) {
   return ((static_cast<uint64_t>(bits) * static_cast<uint64_t>(width) + 31) / 32) * 4;
-}
-
-// Writes bytes to a temporary file beside the target and renames it over
-// the target once complete; the old file stays as it was on any failure.
-bool WriteWhole(const fs::path& target, const std::vector<uint8_t>& bytes) {
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(::getpid());
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -190,7 +160,7 @@ int32_t CtwBBIBase::SaveToBitmap(const BBIBlock& bbi, std::u16string_view Filena
   std::u16string name(Filename);
   Api().ExepathAddition(name);
   const std::string native = NativePath(name);
-  if (!bytes.empty() && !native.empty() && WriteWhole(fs::path(native), bytes)) return 0;
+  if (!bytes.empty() && !native.empty() && platform::WriteWholeFile(native, bytes)) return 0;
   if (!ErrorMsg.empty()) {
     platform::Ask().Message(std::u16string(ErrorMsg), u"Tintwick", platform::MessageButtons::Ok);
   }

@@ -1,10 +1,7 @@
 // Reading an image file through every reader, writing .bbi files, and
 // loading pictures through the platform's picture loader.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <new>
 #include <string>
-#include <system_error>
 
 #include "image/BBIFile.h"
 #include "image/BlockCheck.h"
@@ -12,6 +9,7 @@
 #include "image/EnginePort.h"
 #include "platform/dialogs.h"
 #include "platform/picture_loader.h"
+#include "platform/safe_file.h"
 #include "platform/program_end.h"
 #include "util/CApi.h"
 #include "util/error.h"
@@ -32,10 +30,10 @@ std::string FileSystemName(std::u16string_view Filename) {
 // The bytes of a name opened through the pack layer (loose, or an entry of
 // the pack standing in for one of its folders); false when it does not
 // open or cannot be read whole.
-bool ReadThroughPacks(std::u16string_view Filename, std::vector<uint8_t>& bytes) {
+bool ReadThroughPacks(std::u16string_view Filename, PakOrder order, std::vector<uint8_t>& bytes) {
   CApi& api = Api();
   try {
-    if (api.PakFileOpen(Filename) != 0) return false;
+    if (api.PakFileOpen(Filename, order) != 0) return false;
   } catch (const Error&) {
     return false;
   }
@@ -49,31 +47,6 @@ bool ReadThroughPacks(std::u16string_view Filename, std::vector<uint8_t>& bytes)
   return whole;
 }
 
-// Writes bytes beside path under a temporary name, then renames it over
-// path; the old file stays as it was when anything fails.
-bool WriteFileSafely(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string temp = path + ".tmp-save";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int32_t CtwBBIBase::ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file) const {
@@ -83,9 +56,9 @@ int32_t CtwBBIBase::ReadImageBytes(BBIBlock& bbi, std::span<const uint8_t> file)
 }
 
 int32_t CtwBBIBase::CreateBBIfromFile(BBIBlock& bbi, std::u16string_view Filename,
-                                      std::u16string_view ErrorMsg) const {
+                                      std::u16string_view ErrorMsg, PakOrder order) const {
   std::vector<uint8_t> bytes;
-  if (ReadThroughPacks(Filename, bytes)) {
+  if (ReadThroughPacks(Filename, order, bytes)) {
     if (ReadImageBytes(bbi, bytes) == 0) return 0;
     std::vector<uint8_t>().swap(bytes);  // the file is not held while the picture loads
     if (ReadPictureFile(bbi, Filename) == 0) return 0;
@@ -102,7 +75,7 @@ int32_t CtwBBIBase::SaveToBBI(const BBIBlock& bbi, std::u16string_view Filename,
   bool ok = false;
   try {
     const std::string path = FileSystemName(Filename);
-    ok = !path.empty() && WriteFileSafely(path, BBIFileBytes(bbi, mode));
+    ok = !path.empty() && platform::WriteWholeFile(path, BBIFileBytes(bbi, mode));
   } catch (const std::bad_alloc&) {
     ok = false;
   }

@@ -408,6 +408,15 @@ class CtwBBIFunction {
   // changes when Value has fewer than 22 entries, one of them is not
   // finite, bbi has no usable block, or a stage's size would overflow.
   void Mage(CtwBBI& bbi, std::span<const float> Value);
+  // How a stage's grey g (0..1) becomes a level: nearest(g x 255), the
+  // product formed in double (Mage) or as a 32-bit float first.
+  enum class MageGrey { Double, Single };
+  // Mage's chain from Src (only read) into Result, with Scratch as its
+  // work image; both take Src's size, a block of the same byte size being
+  // kept. False, with Result and Scratch in no particular state, under
+  // the same refusals as Mage.
+  bool MageChain(const CtwBBI& Src, CtwBBI& Result, CtwBBI& Scratch,
+                 std::span<const float> Value, MageGrey grey);
 
  private:
   // Pen's ramp from Dot, then the circle through it; sets Rgn.

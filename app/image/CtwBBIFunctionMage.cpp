@@ -39,9 +39,13 @@ enum MageValue : size_t {
   kHue = 21,
 };
 
-// T filled with grey g (rounded) and alpha 0.
-void GreyFill(CtwBBIFunction& f, CtwBBI& T, double g) {
-  const int32_t level = RoundToInt(g);
+// T filled with grey nearest(g x 255) and alpha 0; the product in the
+// precision asked for.
+void GreyFill(CtwBBIFunction& f, CtwBBI& T, double g, CtwBBIFunction::MageGrey grey) {
+  const double x = grey == CtwBBIFunction::MageGrey::Single
+                       ? static_cast<double>(static_cast<float>(g) * 255.0f)
+                       : g * 255.0;
+  const int32_t level = RoundToInt(x);
   f.ChooseColor(T, level, level, level, 0);
 }
 
@@ -52,9 +56,10 @@ void PlainExpand(CtwBBIFunction& f, CtwBBI& Dst, const CtwBBI& Src, float Realit
                        false, 1.0f, 0, 0xFFFFFF, DstMask, -1, 0, 0);
 }
 
-// W: the result being built; T: a scratch image. bbi stays unfiltered
-// until the last step.
-void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v, CtwBBI& W, CtwBBI& T) {
+// W: the result being built from bbi, which is only read; T: a scratch
+// image.
+void RunChain(CtwBBIFunction& f, const CtwBBI& bbi, std::span<const float> v, CtwBBI& W,
+              CtwBBI& T, CtwBBIFunction::MageGrey grey) {
   // 1. Both take the size of bbi. Their pixels need no copy: the levels
   // write every pixel of W, and every stage writes T before reading it.
   const int32_t w = bbi.Width();
@@ -82,10 +87,10 @@ void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v, CtwBBI& W
   const float bright = v[kBrightness];
   if (!(bright > 0.49f && bright < 0.51f)) {
     if (bright < 0.5f) {
-      GreyFill(f, T, (1.0 - 2.0 * bright) * 255.0);
+      GreyFill(f, T, 1.0 - 2.0 * bright, grey);
       f.BBIBltSub(W, T);
     } else {
-      GreyFill(f, T, (2.0 * bright - 1.0) * 255.0);
+      GreyFill(f, T, 2.0 * bright - 1.0, grey);
       f.BBIBltAdd(W, T);
     }
   }
@@ -151,7 +156,7 @@ void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v, CtwBBI& W
 
   // 9. Grey exclusive-or.
   if (v[kGreyXor] > 0) {
-    GreyFill(f, T, v[kGreyXor] * 255.0);
+    GreyFill(f, T, v[kGreyXor], grey);
     f.BBIBltXor(W, T);
   }
 
@@ -171,9 +176,6 @@ void RunMage(CtwBBIFunction& f, CtwBBI& bbi, std::span<const float> v, CtwBBI& W
 
   // 12. Back toward the unfiltered image.
   if (v[kBlendBack] > 0) f.BBIBltFX(W, bbi, 0, 0, 0, 0, 0, 0, 0, v[kBlendBack]);
-
-  // 13. The result replaces the image's pixels.
-  f.BBIBlt(bbi, W);
 }
 
 }  // namespace
@@ -187,19 +189,27 @@ void CtwBBIFunction::MageGetDefaultValue(std::vector<float>& ResultBuffer) {
   ResultBuffer[kHue] = 0.5f;
 }
 
-void CtwBBIFunction::Mage(CtwBBI& bbi, std::span<const float> Value) {
-  if (Value.size() < kMageValueCount || !Usable(bbi)) return;
+bool CtwBBIFunction::MageChain(const CtwBBI& Src, CtwBBI& Result, CtwBBI& Scratch,
+                               std::span<const float> Value, MageGrey grey) {
+  if (Value.size() < kMageValueCount || !Usable(Src)) return false;
   // A value that is not finite would make the bloom loop run for ever.
   for (size_t k = 0; k < kMageValueCount; ++k) {
-    if (!std::isfinite(Value[k])) return;
+    if (!std::isfinite(Value[k])) return false;
   }
+  try {
+    RunChain(*this, Src, Value.first(kMageValueCount), Result, Scratch, grey);
+  } catch (const Error&) {
+    // A radius or grey past 32 bits.
+    return false;
+  }
+  return true;
+}
+
+void CtwBBIFunction::Mage(CtwBBI& bbi, std::span<const float> Value) {
   if (!mage_w_) mage_w_ = std::make_unique<CtwBBI>();
   if (!mage_t_) mage_t_ = std::make_unique<CtwBBI>();
-  try {
-    RunMage(*this, bbi, Value.first(kMageValueCount), *mage_w_, *mage_t_);
-  } catch (const Error&) {
-    // A radius or grey past 32 bits: bbi was not yet written.
-  }
+  // bbi is written only once the whole chain has run.
+  if (MageChain(bbi, *mage_w_, *mage_t_, Value, MageGrey::Double)) BBIBlt(bbi, *mage_w_);
   if (int64_t{bbi.Width()} * bbi.Height() > kMageKeepPixels) {
     mage_w_.reset();
     mage_t_.reset();

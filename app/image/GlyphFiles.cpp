@@ -1,7 +1,5 @@
 #include "image/GlyphFiles.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <system_error>
 
 #include "image/BlockCheck.h"
+#include "platform/safe_file.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
@@ -98,26 +97,7 @@ bool GlyphFiles::Write(std::u16string_view file, const CtwBBI& from) {
   const std::vector<uint8_t> bytes = RawBBIFile(block);
   const fs::path target = FsPath(file);
   if (target.empty()) return false;
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return platform::WriteWholeFile(target.string(), bytes);
 }
 
 GlyphFiles& GlyphStore() { return *g_current; }

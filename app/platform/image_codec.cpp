@@ -14,6 +14,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/safe_file.h"
+
 namespace tw::platform {
 namespace {
 
@@ -172,47 +174,28 @@ bool FitsContext(const DeviceContext* dc, int32_t width, int32_t height) {
          height <= dc->Height();
 }
 
-// Runs encode(FILE*) on a new temporary file in the target's folder and
-// renames it over the target when encode, the flush and the close all
-// succeeded; otherwise removes it. A replaced file keeps its permissions.
+// Runs encode(FILE*) on the safe writer's temporary file and puts it
+// under the target's name when encode, the flush and the close all
+// succeeded; otherwise the target stays as it was.
 template <typename Encode>
 int16_t WriteThroughTemp(const char* filename, Encode&& encode) {
   if (filename == nullptr || *filename == '\0') return kCodecBadArguments;
-  std::string target;
-  std::string temp;
+  SafeFile file;
   try {
-    target = filename;
-    if (target.back() == '/') return kCodecCannotOpen;
-    const size_t slash = target.rfind('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    // The temporary name stays within the file system's name length.
-    temp = target.substr(0, start) + "." + target.substr(start, 200) + ".XXXXXX";
+    if (!file.Open(filename)) return kCodecCannotOpen;
   } catch (const std::bad_alloc&) {
     return kCodecNoMemory;
   }
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return kCodecCannotOpen;
-  struct stat old {};
-  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    fchmod(fd, old.st_mode & 07777);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-    unlink(temp.c_str());
+  const int copy = fcntl(file.fd(), F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = copy >= 0 ? fdopen(copy, "wb") : nullptr;
+  if (stream == nullptr) {
+    if (copy >= 0) close(copy);
     return kCodecNoMemory;
   }
-  int16_t status = encode(file);
-  if (std::fflush(file) != 0 && status == kCodecOk) status = kCodecWriteFailed;
-  if (status == kCodecOk && fsync(fd) != 0) status = kCodecWriteFailed;
-  if (std::fclose(file) != 0 && status == kCodecOk) status = kCodecWriteFailed;
-  if (status == kCodecOk && std::rename(temp.c_str(), target.c_str()) != 0)
-    status = kCodecWriteFailed;
-  if (status != kCodecOk) unlink(temp.c_str());
+  int16_t status = encode(stream);
+  if (std::fflush(stream) != 0 && status == kCodecOk) status = kCodecWriteFailed;
+  if (std::fclose(stream) != 0 && status == kCodecOk) status = kCodecWriteFailed;
+  if (status == kCodecOk && !file.Commit()) status = kCodecWriteFailed;
   return status;
 }
 

@@ -1,27 +1,31 @@
 // Tintwick entry point: the toolkit and the platform services, then the
 // main window, whose logic runs the program's whole life.
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dialogs/forms/PopupDialogs.h"
+#include "dialogs/forms/FilterDialogForms.h"
 #include "documents/forms/frmAnimation.h"
 #include "engine/ImageServices.h"
 #include "platform/picture_loader.h"
 #include "platform/process.h"
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "shell/CloseSignals.h"
+#include "shell/CommandLine.h"
+#include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
+#include "shell/FilterLaunchers.h"
 #include "shell/ItemWindows.h"
 #include "shell/TheAppCore.h"
 #include "shell/forms/TheAppForm.h"
 #include "util/error.h"
-#include "util/fs_path.h"
 #include "util/tolvo_binding.h"
 
 namespace {
@@ -35,18 +39,14 @@ void EndWithoutTeardown() {
   if (g_looping) std::_Exit(1);
 }
 
-// The first argument as an absolute file-system name, "" for none.
-std::u16string CommandFile(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '\0') return {};
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(argv[1], ec);
-  return tw::FromNativePath(ec ? std::string(argv[1]) : p.lexically_normal().string());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // The toolkit gets the program's name alone: every argument is ours.
+  char fallbackName[] = "tintwick";
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+  QApplication app(toolkitArgc, toolkitArgv);
   // SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
   tw::CloseSignals closeSignals;
   tw::platform::InstallQtPlatform();
@@ -62,7 +62,11 @@ int main(int argc, char** argv) {
     tw::WorkDocumentFiles files;
     tw::TheAppCore core(form, files);
     form.Attach(&core);
-    const std::u16string command = CommandFile(argc, argv);
+    // The Edit and Moira menus, with the system clipboard.
+    tw::platform::QtClipboard clipboard;
+    tw::EditCommands edit(core, clipboard, core.hooks, tw::BBIFunction());
+    edit.Install(core.EditMenu, core.MoiraMenu);
+    const std::u16string command = tw::CommandFile(argc, argv);
     core.hooks.CommandLine = [command] { return command; };
     core.hooks.NewItemWindow = tw::NewBItemWindow;
     // Esc in the palette asks the main window to close, as its close box does.
@@ -83,6 +87,18 @@ int main(int argc, char** argv) {
     core.hooks.CloseNumericSelect = [&dialogs] { dialogs.CloseNumericSelect(); };
     core.hooks.OpenLineTool = [&dialogs] { dialogs.OpenLineTool(); };
     core.hooks.CloseLineTool = [&dialogs] { dialogs.CloseLineTool(); };
+    // Edit 40, 41, 46, 47: the filter dialogs, owned by the main window.
+    tw::FilterLaunchers filters(
+        core, tw::FilterDialogSeam{
+                  [&form](tw::FilterDialogKind kind) {
+                    return tw::LoadFilterDialog(kind, &form.Widget());
+                  },
+                  [&form] {
+                    form.Widget().raise();
+                    form.Widget().activateWindow();
+                    QCoreApplication::processEvents();
+                  }});
+    filters.Install(core.hooks);
     bool registered = false;
     core.hooks.AfterPass = [&form, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;

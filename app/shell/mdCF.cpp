@@ -1,16 +1,14 @@
 #include "shell/mdCF.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <string_view>
 
+#include "image/BBIHeader.h"
+#include "platform/safe_file.h"
+#include "platform/window.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
@@ -164,6 +162,46 @@ void BringIntoRange(AppConfigRecord& c) {
   if (!std::isfinite(c.ItemZoom)) c.ItemZoom = 0;
 }
 
+// The desktop in pixels, and its twips per pixel. A desktop that reports
+// no screen (or an absurd one) counts as kLargestDesktop pixels square.
+constexpr int32_t kLargestDesktop = 8192;
+
+struct DesktopArea {
+  int32_t width = kLargestDesktop;
+  int32_t height = kLargestDesktop;
+  double twipsX = 15;
+  double twipsY = 15;
+};
+
+DesktopArea CurrentDesktop() {
+  platform::Desktop& d = platform::Screen();
+  DesktopArea a;
+  const double tx = d.TwipsPerPixelX(), ty = d.TwipsPerPixelY();
+  if (tx >= 1 && tx <= 1440) a.twipsX = tx;
+  if (ty >= 1 && ty <= 1440) a.twipsY = ty;
+  const double w = d.ScreenWidthTwips() / a.twipsX, h = d.ScreenHeightTwips() / a.twipsY;
+  if (w >= 1 && w <= kLargestDesktop) a.width = static_cast<int32_t>(w);
+  if (h >= 1 && h <= kLargestDesktop) a.height = static_cast<int32_t>(h);
+  return a;
+}
+
+// Tool-window sizes (pixels) within the desktop and their places (twips)
+// no further from it than its own size, as the animation palette's window
+// is cut to the desktop; the new-image size within the image limits.
+void BringIntoDesktop(AppConfigRecord& c) {
+  const DesktopArea desk = CurrentDesktop();
+  const int32_t spanX = static_cast<int32_t>(desk.width * desk.twipsX);
+  const int32_t spanY = static_cast<int32_t>(desk.height * desk.twipsY);
+  for (ItemSetting& item : c.Items) {
+    item.Width = std::clamp(item.Width, 0, desk.width);
+    item.Height = std::clamp(item.Height, 0, desk.height);
+    item.Left = std::clamp(item.Left, -spanX, spanX);
+    item.Top = std::clamp(item.Top, -spanY, spanY);
+  }
+  c.NewSize.Width = std::clamp(c.NewSize.Width, 1, kBBIMaxColumns);
+  c.NewSize.Height = std::clamp(c.NewSize.Height, 1, kBBIMaxRows);
+}
+
 // ---- Files ----
 
 std::optional<std::vector<uint8_t>> ReadBaseEntry();
@@ -261,6 +299,7 @@ std::optional<AppConfigRecord> DecodeConfig(std::span<const uint8_t> file) {
   }
   if (!r.ok()) return std::nullopt;
   BringIntoRange(c);
+  BringIntoDesktop(c);
   c.ToolGrid = 0;
   return c;
 }
@@ -299,41 +338,7 @@ bool WriteConfig(const AppConfigRecord& config, const std::string& path) {
   } catch (const std::exception&) {
     return false;
   }
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  // The new file gets the old one's permissions, else the usual ones.
-  struct stat st;
-  mode_t mode = 0;
-  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  return platform::WriteWholeFile(path, bytes);
 }
 
 void SetConfigLocation(const ConfigLocation* location) { g_location = location; }

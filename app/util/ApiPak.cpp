@@ -1,5 +1,8 @@
 #include "util/ApiPak.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -151,6 +154,41 @@ bool ApiPak::ReadPakTable(std::span<const uint8_t> file, PakTable& table) {
   return ReadPakTable(read, static_cast<int64_t>(file.size()), table);
 }
 
+namespace {
+
+// A pack is read only when it is the user's own or the super-user's and no
+// other user may write it: anyone can leave a pack in a shared folder such
+// as /tmp, where it would stand in for the folder of the same name.
+bool Trusted(const struct stat& st) {
+  return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & S_IWOTH) == 0;
+}
+
+// Opens a pack for reading under a free number when it is trusted; 0 when
+// it is missing, refused or cannot be opened.
+int16_t OpenTrustedPak(const std::u16string& X) {
+  const int16_t n = FileNumbers::FreeFile();
+  try {
+    FileNumbers::OpenRead(n, NativePath(X + u".pak"));
+  } catch (const Error&) {
+    return 0;
+  }
+  struct stat st{};
+  if (!FileNumbers::Stat(n, st) || !Trusted(st)) {
+    FileNumbers::Close(n);
+    return 0;
+  }
+  return n;
+}
+
+bool IsTrustedPak(const std::u16string& X) {
+  const int16_t n = OpenTrustedPak(X);
+  if (n == 0) return false;
+  FileNumbers::Close(n);
+  return true;
+}
+
+}  // namespace
+
 bool ApiPak::InCurrentPak(std::u16string_view P) const {
   if (pak_folder_.empty()) return false;
   const size_t n = pak_folder_.size();
@@ -165,7 +203,8 @@ std::u16string ApiPak::FindPakFile(const std::u16string& root, std::u16string re
     remainder = slash == std::u16string::npos ? std::u16string() : remainder.substr(0, slash);
     while (!remainder.empty() && remainder.back() == u'\\') remainder.pop_back();
     if (remainder.empty()) return {};
-    if (DirFile(root + remainder + u".pak")) return root + remainder;
+    if (DirFile(root + remainder + u".pak") && IsTrustedPak(root + remainder))
+      return root + remainder;
   }
 }
 
@@ -173,16 +212,13 @@ bool ApiPak::LoadPakTable(const std::u16string& X) {
   if (X.empty() || !DirFile(X + u".pak")) return false;
   PakTable table;
   bool ok = false;
-  const int16_t n = FileNumbers::FreeFile();
-  try {
-    FileNumbers::OpenRead(n, NativePath(X + u".pak"));
+  const int16_t n = OpenTrustedPak(X);
+  if (n != 0) {
     const ReadAt read = [n](int64_t offset, void* dst, size_t len) {
       return FileNumbers::Get(n, offset + 1, dst, len);
     };
     ok = ReadPakTable(read, FileNumbers::Length(n), table);
     FileNumbers::Close(n);
-  } catch (const Error&) {
-    ok = false;
   }
   if (!ok) {
     pak_folder_.clear();
@@ -217,12 +253,13 @@ int32_t ApiPak::OpenPlainFile(const std::u16string& P) {
   return 0;
 }
 
-int32_t ApiPak::PakFileOpen(std::u16string_view Filename) {
+int32_t ApiPak::PakFileOpen(std::u16string_view Filename, PakOrder order) {
   PakFileClose();
   std::u16string root, rest;
   SplitAbsolutePath(Filename, root, rest);
   const std::u16string P = root + rest;
   if (P.empty() || GetFilePathTest(P) == 4) return 1;
+  if (order == PakOrder::LooseFirst && DirFile(P)) return OpenPlainFile(P);
   if (!PakFor(root, rest)) return OpenPlainFile(P);
 
   const std::u16string key = LowerText(std::u16string_view(P).substr(pak_folder_.size() + 1));
@@ -230,8 +267,8 @@ int32_t ApiPak::PakFileOpen(std::u16string_view Filename) {
       table_.files.begin(), table_.files.end(), key,
       [](const PakEntry& e, const std::u16string& k) { return e.lower < k; });
   if (it == table_.files.end() || it->lower != key) return OpenPlainFile(P);
-  const int16_t n = FileNumbers::FreeFile();
-  FileNumbers::OpenRead(n, NativePath(pak_folder_ + u".pak"));
+  const int16_t n = OpenTrustedPak(pak_folder_);
+  if (n == 0) return OpenPlainFile(P);
   open_number_ = n;
   open_start_ = it->start;
   open_length_ = it->length;

@@ -42,6 +42,11 @@ struct PakTable {
   std::vector<std::u16string> folders;
 };
 
+// Where a name is looked for first. The program's own data takes a pack's
+// entry over a loose file; a file the user names (a document opened by
+// name) is read loose when it exists, from a pack only when it does not.
+enum class PakOrder { PackFirst, LooseFirst };
+
 class ApiPak : public ApiPaths {
  public:
   static constexpr uint32_t kMagic1 = 0xC98C918Fu;
@@ -49,8 +54,9 @@ class ApiPak : public ApiPaths {
 
   // 0 when the file was opened (from a pack or loose), 1 when not found, for
   // a relative path and for a network path. Throws tw::Error when a file
-  // that exists cannot be opened.
-  int32_t PakFileOpen(std::u16string_view Filename);
+  // that exists cannot be opened. A pack another user owns (the super-user
+  // aside) or may write is never read: it is passed over silently.
+  int32_t PakFileOpen(std::u16string_view Filename, PakOrder order = PakOrder::PackFirst);
   int32_t PakFileLength() const { return open_length_; }
   int16_t PakFileNumber() const { return open_number_; }
   int32_t PakFileRecnumber() const { return open_start_; }

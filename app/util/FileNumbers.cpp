@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 
+#include "platform/safe_file.h"
 #include "util/error.h"
 
 namespace tw {
@@ -16,10 +18,8 @@ namespace {
 struct OpenFile {
   int fd = -1;
   bool write = false;
-  bool failed = false;
   int64_t pos = 0;  // byte offset of the next read or write
-  std::string target;
-  std::string temp;
+  std::shared_ptr<platform::SafeFile> out;  // the write under way
 };
 
 std::map<int16_t, OpenFile>& Table() {
@@ -65,25 +65,21 @@ void FileNumbers::OpenRead(int16_t number, const std::string& native) {
 void FileNumbers::OpenWrite(int16_t number, const std::string& native) {
   CheckFree(number);
   if (native.empty() || native.back() == '/') AccessError();
-  const size_t slash = native.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) AccessError();
-  // The new file gets the usual permissions, not mkstemp's private ones.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  auto out = std::make_shared<platform::SafeFile>();
+  if (!out->Open(native)) AccessError();
   OpenFile f;
-  f.fd = fd;
+  f.fd = out->fd();
   f.write = true;
-  f.target = native;
-  f.temp = temp;
+  f.out = std::move(out);
   Table()[number] = f;
 }
 
 bool FileNumbers::IsOpen(int16_t number) { return Find(number) != nullptr; }
+
+bool FileNumbers::Stat(int16_t number, struct stat& st) {
+  const OpenFile* f = Find(number);
+  return f != nullptr && fstat(f->fd, &st) == 0;
+}
 
 int64_t FileNumbers::Length(int16_t number) {
   const OpenFile* f = Find(number);
@@ -119,7 +115,7 @@ bool FileNumbers::Put(int16_t number, int64_t pos, const void* src, size_t len) 
     const ssize_t r = pwrite(f->fd, in + done, len - done, f->pos + static_cast<int64_t>(done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      f->failed = true;
+      f->out->MarkFailed();
       return false;
     }
     done += static_cast<size_t>(r);
@@ -134,11 +130,7 @@ bool FileNumbers::Close(int16_t number) {
   OpenFile f = it->second;
   Table().erase(it);
   if (!f.write) return close(f.fd) == 0;
-  bool ok = !f.failed && fsync(f.fd) == 0;
-  ok = close(f.fd) == 0 && ok;
-  if (ok) ok = rename(f.temp.c_str(), f.target.c_str()) == 0;
-  if (!ok) unlink(f.temp.c_str());
-  return ok;
+  return f.out->Commit();
 }
 
 void FileNumbers::Abandon(int16_t number) {
@@ -146,8 +138,8 @@ void FileNumbers::Abandon(int16_t number) {
   if (it == Table().end()) return;
   OpenFile f = it->second;
   Table().erase(it);
-  close(f.fd);
-  if (f.write) unlink(f.temp.c_str());
+  if (f.write) f.out->Abandon();
+  else close(f.fd);
 }
 
 }  // namespace tw

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace tw {
 
 class FileNumbers {
@@ -24,6 +26,9 @@ class FileNumbers {
   // beside it. Throws tw::Error like OpenRead.
   static void OpenWrite(int16_t number, const std::string& native);
   static bool IsOpen(int16_t number);
+  // The open file's status (for a write, the temporary file's); false when
+  // the number is not open.
+  static bool Stat(int16_t number, struct stat& st);
   // Bytes in the file (for a write, written so far); -1 when not open.
   static int64_t Length(int16_t number);
   // Reads up to len bytes at 1-based position pos (0: where the last read

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/safe_file.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
 
@@ -204,31 +205,10 @@ bool WriteFileBeneath(const std::string& base, const std::vector<std::string>& p
   Folder at;
   if (!WalkFolders(base, parts, parts.size() - 1, at)) return false;
   const std::string name = MatchAt(at.fd(), parts.back());
-  static unsigned counter = 0;
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = ".tw-write-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    fd = openat(at.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  const ByteSink sink = [fd](const void* data, size_t len) {
-    const auto* p = static_cast<const char*>(data);
-    while (len > 0) {
-      const ssize_t w = write(fd, p, len);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
-      p += w;
-      len -= static_cast<size_t>(w);
-    }
-    return true;
-  };
-  bool ok = fill(sink) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = renameat(at.fd(), temp.c_str(), at.fd(), name.c_str()) == 0;
-  if (!ok) unlinkat(at.fd(), temp.c_str(), 0);
-  return ok;
+  platform::SafeFile out;
+  if (!out.OpenAt(at.fd(), name)) return false;
+  const ByteSink sink = [&out](const void* data, size_t len) { return out.Write(data, len); };
+  return fill(sink) && out.Commit();
 }
 
 }  // namespace tw

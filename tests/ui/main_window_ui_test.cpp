@@ -173,10 +173,20 @@ class MainWindowUi : public ::testing::Test {
     }
     if (display_ != nullptr) XCloseDisplay(display_);
   }
-  void Start() {
+  // Starts the program on the fixture, or with the arguments given and
+  // the run folder as the current folder.
+  void Start(const std::vector<std::string>& args = {}) {
     const std::string program = (run_ / "tintwick").string(), file = fixture_.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    if (args.empty()) argv.push_back(const_cast<char*>(file.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, run_.c_str());
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
   }
   // Waits for the fixture to appear; the screen when it did.
   std::optional<std::pair<int, int>> WaitForFixture(Screen& shot) {
@@ -206,6 +216,14 @@ TEST_F(MainWindowUi, ShowsTheFixtureAtFullSize) {
   const auto at = WaitForFixture(before);
   Save(before, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_start.png");
   ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
+}
+
+TEST_F(MainWindowUi, AFileNamedLikeAToolkitOptionOpensAsAFile) {
+  // "-reverse" would turn the toolkit's layout around and be taken away.
+  fs::copy_file(fixture_, run_ / "-reverse");
+  Start({"-reverse"});
+  Screen shot;
+  ASSERT_TRUE(WaitForFixture(shot).has_value()) << "the file named -reverse was not shown";
 }
 
 TEST_F(MainWindowUi, ClosingTheWindowEndsTheProgramAndSavesTheSettings) {

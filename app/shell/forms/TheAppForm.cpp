@@ -1,7 +1,6 @@
 #include "shell/forms/TheAppForm.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -15,6 +14,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_windows.h"
 #include "shell/TheAppCore.h"
 #include "util/fs_path.h"
@@ -209,9 +209,6 @@ void TheAppForm::CreateClipPictureBox() {
 
 void TheAppForm::ProcessEvents() { QCoreApplication::processEvents(); }
 
-bool TheAppForm::ClipboardHasBitmap() {
-  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  return data != nullptr && data->hasImage();
-}
+bool TheAppForm::ClipboardHasBitmap() { return platform::QtClipboard().HasBitmap(); }
 
 }  // namespace tw

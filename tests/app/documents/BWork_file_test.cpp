@@ -9,9 +9,12 @@
 #include <sys/stat.h>
 #include <jpeglib.h>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/util_fixture.h"
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "engine/ImageServices.h"
@@ -35,6 +39,39 @@
 #include "support/scripted_dialogs.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
+
+// A file system without hard links (FAT answers EPERM) and without a
+// no-replace rename: these stand in for the C library's calls in this test
+// program and pass through unless a test turns them off.
+namespace {
+bool g_noHardLinks = false;
+}  // namespace
+
+extern "C" int link(const char* oldpath, const char* newpath) {
+  if (g_noHardLinks) {
+    errno = EPERM;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_linkat, AT_FDCWD, oldpath, AT_FDCWD, newpath, 0));
+}
+
+extern "C" int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                      int flags) {
+  if (g_noHardLinks) {
+    errno = EPERM;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_linkat, olddirfd, oldpath, newdirfd, newpath, flags));
+}
+
+extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         unsigned int flags) {
+  if (g_noHardLinks && flags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_renameat2, olddirfd, oldpath, newdirfd, newpath, flags));
+}
 
 namespace tw {
 namespace {
@@ -185,6 +222,33 @@ TEST_F(DocumentFiles, LoadTakesAlphaIntoTheDocumentBits) {
     EXPECT_EQ(app.busy.front().first, u"[読み込みしています………]");
     EXPECT_TRUE(app.busy.back().second);
   }
+}
+
+TEST_F(DocumentFiles, APackBesideAFileOpenedByNameDoesNotStandInForIt) {
+  auto filled = [](uint32_t colour) {
+    CtwBBI im;
+    im.CreateBBI(4, 3, 0);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 4; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(colour + x + y));
+    return im;
+  };
+  CtwBBI real = filled(0x00C00000u), planted = filled(0x000000C0u);
+  fs::create_directories(dir / "x" / "pics");
+  ASSERT_EQ(real.SaveToBitmapFormat(Name("x/pics/pic.bmp"), 24, u""), 0);
+  ASSERT_EQ(planted.SaveToBitmapFormat(Name("planted.bmp"), 24, u""), 0);
+  const std::vector<uint8_t> plantedFile = ReadAll(dir / "planted.bmp");
+  // Anyone may leave x/pics.pak beside the folder x/pics.
+  testing_util::WriteBytes(
+      dir / "x" / "pics.pak",
+      testing_util::BuildPak({{u"pic.bmp", std::string(plantedFile.begin(), plantedFile.end())}}));
+  const std::vector<uint8_t> realFile = ReadAll(dir / "x" / "pics" / "pic.bmp");
+  ASSERT_FALSE(doc.Dialog.LoadDocument(Name("x/pics/pic.bmp")));
+  EXPECT_EQ(Pixels(doc.b), Pixels(real));
+  // So a plain save writes the file's own picture back.
+  ASSERT_FALSE(doc.Dialog.SaveDocumentOverWrite());
+  CtwBBI back;
+  ASSERT_EQ(back.CreateBBIfromFile(Name("x/pics/pic.bmp"), u"", PakOrder::LooseFirst), 0);
+  EXPECT_EQ(Pixels(back), Pixels(real));
 }
 
 TEST_F(DocumentFiles, FailedLoadChangesNothing) {
@@ -485,6 +549,28 @@ TEST_F(DocumentFiles, BackupIntoAMissingFolderShowsTheMessage) {
   EXPECT_FALSE(doc.CreateBackup(false, Name("none")));
   ASSERT_EQ(ask.asked.size(), 1u);
   EXPECT_EQ(ask.asked[0].text, kWriteFailed);
+}
+
+TEST_F(DocumentFiles, BackupsNeedNoHardLinksAndTakeTheUsualMode) {
+  New(doc, 64, 48);
+  const mode_t mask = umask(0);
+  umask(mask);
+  g_noHardLinks = true;
+  const bool first = doc.CreateBackup(false, Name(""));
+  const bool second = doc.CreateBackup(false, Name(""));
+  g_noHardLinks = false;
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  const std::vector<fs::path> made = {dir / "BackupImage 20261217 090507 64x48.bmp",
+                                      dir / "BackupImage 20261217 090507 64x48 [1].bmp"};
+  for (const fs::path& p : made) {
+    EXPECT_EQ(BitmapBits(p), 1) << p;
+    struct stat st{};
+    ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << p;
+  }
+  // The two backups and nothing else.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(DocumentFiles, AntiAreasKeysTheTopLeftColour) {

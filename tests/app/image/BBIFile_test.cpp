@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "support/block_fixture.h"
+#include "support/failing_writes.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
 
@@ -303,17 +304,23 @@ TEST_F(BBIFiles, FailedReadsAskOkOrCancelOnlyWithAMessage) {
 TEST_F(BBIFiles, AFailedSaveKeepsTheOldFile) {
   const std::u16string name = Name("keep.bbi");
   ASSERT_EQ(base.SaveToBBI(TestBlock(1, 1, {42}).Bytes(), name, -1, u""), 0);
-  const std::string path = NativePath(name);
-  // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directories(path + ".tmp-save");
   Answering ok(platform::MessageAnswer::Ok);
   platform::SetDialogs(&ok);
-  EXPECT_EQ(base.SaveToBBI(Structured(8, 8).Bytes(), name, 1, u"保存できません"), 1);
+  {
+    // The raw block needs far more bytes than the writes may take.
+    test::FailingWrites failing(dir_);
+    ASSERT_TRUE(failing.Ready());
+    EXPECT_EQ(base.SaveToBBI(Structured(64, 32).Bytes(), name, -1, u"保存できません"), 1);
+  }
   EXPECT_EQ(ok.asked, 1);
   EXPECT_EQ(ok.lastButtons, platform::MessageButtons::Ok);
   BBIBlock img;
   ASSERT_EQ(base.CreateBBIfromFile(img, name, u""), 0);
   EXPECT_EQ(img, TestBlock(1, 1, {42}).Bytes());
+  // Nothing but the old file is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            1);
   EXPECT_EQ(base.SaveToBBI(img, Name("no/such/folder/x.bbi"), 0, u""), 1);
 }
 

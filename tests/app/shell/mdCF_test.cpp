@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/util/util_fixture.h"
+#include "platform/window.h"
 #include "support/test_seed.h"
 
 namespace tw {
@@ -54,7 +55,7 @@ AppConfigRecord FullRecord() {
   c.BKColor = 0xFEDCBA;
   c.Tool = 99;
   c.ToolSize = 20;
-  c.NewSize = {640, -3};
+  c.NewSize = {640, 3};
   c.SDI = true;
   c.FullScreen = false;
   c.Maximized = true;
@@ -280,6 +281,61 @@ TEST(ConfigFileTest, ReadValuesAreBroughtIntoRange) {
     rest.SizeOptions = want.SizeOptions;
     rest.ItemZoom = want.ItemZoom;
     EXPECT_TRUE(rest == want) << k.what;
+  }
+}
+
+// A screen of a given size in pixels at 15 twips per pixel.
+class FixedDesktop final : public platform::Desktop {
+ public:
+  FixedDesktop(int32_t w, int32_t h) : w_(w), h_(h) {}
+  double ScreenWidthTwips() override { return w_ * 15.0; }
+  double ScreenHeightTwips() override { return h_ * 15.0; }
+
+ private:
+  int32_t w_, h_;
+};
+
+TEST(ConfigFileTest, HugeGeometryIsBroughtWithinTheDesktop) {
+  struct Case {
+    const char* what;
+    bool screen;
+    int32_t w, h;  // the desktop the sizes are bounded by
+  } cases[] = {{"a 1280 x 1024 screen", true, 1280, 1024}, {"no screen", false, 8192, 8192}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FixedDesktop desk(k.w, k.h);
+    if (k.screen) platform::SetDesktop(&desk);
+    AppConfigRecord c = FullRecord();
+    for (ItemSetting& it : c.Items) {
+      it.Width = it.Height = INT32_MAX;
+      it.Left = INT32_MAX;
+      it.Top = INT32_MIN;
+    }
+    c.Items[3].Width = -5;
+    c.NewSize = {INT32_MAX, INT32_MAX};
+    std::optional<AppConfigRecord> back = DecodeConfig(EncodeConfig(c));
+    c.NewSize = {INT32_MIN, 0};
+    const std::optional<AppConfigRecord> low = DecodeConfig(EncodeConfig(c));
+    platform::SetDesktop(nullptr);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(low.has_value());
+    for (int i = 0; i < kItemCount; ++i) {
+      const ItemSetting& it = back->Items[i];
+      EXPECT_EQ(it.Width, i == 3 ? 0 : k.w) << i;
+      EXPECT_EQ(it.Height, k.h) << i;
+      EXPECT_EQ(it.Left, k.w * 15) << i;
+      EXPECT_EQ(it.Top, -k.h * 15) << i;
+    }
+    EXPECT_EQ(back->NewSize.Width, 8191);
+    EXPECT_EQ(back->NewSize.Height, 32767);
+    EXPECT_EQ(low->NewSize.Width, 1);
+    EXPECT_EQ(low->NewSize.Height, 1);
+    // Everything else as written.
+    AppConfigRecord rest = *back;
+    const AppConfigRecord want = FullRecord();
+    rest.Items = want.Items;
+    rest.NewSize = want.NewSize;
+    EXPECT_TRUE(rest == want);
   }
 }
 

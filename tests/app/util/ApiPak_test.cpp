@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "util/CApi.h"
@@ -109,6 +112,57 @@ TEST_F(ApiPakTest, CurrentPackIsSearchedFirstAndAlone) {
   EXPECT_EQ(Read(api, u"\\elsewhere.bbi"), "<none>");
   CApi fresh;
   EXPECT_EQ(Read(fresh, u"\\data\\sub\\y.bbi"), "from sub.pak");
+}
+
+TEST_F(ApiPakTest, PacksOthersCouldHavePlantedAreNeverRead) {
+  WriteBytes(prog_ / "data.pak", BuildPak({{u"img\\a.bbi", "outer"}}, {u"img"}));
+  WriteBytes(prog_ / "data" / "img.pak", BuildPak({{u"a.bbi", "planted"}}));
+  const std::string pak = (prog_ / "data" / "img.pak").string();
+  struct Case {
+    const char* what;
+    mode_t mode;
+    uid_t owner;  // 0: left as it is
+    const char* reads;
+  } cases[] = {
+      {"own, private", 0644, 0, "planted"},
+      {"writable by others", 0666, 0, "outer"},
+      {"writable by the group only", 0664, 0, "planted"},
+      {"another user's", 0644, 4321, "outer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(pak.c_str(), c.mode), 0);
+    if (c.owner != 0 && chown(pak.c_str(), c.owner, getegid()) != 0)
+      GTEST_SKIP() << "chown to another user is not allowed here";
+    // Passed over silently: the next pack out, then the disk.
+    CApi api;
+    EXPECT_EQ(Read(api, u"\\data\\img\\a.bbi"), c.reads);
+    ASSERT_EQ(chown(pak.c_str(), geteuid(), getegid()), 0);
+  }
+  // No pack at all to stand in: the loose file.
+  ASSERT_EQ(chmod(pak.c_str(), 0666), 0);
+  ASSERT_EQ(chmod((prog_ / "data.pak").c_str(), 0666), 0);
+  WriteBytes(prog_ / "data" / "img" / "a.bbi", "loose");
+  CApi api;
+  EXPECT_EQ(Read(api, u"\\data\\img\\a.bbi"), "loose");
+}
+
+TEST_F(ApiPakTest, LooseFirstReadsTheLooseFileAndThePackOnlyWithout) {
+  WriteBytes(prog_ / "pics" / "pic.bmp", "real picture");
+  WriteBytes(prog_ / "pics.pak", BuildPak({{u"pic.bmp", "from the pack"}, {u"only.bmp", "packed"}}));
+  CApi api;
+  auto read = [&](std::u16string_view name, PakOrder order) {
+    if (api.PakFileOpen(name, order) != 0) return std::string("<none>");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(api.PakFileRead(bytes));
+    api.PakFileClose();
+    return ToBytes(bytes);
+  };
+  EXPECT_EQ(read(u"\\pics\\pic.bmp", PakOrder::LooseFirst), "real picture");
+  EXPECT_EQ(read(u"\\pics\\only.bmp", PakOrder::LooseFirst), "packed");
+  EXPECT_EQ(read(u"\\pics\\none.bmp", PakOrder::LooseFirst), "<none>");
+  // The program's own data: the pack stands in for its folder.
+  EXPECT_EQ(read(u"\\pics\\pic.bmp", PakOrder::PackFirst), "from the pack");
 }
 
 TEST_F(ApiPakTest, EntriesMatchIgnoringLetterCase) {
