@@ -9,7 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   qt6-base-dev libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb python3
+  fonts-noto-cjk xvfb xdotool python3
 )
 # Peers measured by the benchmarks; never linked into the product.
 if [[ "${1:-}" == "--bench" ]]; then

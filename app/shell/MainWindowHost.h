@@ -44,10 +44,22 @@ class MainWindowHost {
 class DocumentFiles {
  public:
   virtual ~DocumentFiles() = default;
-  // Loads a file into the document: true when cancelled or failed.
+  // Loads a file into the document (an empty name asks for one with the
+  // open dialog): true when cancelled or failed.
   virtual bool LoadDocument(BWork& doc, std::u16string_view filename) = 0;
   // Creates the document's new image of initw x inith: true when failed.
   virtual bool NewDocument(BWork& doc) = 0;
+  // Saves under the document's name (asking for one when untitled), or
+  // under a name asked for: true when cancelled or failed. The file
+  // controller reports its own failures. Without one, nothing is saved.
+  virtual bool SaveOverWrite(BWork& doc) {
+    (void)doc;
+    return true;
+  }
+  virtual bool SaveReName(BWork& doc) {
+    (void)doc;
+    return true;
+  }
   // Places, shows and activates the document's window.
   virtual void Show(BWork& doc) = 0;
   // Asks to save changes; true when the document closed (it has then

@@ -15,6 +15,10 @@
 #include "engine/spLibShared.h"
 #include "image/CtwBBIFunction.h"
 #include "platform/program_end.h"
+#include "shell/FileCommands.h"
+#include "shell/KeyCommands.h"
+#include "shell/PointerImages.h"
+#include "shell/ViewCommands.h"
 #include "shell/mdCF.h"
 #include "tools/mdTool.h"
 #include "tools/mdToolBrush.h"
@@ -53,12 +57,20 @@ std::u16string CanonicalKey(std::u16string_view name) {
   return key;
 }
 
+void SetCaptionOf(MenuTable& menu, int32_t index, std::u16string caption) {
+  for (MenuItem& item : menu.Items)
+    if (item.Index == index) item.Caption = std::move(caption);
+}
+
 }  // namespace
 
 TheAppCore::TheAppCore(MainWindowHost& host, DocumentFiles& files) : host_(host), files_(files) {
   form_.ScaleWidth = kMainClientWidth;
   form_.ScaleHeight = kMainClientHeight;
   zoomLabelBack.fill(platform::kSysButtonFace);
+  for (int32_t i = 0; i < kPointerImages; ++i) cur_images_[static_cast<size_t>(i)] = PointerImage(i);
+  InstallFileMenu(*this);
+  InstallViewMenu(*this);
   SetMainWindowPort(this);
 }
 
@@ -184,6 +196,10 @@ void TheAppCore::QueryUnload(bool& Cancel) {
     }
   }
 }
+
+void TheAppCore::Unload() { host_.EventForm().RequestUnload(); }
+
+void TheAppCore::KeyDown(int16_t KeyCode, int16_t Shift) { RunKeyCommand(*this, LookupKey(Shift, KeyCode)); }
 
 void TheAppCore::DropFiles(const std::vector<std::u16string>& files) {
   if (files.empty()) return;
@@ -311,6 +327,29 @@ ItemWindow* TheAppCore::ItemWindowAt(int32_t key) const {
   return items_[key].get();
 }
 
+void TheAppCore::OpenItemWindow(int32_t key) {
+  if (key < 0 || key >= kItemWindowSlots) return;
+  std::unique_ptr<ItemWindow>& w = items_[static_cast<size_t>(key)];
+  if (!w) {
+    if (!hooks.NewItemWindow) return;
+    w = hooks.NewItemWindow();
+    if (!w) return;
+  } else {
+    w->UnConnect();
+  }
+  w->Connect(key);
+  w->Show();
+}
+
+void TheAppCore::LabelBottomLeft(int32_t label, int32_t& x, int32_t& y) const {
+  x = Option1.Left;
+  y = Option1.Top;
+  if (label < 0 || label >= static_cast<int32_t>(kMenuLabels.size())) return;
+  const BarRect& r = kMenuLabels[static_cast<size_t>(label)].Place;
+  x += r.Left;
+  y += r.Top + r.Height;
+}
+
 void TheAppCore::SetColor(int32_t color) {
   AppConfig.Color = color;
   SendItemMessage(kItemMessageColor);
@@ -418,6 +457,11 @@ std::u16string TheAppCore::ZoomLabelCaption(int32_t index) {
   return index >= 0 && index < 6 ? kZoomCaptions[index] : u"";
 }
 
+platform::GdiBitmapRef TheAppCore::CurImage(int32_t index) {
+  if (index < 0 || index >= kPointerImages) return nullptr;
+  return cur_images_[static_cast<size_t>(index)];
+}
+
 void TheAppCore::SetZoomLabelBackColor(int32_t index, uint32_t toolkitColor) {
   if (index >= 0 && index < 6) zoomLabelBack[static_cast<size_t>(index)] = toolkitColor;
 }
@@ -504,9 +548,9 @@ void TheAppCore::SetFullScreen(bool on) {
                                        : platform::WindowState::Normal);
   }
   AppConfig.FullScreen = on;
-  FileMenuCaption[kFileMenuFullScreen] = std::u16string(u"表示モード変更 : ") +
-                                         (on ? u"ウィンドウに変更する" : u"フルスクリーンに変更する") +
-                                         u" [F]";
+  SetCaptionOf(FileMenu, kFileMenuFullScreen,
+               std::u16string(u"表示モード変更 : ") + (on ? u"ウィンドウに変更する" : u"フルスクリーンに変更する") +
+                   u" [F]");
 }
 
 void TheAppCore::SetSDI(bool on) {
@@ -516,8 +560,8 @@ void TheAppCore::SetSDI(bool on) {
     files_.Show(*doc);
   }
   AppConfig.SDI = on;
-  FileMenuCaption[kFileMenuSDI] =
-      std::u16string(u"編集モード変更 : ") + (on ? u"MDIに変更する" : u"SDIに変更する");
+  SetCaptionOf(FileMenu, kFileMenuSDI,
+               std::u16string(u"編集モード変更 : ") + (on ? u"MDIに変更する" : u"SDIに変更する"));
 }
 
 }  // namespace tw

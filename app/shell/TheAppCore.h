@@ -17,6 +17,8 @@
 
 #include "documents/MainWindowPort.h"
 #include "image/CtwBBI.h"
+#include "platform/gdi.h"
+#include "shell/MainBars.h"
 #include "shell/MainWindowHost.h"
 #include "shell/MenuTable.h"
 #include "util/CJobPlus.h"
@@ -45,7 +47,8 @@ class TheAppCore final : public MainWindowPort {
   // Services the dialogs, menus and tool windows install; empty ones do
   // nothing.
   struct Hooks {
-    // The pop-up menu of label 0..2 at (x, y) of the client area.
+    // The pop-up menu of label 0..2, shown under its label (LabelBottomLeft)
+    // with the Edit paste entries and the trim entry enabled as given.
     std::function<void(int32_t label, bool pasteEnabled, bool trimEnabled)> ShowPopupMenu;
     // The numeric-selection (tool 3) and line-tool (tool 13) dialogs.
     std::function<void()> OpenNumericSelect, CloseNumericSelect;
@@ -99,6 +102,12 @@ class TheAppCore final : public MainWindowPort {
 
   // The window's query-unload.
   void QueryUnload(bool& Cancel);
+  // Asks the window to close, as its close box does (the query-unload
+  // runs and may refuse).
+  void Unload();
+  // A key pressed in the main window or one of its child windows, through
+  // the key table.
+  void KeyDown(int16_t KeyCode, int16_t Shift);
   // Files dropped on the window (file-system paths).
   void DropFiles(const std::vector<std::u16string>& files);
 
@@ -140,6 +149,7 @@ class TheAppCore final : public MainWindowPort {
   int32_t ZoomLabelCount() override { return 6; }
   std::u16string ZoomLabelCaption(int32_t index) override;
   void SetZoomLabelBackColor(int32_t index, uint32_t toolkitColor) override;
+  platform::GdiBitmapRef CurImage(int32_t index) override;
 
   // ---- Slots and modes ----
   int32_t NewDocumentSlot();
@@ -151,6 +161,17 @@ class TheAppCore final : public MainWindowPort {
   int32_t ActivationCounter() const { return activation_counter_; }
   int32_t OpenDocumentCount() const { return open_count_; }
   ItemWindow* ItemWindowAt(int32_t key) const;
+  // Opens the tool window of an item key; an open one stores its state
+  // and opens again where it was.
+  void OpenItemWindow(int32_t key);
+  DocumentFiles& Files() { return files_; }
+
+  // ---- The bars ----
+  // Places of the label bar and the tool bar (dragged by the user).
+  BarRect Option1 = kLabelBar, Option2 = kToolBar;
+  // The bottom-left corner of label 0..4 of the label bar, where its
+  // pop-up opens.
+  void LabelBottomLeft(int32_t label, int32_t& x, int32_t& y) const;
 
   // ---- State shown on the tool bar ----
   std::u16string lbcolor, lbtoolname, lbtoolsize;
@@ -158,7 +179,6 @@ class TheAppCore final : public MainWindowPort {
   int32_t PBoxSelectColor = 0, PBoxSelectBKColor = 0;
   // Back colours of the zoom labels (toolkit colours).
   std::array<uint32_t, 6> zoomLabelBack{};
-  std::array<std::u16string, 32> FileMenuCaption;
 
   CJobPlus& Job() { return *job_; }
   CMaxwell* Pump() const { return m_.get(); }
@@ -180,6 +200,7 @@ class TheAppCore final : public MainWindowPort {
   int32_t open_count_ = 0;
   int32_t last_x_ = 0, last_y_ = 0;
   bool shut_down_ = false;
+  std::array<platform::GdiBitmapRef, 5> cur_images_;
 };
 
 }  // namespace tw

@@ -5,10 +5,12 @@
 namespace tw {
 
 bool WorkDocumentFiles::LoadDocument(BWork& doc, std::u16string_view filename) {
-  // An empty name would open the file dialog: callers always name a file.
-  if (filename.empty()) return true;
   return doc.Dialog.LoadDocument(filename);
 }
+
+bool WorkDocumentFiles::SaveOverWrite(BWork& doc) { return doc.Dialog.SaveDocumentOverWrite(); }
+
+bool WorkDocumentFiles::SaveReName(BWork& doc) { return doc.Dialog.SaveDocumentReName(); }
 
 bool WorkDocumentFiles::NewDocument(BWork& doc) { return doc.Dialog.NewDocument(); }
 

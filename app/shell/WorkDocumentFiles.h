@@ -12,6 +12,8 @@ class WorkDocumentFiles final : public DocumentFiles {
  public:
   bool LoadDocument(BWork& doc, std::u16string_view filename) override;
   bool NewDocument(BWork& doc) override;
+  bool SaveOverWrite(BWork& doc) override;
+  bool SaveReName(BWork& doc) override;
   void Show(BWork& doc) override;
   bool Hide(BWork& doc) override;
   void Poll(BWork& doc) override;

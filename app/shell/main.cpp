@@ -100,10 +100,13 @@ int main(int argc, char** argv) {
                   }});
     filters.Install(core.hooks);
     bool registered = false;
+    core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
+      if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
+    };
     core.hooks.AfterPass = [&form, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
       if (closeSignals.TakeRequest()) form.Widget().close();
-      form.Widget().RefreshIfChanged();
+      form.Refresh();
     };
     g_looping = true;
     core.Run();

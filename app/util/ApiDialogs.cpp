@@ -35,6 +35,8 @@ std::u16string AskFile(bool save, Window* owner, std::u16string_view filter,
   if (!chosen) return {};
   const size_t nul = chosen->find(u'\0');
   if (nul != std::u16string::npos) chosen->resize(nul);
+  // A file-system name ("/a/b") is given in the system's form ("Z:\a\b").
+  if (!chosen->empty() && chosen->front() == u'/') return FromNativePath(ToUtf8(*chosen));
   return *chosen;
 }
 

@@ -26,8 +26,7 @@
 #include "tools/mdTool.h"
 
 // Last: the X headers define short macros (Status, None, Bool).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "ui/x_screen.h"
 
 extern char** environ;
 
@@ -45,47 +44,13 @@ uint32_t FixturePixel(int x, int y) {
          static_cast<uint32_t>((x * 7 + y * 13) & 0xFF);
 }
 
-struct Screen {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;  // 0xRRGGBB
-  uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-};
-
-std::optional<Screen> Grab(Display* d) {
-  const Window root = DefaultRootWindow(d);
-  XWindowAttributes a{};
-  XGetWindowAttributes(d, root, &a);
-  XImage* im = XGetImage(d, root, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-  if (im == nullptr) return std::nullopt;
-  Screen s;
-  s.w = a.width;
-  s.h = a.height;
-  s.px.resize(static_cast<size_t>(s.w) * s.h);
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) s.px[static_cast<size_t>(y) * s.w + x] = XGetPixel(im, x, y) & 0xFFFFFF;
-  XDestroyImage(im);
-  return s;
-}
-
-void Save(const Screen& s, const fs::path& path) {
-  QImage image(s.w, s.h, QImage::Format_RGB32);
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) image.setPixel(x, y, 0xFF000000u | s.At(x, y));
-  image.save(QString::fromStdString(path.string()));
-}
+using tw::test::Grab;
+using tw::test::Save;
+using tw::test::Screen;
 
 // Top-left corner on the screen where every fixture pixel is shown.
 std::optional<std::pair<int, int>> FindFixture(const Screen& s) {
-  const uint32_t first = FixturePixel(0, 0);
-  for (int y = 0; y + kFixtureH <= s.h; ++y)
-    for (int x = 0; x + kFixtureW <= s.w; ++x) {
-      if (s.At(x, y) != first) continue;
-      bool all = true;
-      for (int j = 0; j < kFixtureH && all; ++j)
-        for (int i = 0; i < kFixtureW && all; ++i) all = s.At(x + i, y + j) == FixturePixel(i, j);
-      if (all) return std::make_pair(x, y);
-    }
-  return std::nullopt;
+  return tw::test::FindPicture(s, kFixtureW, kFixtureH, FixturePixel);
 }
 
 // The X test extension, opened at run time (no development header).
@@ -100,23 +65,7 @@ struct XTest {
   bool ok() const { return motion && button; }
 };
 
-// The top-level window whose name ends in "Tintwick", or 0.
-Window FindMainWindow(Display* d) {
-  Window root_back = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < n && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name != nullptr) {
-      const std::string title = name;
-      if (title.size() >= 8 && title.compare(title.size() - 8, 8, "Tintwick") == 0) found = children[i];
-      XFree(name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
+using tw::test::FindMainWindow;
 
 // Asks the window to close as a window manager's close button does.
 void SendClose(Display* d, Window w) {

@@ -14,6 +14,15 @@ QString ToQ(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// A folder in the system's form ("Z:\a\b") as the file system names it
+// ("/a/b"); a file-system name stays as it is.
+QString FileSystemFolder(const std::u16string& folder) {
+  QString f = ToQ(folder);
+  if (f.size() >= 2 && f[1] == u':') f.remove(0, 2);
+  f.replace(u'\\', u'/');
+  return f;
+}
+
 QWidget* OwnerWidget(Window* owner) {
   if (auto* w = dynamic_cast<QtWindow*>(owner)) return w->Widget();
   return nullptr;
@@ -55,7 +64,7 @@ QStringList QtNameFilters(const std::vector<FileFilter>& filters) {
 }
 
 std::optional<std::u16string> QtDialogs::FileDialog(const FileDialogRequest& r) {
-  QFileDialog d(OwnerWidget(r.owner), ToQ(r.title), ToQ(r.initialFolder));
+  QFileDialog d(OwnerWidget(r.owner), ToQ(r.title), FileSystemFolder(r.initialFolder));
   d.setOption(QFileDialog::DontUseNativeDialog, true);
   d.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   d.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_picture_boxes.h"
 
+#include <QCursor>
 #include <QImage>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -43,6 +45,24 @@ void QtPictureBoxWidget::Follow() {
   following_ = false;
 }
 
+void QtPictureBoxWidget::FollowPointer() {
+  const PictureBox* b = Box();
+  GdiBitmapRef icon;
+  if (b != nullptr && b->MousePointer() == kPointerCustom) icon = b->MouseIcon();
+  if (icon && (icon->width <= 0 || icon->height <= 0 ||
+               icon->pixels.size() < static_cast<size_t>(icon->width) * static_cast<size_t>(icon->height)))
+    icon.reset();
+  if (icon == cursor_) return;
+  cursor_ = icon;
+  if (!icon) {
+    unsetCursor();
+    return;
+  }
+  const QImage image(reinterpret_cast<const uchar*>(icon->pixels.data()), icon->width, icon->height,
+                     static_cast<qsizetype>(icon->width) * 4, QImage::Format_ARGB32);
+  setCursor(QCursor(QPixmap::fromImage(image.copy()), icon->width / 2, icon->height / 2));
+}
+
 void QtPictureBoxWidget::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   const PictureBox* b = Box();
@@ -69,6 +89,7 @@ void QtPictureBoxWidget::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   b->FireMouseDown(button, ToolkitShift(event->modifiers()), static_cast<float>(at.x()),
                    static_cast<float>(at.y()));
+  FollowPointer();
   if (after_event_) after_event_();
 }
 
@@ -78,6 +99,7 @@ void QtPictureBoxWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   b->FireMouseMove(ToolkitButtons(event->buttons()), ToolkitShift(event->modifiers()),
                    static_cast<float>(at.x()), static_cast<float>(at.y()));
+  FollowPointer();
   if (after_event_) after_event_();
 }
 
@@ -92,6 +114,7 @@ void QtPictureBoxWidget::mouseReleaseEvent(QMouseEvent* event) {
   b = Box();
   if (b != nullptr && at.x() >= 0 && at.y() >= 0 && at.x() < b->Width() && at.y() < b->Height())
     b->FireClick();
+  FollowPointer();
   if (after_event_) after_event_();
 }
 

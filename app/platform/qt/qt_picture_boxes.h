@@ -6,7 +6,9 @@
 // until the last button is released, and a click is a release over the
 // box. A widget the toolkit shows (again) asks its box to paint. The
 // box's size is the one that counts: its resize listeners hear of every
-// size change, and a widget resized by anything else goes back to it.
+// size change, and a widget resized by anything else goes back to it. The
+// box's own pointer picture shows as the cursor over it, its acting point
+// at the picture's centre.
 #pragma once
 
 #include <QPointer>
@@ -30,6 +32,8 @@ class QtPictureBoxWidget final : public QWidget {
   PictureBox* Box() const;
   // Place, size and visibility from the box.
   void Follow();
+  // The cursor from the box's pointer.
+  void FollowPointer();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,6 +50,8 @@ class QtPictureBoxWidget final : public QWidget {
   std::u16string name_;
   std::function<void()> after_event_;
   bool following_ = false;
+  // The pointer picture shown as the cursor (kept alive while shown).
+  GdiBitmapRef cursor_;
   // Place among its siblings when last stacked; -1 never.
   int32_t stacked_ = -1;
 };

@@ -6,6 +6,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/qt/qt_clipboard.h"
+#include "platform/qt/qt_event_form.h"
 #include "platform/qt/qt_windows.h"
 #include "shell/TheAppCore.h"
 #include "util/fs_path.h"
@@ -38,6 +41,7 @@ TheAppWidget::TheAppWidget() {
   setObjectName(QStringLiteral("TheApp"));
   setAcceptDrops(true);
   setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB));
@@ -149,18 +153,63 @@ class TheAppForm::Events final : public platform::EventForm {
   std::unique_ptr<CloseFilter> close_;
 };
 
+// Keys pressed in the main window or any widget inside it (documents,
+// tool windows, bars) reach the key table as the window gets them from
+// the system, once, before the widget with the focus; windows of their
+// own (pop-ups, dialogs) are not previewed. The key goes on to its widget.
+class TheAppForm::KeyPreview final : public QObject {
+ public:
+  KeyPreview(QWidget* w, TheAppCore** core) : widget_(w), core_(core) { qApp->installEventFilter(this); }
+  ~KeyPreview() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || *core_ == nullptr || !widget_ || !watched->isWindowType())
+      return false;
+    // The window may have been made again (full screen changes its flags).
+    if (watched != widget_->windowHandle()) return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    const int16_t code = platform::ToolkitKeyCode(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
+    if (code != 0) (*core_)->KeyDown(code, platform::ToolkitShift(k->modifiers()));
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> widget_;
+  TheAppCore** core_;
+};
+
 TheAppForm::TheAppForm() : widget_(std::make_unique<TheAppWidget>()) {
   events_ = std::make_unique<Events>(widget_.get(), &core_);
 }
 
 TheAppForm::~TheAppForm() {
+  keys_.reset();
+  bars_.reset();
   events_.reset();
   widget_.reset();
 }
 
 void TheAppForm::Attach(TheAppCore* core) {
+  keys_.reset();
+  bars_.reset();
   core_ = core;
   widget_->Attach(core != nullptr ? &core->Form() : nullptr, core);
+  if (core == nullptr) return;
+  bars_ = std::make_unique<MainBarsForm>(*widget_, *core);
+  keys_ = std::make_unique<KeyPreview>(widget_.get(), &core_);
+}
+
+void TheAppForm::Refresh() {
+  widget_->RefreshIfChanged();
+  if (!bars_) return;
+  bars_->Refresh();
+  const QObjectList& children = widget_->children();
+  QWidget* top = nullptr;
+  for (auto it = children.rbegin(); it != children.rend() && top == nullptr; ++it)
+    if ((*it)->isWidgetType() && static_cast<QWidget*>(*it)->isVisible()) top = static_cast<QWidget*>(*it);
+  if (top != bars_->LabelBar() && top != bars_->ToolBar()) {
+    bars_->ToolBar()->raise();
+    bars_->LabelBar()->raise();
+  }
 }
 
 platform::EventForm& TheAppForm::EventForm() { return *events_; }

@@ -1,8 +1,10 @@
 // The main window as a Qt widget: its area shows the picture boxes of the
 // documents and tool windows, each by a child widget that takes its own
-// mouse events; it passes a close request to the main window's logic
-// before the frame pump sees it and turns dropped local files into file
-// names. Everything else is the logic's (TheAppCore).
+// mouse events, and the label and tool bars; it passes a close request to
+// the main window's logic before the frame pump sees it, previews the keys
+// pressed in it and its child windows for the logic's key table, and
+// turns dropped local files into file names. Everything else is the
+// logic's (TheAppCore).
 #pragma once
 
 #include <QList>
@@ -16,6 +18,7 @@
 #include "platform/qt/qt_event_form.h"
 #include "platform/qt/qt_picture_boxes.h"
 #include "shell/MainWindowHost.h"
+#include "shell/forms/MainBarsForm.h"
 
 namespace tw {
 
@@ -54,6 +57,11 @@ class TheAppForm final : public MainWindowHost {
   ~TheAppForm() override;
   void Attach(TheAppCore* core);
   TheAppWidget& Widget() { return *widget_; }
+  // The bars, while a logic is attached.
+  MainBarsForm* Bars() { return bars_.get(); }
+  // After a pass of the main loop: the boxes' widgets and the bars brought
+  // in line with the logic, the bars above the frames.
+  void Refresh();
 
   platform::EventForm& EventForm() override;
   std::u16string Caption() override;
@@ -70,8 +78,11 @@ class TheAppForm final : public MainWindowHost {
  private:
   class Events;
   class CloseFilter;
+  class KeyPreview;
   std::unique_ptr<TheAppWidget> widget_;
   std::unique_ptr<Events> events_;
+  std::unique_ptr<MainBarsForm> bars_;
+  std::unique_ptr<KeyPreview> keys_;
   TheAppCore* core_ = nullptr;
 };
 

@@ -241,7 +241,8 @@ TEST(ApiDialogs, FileDialogsPassTheirArgumentsAndReturnTheAnswer) {
   d.answer = std::u16string(u"/tmp/a.bbi\0\0junk", 16);
   EXPECT_EQ(ApiDialogs::ShowSaveDialog(&owner, Filter({u"BBI", u"*.bbi"}), u"bbi", 2, u"a",
                                        u"/tmp", u"Save it"),
-            u"/tmp/a.bbi");
+            u"Z:\\tmp\\a.bbi")
+      << "the file system's name in the system's form";
   ASSERT_EQ(d.asked.size(), 1u);
   const FileDialogRequest& r = d.asked[0];
   EXPECT_TRUE(r.save);

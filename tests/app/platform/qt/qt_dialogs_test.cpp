@@ -75,6 +75,13 @@ TEST(QtDialogs, FileDialogTakesTheRequestAndReturnsTheChoice) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(QString::fromStdU16String(*chosen), QDir(dir.path()).filePath(QString::fromUtf16(u"絵.bbi")));
 
+  // A folder in the system's form opens where the file system has it.
+  r.initialFolder = u"Z:" + QDir::toNativeSeparators(dir.path()).replace(u'/', u'\\').toStdU16String();
+  AnswerNext<QFileDialog>([&](QFileDialog* d) {
+    EXPECT_EQ(d->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    d->reject();
+  });
+  EXPECT_FALSE(dialogs.FileDialog(r).has_value());
   AnswerNext<QFileDialog>([](QFileDialog* d) { d->reject(); });
   r.save = false;
   EXPECT_FALSE(dialogs.FileDialog(r).has_value());

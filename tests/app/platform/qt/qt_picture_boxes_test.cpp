@@ -127,6 +127,33 @@ TEST_F(QtPictureBoxesTest, MouseGoesToTheBoxUnderThePointerAndThePressedBoxKeeps
   EXPECT_EQ(log_, want) << "no click for a release away from the box";
 }
 
+TEST_F(QtPictureBoxesTest, TheBoxsPointerPictureIsTheCursorOverIt) {
+  PictureBox* a = Add(u"a", nullptr, 10, 10, 20, 20, 0x808080);
+  GdiBitmapRef picture = CreateBitmap(32, 32);
+  picture->pixels[16 * 32 + 16] = 0xFF000000u;
+  PictureBoxEvents e;
+  e.MouseDown = [a, picture](int16_t button, int16_t, float, float) {
+    if (button == 1) a->SetCustomPointer(picture);
+    else a->SetDefaultPointer();
+  };
+  a->AddListener(std::move(e));
+  shown_.Attach(&form_);
+  Show();
+  QWidget* w = shown_.WidgetOf(a);
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor));
+  QWindow* win = area_.windowHandle();
+  QTest::mouseClick(win, Qt::LeftButton, {}, {15, 15});
+  ASSERT_TRUE(w->testAttribute(Qt::WA_SetCursor));
+  EXPECT_EQ(w->cursor().shape(), Qt::BitmapCursor);
+  EXPECT_EQ(w->cursor().hotSpot(), QPoint(16, 16));
+  const QImage shown = w->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(shown.pixel(16, 16), 0xFF000000u);
+  EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+  QTest::mouseClick(win, Qt::RightButton, {}, {15, 15});
+  EXPECT_FALSE(w->testAttribute(Qt::WA_SetCursor)) << "the default pointer again";
+}
+
 TEST_F(QtPictureBoxesTest, AWidgetShownAsksItsBoxToPaint) {
   PictureBox* a = Add(u"a", nullptr, 0, 0, 8, 8, 0x808080);
   a->SetVisible(false);

@@ -36,6 +36,8 @@ struct Files final : DocumentFiles {
     return false;
   }
   bool NewDocument(BWork&) override { return false; }
+  bool SaveOverWrite(BWork&) override { return false; }
+  bool SaveReName(BWork&) override { return false; }
   void Show(BWork&) override {}
   bool Hide(BWork&) override { return !refuse; }
   void Poll(BWork&) override {}
