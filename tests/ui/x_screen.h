@@ -116,20 +116,23 @@ inline std::vector<Rect> PopupWindows(Display* d) {
   return out;
 }
 
-// Whether a viewable top-level window has its origin at (x, y).
-inline bool HasTopLevelAt(Display* d, int x, int y) {
+// A viewable top-level window with its origin at (x, y), or 0.
+inline Window TopLevelAt(Display* d, int x, int y) {
   Window root_back = 0, parent = 0, *children = nullptr;
   unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < n && !found; ++i) {
+  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < n && found == 0; ++i) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    found = Origin(d, children[i]) == std::make_pair(x, y);
+    if (Origin(d, children[i]) == std::make_pair(x, y)) found = children[i];
   }
   if (children != nullptr) XFree(children);
   return found;
 }
+
+// Whether a viewable top-level window has its origin at (x, y).
+inline bool HasTopLevelAt(Display* d, int x, int y) { return TopLevelAt(d, x, y) != 0; }
 
 // A top-level window named exactly title, or 0.
 inline Window FindWindowNamed(Display* d, const std::string& title) {

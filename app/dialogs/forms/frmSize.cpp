@@ -50,8 +50,12 @@ frmSize::frmSize(QWidget* owner) : PopupForm(owner) {
   Check0->setVisible(false);
   Frame1 = new QGroupBox(Q(u"拡大縮小の補完方法"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));
-  Frame1->setGeometry(136, 118, 156, 68);
+  // Down to the anchor grid; the two shown options need all of it under
+  // the title.
+  Frame1->setGeometry(136, 118, 156, 74);
   auto* frameBox = new QVBoxLayout(Frame1);
+  frameBox->setContentsMargins(6, 0, 6, 0);
+  frameBox->setSpacing(0);
   const char16_t* methods[3] = {u"補完しない", u"平均画素法", u"バイキュービック法"};
   for (int32_t i = 0; i < 3; ++i) {
     auto* o = new QRadioButton(Q(methods[i]), Frame1);

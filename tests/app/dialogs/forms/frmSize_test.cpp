@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +58,21 @@ TEST_F(FrmSizeForm, ShowsTheDocumentAndItsPresets) {
   EXPECT_TRUE(f->Frame1->isVisible());
   test::FocusIn(f->Text1[1]);
   EXPECT_EQ(f->Text1[1]->selectedText(), QStringLiteral("200"));
+}
+
+TEST_F(FrmSizeForm, TheShownMethodsFitTheirFrame) {
+  AppConfig.SizeOptions = {false, true, 0, 0};
+  frmSize* f = Show();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->Frame1->isVisible());
+  f->Frame1->layout()->activate();
+  for (int i = 0; i < 2; ++i) {
+    const QRadioButton* o = f->Option2[static_cast<size_t>(i)];
+    SCOPED_TRACE(i);
+    EXPECT_GE(o->height(), o->sizeHint().height()) << "caption cut";
+    EXPECT_TRUE(f->Frame1->rect().contains(o->geometry()));
+  }
+  EXPECT_LE(f->Frame1->geometry().bottom(), f->Option1[0]->geometry().top()) << "over the anchor grid";
 }
 
 TEST_F(FrmSizeForm, TypedFieldsAreRewritten) {
