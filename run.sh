@@ -6,8 +6,6 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_TESTS=OFF \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+# The build also writes the tool and brush-size icons beside the program.
 cmake --build build -j "$(nproc)" --target tintwick tolvo
-# The brush-size and tool icons beside the program.
-python3 scripts/make_brush_icons.py build/bin
-python3 scripts/make_tool_icons.py build/bin
 exec build/bin/tintwick "$@"

@@ -388,7 +388,8 @@ void AnimePalette::Dialog_SaveDataTest(const std::u16string& Filename, bool& Res
     if (SheetHasAlpha() &&
         platform::Ask().Message(u"この形式ではアルファチャンネルが保存されません。",
                                 u"このドキュメントにはアルファ情報があります",
-                                platform::MessageButtons::OkCancel) ==
+                                platform::MessageButtons::OkCancel,
+                                platform::MessageKind::Warning) ==
             platform::MessageAnswer::Cancel) {
       ResultFail = true;
       return;

@@ -29,37 +29,7 @@ constexpr uint32_t kStripColor = 0xE0E0E0;
 constexpr uint32_t kPanInterval = 50;
 
 // a \ b truncating toward zero, held within 32 bits; b is not 0.
-int32_t IntDiv(int64_t a, int64_t b) {
-  return static_cast<int32_t>(std::clamp<int64_t>(a / b, INT32_MIN, INT32_MAX));
-}
-
-struct FrameDesign {
-  int32_t key;
-  const char16_t* title;
-  int32_t width, height;
-  bool fixedSize;  // the size ignores the saved record
-  bool visibleScale;
-  int32_t toolBoxSize;
-};
-
-constexpr FrameDesign kDesigns[] = {
-    {kItemColor, u"カラー", 140, 70, false, true, 0},
-    {kItemColorPalette, u"カラーパレット", 165, 165, false, true, 18},
-    {kItemTools, u"ツール", 128, 224, true, false, 0},
-    {kItemGradation, u"グラデーションパレット", 160, 160, false, true, 0},
-    {kItemBrushSize, u"ブラシサイズ", 120, 72, true, false, 0},
-    {kItemHistory, u"ヒストリー", 72, 130, false, true, 0},
-    {kItemRealSize, u"実寸表示", 160, 160, false, true, 12},
-    {kItemToolGrid, u"ツールグリッド", 120, 72, true, false, 0},
-    {kItemFileViewer, u"ファイルビューア", 320, 240, false, true, 30},
-    {kItemAnimation, u"アニメーション", 480, 300, false, true, 0},
-};
-
-const FrameDesign* DesignOf(int32_t key) {
-  for (const FrameDesign& d : kDesigns)
-    if (d.key == key) return &d;
-  return nullptr;
-}
+int32_t IntDiv(int64_t a, int64_t b) { return ClampToInt(a / b); }
 
 // The key's saved record, or nullptr for a key outside the table.
 ItemSetting* Record(int32_t key) {
@@ -78,6 +48,116 @@ void FillData(ItemSetting& r, int32_t count, F values) {
 std::u16string Decimal(int64_t v) {
   const std::string s = std::to_string(v);
   return std::u16string(s.begin(), s.end());
+}
+
+// What the view geometry of a window measures: its client, the active
+// document's image or the window's own image g.
+enum class ItemView { Client, Document, Own };
+
+// One kind of tool window: its frame, the message bit that repaints it,
+// and the members that design, draw and answer it. A null member does
+// nothing for the kind.
+struct ItemKind {
+  int32_t key;
+  const char16_t* title;  // nullptr: a bare frame, not designed
+  int32_t width, height;
+  bool fixedSize;  // the size ignores the saved record
+  bool visibleScale;
+  int32_t toolBoxSize;
+  int32_t repaintBit;
+  ItemView view;
+  // After the frame's design, with the key's record.
+  void (*design)(BItem&, ItemSetting&);
+  void (BItem::*paint)();
+  void (BItem::*paintToolBox)();
+  void (BItem::*toolBoxDown)(int16_t Button, float X, float Y);
+  // A mouse event, with the phases and pointer already stepped.
+  void (*mouse)(BItem&);
+};
+
+// The view windows: Alt with the left button or the right button picks
+// a colour, the left or middle button pans.
+template <void (BItem::*Pick)(int32_t)>
+void ViewMouse(BItem& i) {
+  if (i.mL != 0) {
+    if (i.mS == kAltAlone) {
+      (i.*Pick)(i.mL);
+    } else {
+      i.Hand(i.mL);
+    }
+  }
+  if (i.mR != 0) (i.*Pick)(i.mR);
+  if (i.mM != 0) i.Hand(i.mM);
+}
+
+constexpr ItemKind kKinds[] = {
+    {kItemColor, u"カラー", 140, 70, false, true, 0, kItemMessageColor, ItemView::Client,
+     nullptr, &BItem::SetupColor, nullptr, nullptr,
+     [](BItem& i) { if (i.mL != 0) i.DoColor(i.mL); }},
+    {kItemColorPalette, u"カラーパレット", 165, 165, false, true, 18, 0, ItemView::Client,
+     [](BItem&, ItemSetting& r) {
+       r.DataCount = kPaletteCells;
+       r.Data.Resize(0, kPaletteCells);
+     },
+     &BItem::SetupColorPalette, &BItem::PaintPaletteToolBox, &BItem::PaletteToolBox_MouseDown,
+     [](BItem& i) { if (i.mL == 1 || i.mR == 1) i.DoColorPalette(); }},
+    {kItemTools, u"ツール", 128, 224, true, false, 0, kItemMessageTool, ItemView::Client,
+     [](BItem&, ItemSetting& r) {
+       if (r.DataCount == 0) FillData(r, 100, [](int32_t i) { return Decimal(i); });
+     },
+     &BItem::SetupToolPalette, nullptr, nullptr,
+     [](BItem& i) { if (i.mL == 1) i.DoTools(); }},
+    {kItemGradation, u"グラデーションパレット", 160, 160, false, true, 0, 0, ItemView::Client,
+     [](BItem& i, ItemSetting& r) {
+       if (r.DataCount == 0) {
+         static constexpr int32_t kCorners[4] = {0xFFFFFF, 0xFF0000, 0x808080, 0};
+         FillData(r, 4, [](int32_t c) { return Decimal(kCorners[c]); });
+       }
+       i.ct.MinWidth = 64;
+       i.ct.MinHeight = 80;
+     },
+     &BItem::SetupEdit, nullptr, nullptr,
+     [](BItem& i) { if (i.mL != 0) i.DoEdit(); }},
+    {kItemBrushSize, u"ブラシサイズ", 120, 72, true, false, 0, kItemMessageToolSize,
+     ItemView::Client, [](BItem& i, ItemSetting&) { i.BuildBrushSheet(); },
+     &BItem::SetupBlushSize, nullptr, nullptr,
+     [](BItem& i) { if (i.mL == 1) i.DoBrushSize(); }},
+    {kItemHistory, u"ヒストリー", 72, 130, false, true, 0, kItemMessageHistory, ItemView::Client,
+     nullptr, &BItem::SetupHistory, nullptr, nullptr,
+     [](BItem& i) { if (i.mL == 1) i.DoHistory(); }},
+    {kItemRealSize, u"実寸表示", 160, 160, false, true, 12, kItemMessageRealSize,
+     ItemView::Document,
+     [](BItem& i, ItemSetting&) {
+       i.SetZoom(AppConfig.ItemZoom);
+       i.ct.SetContainerCaption(i.ZoomCaption());
+     },
+     &BItem::SetupView, &BItem::PaintViewToolBox, &BItem::ViewToolBoxDown,
+     ViewMouse<&BItem::Spoit>},
+    {kItemFileViewer, u"ファイルビューア", 320, 240, false, true, 30, 0, ItemView::Own,
+     nullptr, &BItem::SetupFileViewer, &BItem::PaintViewerToolBox, &BItem::ViewerToolBoxDown,
+     ViewMouse<&BItem::SpoitB>},
+    // Empty frames: they draw nothing and take no mouse action; 31 is not
+    // even designed.
+    {kItemToolGrid, u"ツールグリッド", 120, 72, true, false, 0, 0, ItemView::Client,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kItemAnimation, u"アニメーション", 480, 300, false, true, 0, 0, ItemView::Client,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+    {kItemMoira, nullptr, 0, 0, false, false, 0, 0, ItemView::Client,
+     nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+const ItemKind* KindOf(int32_t key) {
+  for (const ItemKind& k : kKinds)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+// The image a view of an image shows: the active document's (nullptr
+// without one) or the window's own.
+const CtwBBI* ViewedImage(const BItem& item, ItemView view) {
+  if (view == ItemView::Own) return &item.g;
+  const BWork* doc = TheApp().Act();
+  return doc == nullptr ? nullptr : &doc->b;
 }
 
 }  // namespace
@@ -143,44 +223,19 @@ void BItem::UnConnect() {
 
 void BItem::Show() {
   ItemSetting* r = Record(Key);
-  const FrameDesign* d = DesignOf(Key);
-  if (r == nullptr || (d == nullptr && Key != kItemMoira)) return;
-  if (d != nullptr) {
-    int32_t w = d->width, h = d->height;
-    if (!d->fixedSize) {
+  const ItemKind* k = KindOf(Key);
+  if (r == nullptr || k == nullptr) return;
+  if (k->title != nullptr) {
+    int32_t w = k->width, h = k->height;
+    if (!k->fixedSize) {
       if (r->Width != 0) w = r->Width;
       if (r->Height != 0) h = r->Height;
     }
     ct.Design(w, h, kControlSize, platform::kSysButtonFace, kWindowSpace, kWindowColor,
-              kWindowBorder, d->title, kTitleColor, true, d->visibleScale, true, true, true,
-              d->toolBoxSize);
-    if (d->toolBoxSize > 0 && ToolBox != nullptr) ToolBox->SetBackColor(kStripColor);
-    switch (Key) {
-      case kItemColorPalette:
-        r->DataCount = kPaletteCells;
-        r->Data.Resize(0, kPaletteCells);
-        break;
-      case kItemTools:
-        if (r->DataCount == 0) FillData(*r, 100, [](int32_t i) { return Decimal(i); });
-        break;
-      case kItemGradation:
-        if (r->DataCount == 0) {
-          static constexpr int32_t kCorners[4] = {0xFFFFFF, 0xFF0000, 0x808080, 0};
-          FillData(*r, 4, [](int32_t i) { return Decimal(kCorners[i]); });
-        }
-        ct.MinWidth = 64;
-        ct.MinHeight = 80;
-        break;
-      case kItemBrushSize:
-        BuildBrushSheet();
-        break;
-      case kItemRealSize:
-        SetZoom(AppConfig.ItemZoom);
-        ct.SetContainerCaption(ZoomCaption());
-        break;
-      default:
-        break;
-    }
+              kWindowBorder, k->title, kTitleColor, true, k->visibleScale, true, true, true,
+              k->toolBoxSize);
+    if (k->toolBoxSize > 0 && ToolBox != nullptr) ToolBox->SetBackColor(kStripColor);
+    if (k->design != nullptr) k->design(*this, *r);
   }
   if (ct.Container != nullptr) {
     ct.Container->Move(r->Left, r->Top, ct.Container->Width(), ct.Container->Height());
@@ -191,16 +246,8 @@ void BItem::Show() {
 }
 
 bool BItem::RepaintOnMessage(int32_t msg) const {
-  static constexpr struct {
-    int32_t bit, key;
-  } kRepaints[] = {{kItemMessageColor, kItemColor},
-                   {kItemMessageTool, kItemTools},
-                   {kItemMessageToolSize, kItemBrushSize},
-                   {kItemMessageHistory, kItemHistory},
-                   {kItemMessageRealSize, kItemRealSize}};
-  for (const auto& p : kRepaints)
-    if ((msg & p.bit) != 0 && Key == p.key) return true;
-  return false;
+  const ItemKind* k = KindOf(Key);
+  return k != nullptr && (msg & k->repaintBit) != 0;
 }
 
 void BItem::Poll(int32_t msg) {
@@ -227,114 +274,24 @@ void BItem::Poll(int32_t msg) {
 
 void BItem::Paint() {
   if (ct.Container == nullptr || !ct.Container->Visible()) return;
-  switch (Key) {
-    case kItemHistory:
-      SetupHistory();
-      break;
-    case kItemRealSize:
-      SetupView();
-      break;
-    case kItemFileViewer:
-      SetupFileViewer();
-      break;
-    case kItemTools:
-      SetupToolPalette();
-      break;
-    case kItemGradation:
-      SetupEdit();
-      break;
-    case kItemBrushSize:
-      SetupBlushSize();
-      break;
-    case kItemColor:
-      SetupColor();
-      break;
-    case kItemColorPalette:
-      SetupColorPalette();
-      break;
-    default:
-      break;
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k != nullptr && k->paint != nullptr) (this->*k->paint)();
 }
 
 void BItem::PaintToolBox() {
-  switch (Key) {
-    case kItemRealSize:
-      PaintViewToolBox();
-      break;
-    case kItemFileViewer:
-      PaintViewerToolBox();
-      break;
-    case kItemColorPalette:
-      PaintPaletteToolBox();
-      break;
-    default:
-      break;
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k != nullptr && k->paintToolBox != nullptr) (this->*k->paintToolBox)();
 }
 
 void BItem::ToolBox_MouseDown(int16_t Button, int16_t Shift, float X, float Y) {
   (void)Shift;
-  switch (Key) {
-    case kItemRealSize:
-      ViewToolBoxDown(Button, X, Y);
-      break;
-    case kItemFileViewer:
-      ViewerToolBoxDown(Button, X, Y);
-      break;
-    case kItemColorPalette:
-      PaletteToolBox_MouseDown(Button, X, Y);
-      break;
-    default:
-      break;
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k != nullptr && k->toolBoxDown != nullptr) (this->*k->toolBoxDown)(Button, X, Y);
 }
 
 void BItem::DoEfects() {
-  switch (Key) {
-    case kItemHistory:
-      if (mL == 1) DoHistory();
-      break;
-    case kItemRealSize:
-      if (mL != 0) {
-        if (mS == kAltAlone) {
-          Spoit(mL);
-        } else {
-          Hand(mL);
-        }
-      }
-      if (mR != 0) Spoit(mR);
-      if (mM != 0) Hand(mM);
-      break;
-    case kItemFileViewer:
-      if (mL != 0) {
-        if (mS == kAltAlone) {
-          SpoitB(mL);
-        } else {
-          Hand(mL);
-        }
-      }
-      if (mR != 0) SpoitB(mR);
-      if (mM != 0) Hand(mM);
-      break;
-    case kItemTools:
-      if (mL == 1) DoTools();
-      break;
-    case kItemGradation:
-      if (mL != 0) DoEdit();
-      break;
-    case kItemBrushSize:
-      if (mL == 1) DoBrushSize();
-      break;
-    case kItemColor:
-      if (mL != 0) DoColor(mL);
-      break;
-    case kItemColorPalette:
-      if (mL == 1 || mR == 1) DoColorPalette();
-      break;
-    default:
-      break;
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k != nullptr && k->mouse != nullptr) k->mouse(*this);
 }
 
 // ---------------------------------------------------------------- mouse
@@ -426,31 +383,17 @@ void BItem::SetCY(float value) {
 }
 
 int32_t BItem::GetViewWidth() const {
-  switch (Key) {
-    case kItemRealSize: {
-      const BWork* doc = TheApp().Act();
-      if (doc == nullptr) return 0;
-      return NearestInt(static_cast<double>(doc->b.Width()) * Zoom() / 100);
-    }
-    case kItemFileViewer:
-      return NearestInt(static_cast<double>(g.Width()) * Zoom() / 100);
-    default:
-      return GetClientWidth();
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k == nullptr || k->view == ItemView::Client) return GetClientWidth();
+  const CtwBBI* b = ViewedImage(*this, k->view);
+  return b == nullptr ? 0 : NearestInt(static_cast<double>(b->Width()) * Zoom() / 100);
 }
 
 int32_t BItem::GetViewHeight() const {
-  switch (Key) {
-    case kItemRealSize: {
-      const BWork* doc = TheApp().Act();
-      if (doc == nullptr) return 0;
-      return NearestInt(static_cast<double>(doc->b.Height()) * Zoom() / 100);
-    }
-    case kItemFileViewer:
-      return NearestInt(static_cast<double>(g.Height()) * Zoom() / 100);
-    default:
-      return GetClientHeight();
-  }
+  const ItemKind* k = KindOf(Key);
+  if (k == nullptr || k->view == ItemView::Client) return GetClientHeight();
+  const CtwBBI* b = ViewedImage(*this, k->view);
+  return b == nullptr ? 0 : NearestInt(static_cast<double>(b->Height()) * Zoom() / 100);
 }
 
 float BItem::GetScrollRangeX() const { return static_cast<float>(GetViewWidth()) / 2; }

@@ -6,13 +6,19 @@
 // its frame's client picture box and keeps its place, size and data in
 // the settings record of its key.
 //
-// The members of each key live in their own source file:
-//   BItem.cpp          frame, persistence, poll, mouse phases and dispatch,
-//                      view geometry, panning, pointers
+// One table in BItem.cpp lists every key with its frame (title, size,
+// toolbox strip), the message bit that repaints it and the members that
+// design, draw and answer it; the members of each key live in their own
+// source file:
+//   BItem.cpp          the key table, frame, persistence, poll, mouse
+//                      phases and dispatch, view geometry, panning, pointers
 //   BItemColor.cpp     keys 10 and 11 (with the palette files)
 //   BItemTools.cpp     keys 12, 13 and 14
-//   BItemHistory.cpp   keys 15, 16 and 17
+//   BItemHistory.cpp   key 15
+//   BItemRealSize.cpp  key 16
 //   BItemViewer.cpp    key 20
+// Keys 17 and 30 are empty frames and 31 a bare one: rows of the table
+// alone.
 #pragma once
 
 #include <cstdint>
@@ -161,7 +167,7 @@ class BItem {
   void PaintViewerToolBox();
   void ViewerToolBoxDown(int16_t Button, float X, float Y);
 
-  // ---- Key 16 (BItemHistory.cpp) ----
+  // ---- Key 16 (BItemRealSize.cpp) ----
   // The frame's caption for the zoom: "実寸表示" at 100, else "50%" etc.
   std::u16string ZoomCaption() const;
   // The zoom buttons' strip and its left press.

@@ -132,7 +132,7 @@ void BItem::DoColor(int32_t flopM) {
   // A client too narrow for a ramp has no place along it.
   if (ColorBar == 0 || w <= 0) return;
   const double along = (static_cast<double>(mx) - 4) * 255 / w;
-  const auto v = static_cast<int32_t>(std::clamp(std::nearbyint(along), 0.0, 255.0));
+  const int32_t v = std::clamp(NearestInt(along), 0, 255);
   const int32_t c = AppConfig.Color;
   switch (ColorBar) {
     case 1: TheApp().SetColor((c & 0xFFFF) | v * 0x10000); break;

@@ -13,6 +13,7 @@
 #include "image/CtwBBIFunction.h"
 #include "util/ApiStrings.h"
 #include "util/error.h"
+#include "util/numbers.h"
 
 namespace tw {
 namespace {
@@ -96,9 +97,7 @@ std::optional<int32_t> DataTool(int32_t i) {
 // A corner colour of the gradation palette as 0xRRGGBB; not a number reads
 // as black.
 int32_t DataColor(int32_t i) {
-  const double v = std::nearbyint(DataNumber(kItemGradation, i).value_or(0));
-  const double held = std::clamp(v, -2147483648.0, 2147483647.0);
-  return static_cast<int32_t>(held) & 0xFFFFFF;
+  return NearestInt(DataNumber(kItemGradation, i).value_or(0)) & 0xFFFFFF;
 }
 
 std::u16string Decimal(int64_t v) {

@@ -227,7 +227,8 @@ bool BWork::SaveWithAlphaWarning() {
   if (!AlphaToKeep()) return true;
   return platform::Ask().Message(u"この形式ではアルファチャンネルが保存されません。",
                                  u"このドキュメントにはアルファ情報があります",
-                                 platform::MessageButtons::OkCancel) != platform::MessageAnswer::Cancel;
+                                 platform::MessageButtons::OkCancel,
+                                 platform::MessageKind::Warning) != platform::MessageAnswer::Cancel;
 }
 
 int32_t BWork::BitmapDepth() {

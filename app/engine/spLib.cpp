@@ -105,7 +105,8 @@ void spLib::AddErrorLog(std::u16string_view Title, std::u16string_view Message,
 void spLib::init(bool ErrorThenEnd) {
   if (!ErrorThenEnd || ErrorLog.empty()) return;
   Step([&] {
-    platform::Ask().Message(ErrorLog, u"起動できません", platform::MessageButtons::Ok);
+    platform::Ask().Message(ErrorLog, u"起動できません", platform::MessageButtons::Ok,
+                            platform::MessageKind::Error);
   });
   Destroy();
   // A start-up that could not run is a failure, not a normal end.

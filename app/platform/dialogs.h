@@ -35,9 +35,10 @@ struct FileDialogRequest {
   bool confirmOverwrite = false;
 };
 
-// Buttons and answers of a message box.
+// Buttons, answers and icon of a message box.
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageKind { Plain, Error, Warning, Question, Information };
 
 class Dialogs {
  public:
@@ -48,8 +49,9 @@ class Dialogs {
                                                      const std::u16string& /*title*/) {
     return std::nullopt;
   }
+  // The kind picks the icon; a plain message shows none.
   virtual MessageAnswer Message(const std::u16string& /*text*/, const std::u16string& /*title*/,
-                                MessageButtons buttons) {
+                                MessageButtons buttons, MessageKind /*kind*/ = MessageKind::Plain) {
     switch (buttons) {
       case MessageButtons::Ok:
       case MessageButtons::OkCancel: return MessageAnswer::Ok;

@@ -29,7 +29,9 @@ class CMaxwell;
 
 inline constexpr int32_t kDocumentSlots = 60;
 inline constexpr int32_t kItemWindowSlots = 60;
-// Client size of the main window after start-up and after full screen.
+// Client size the main window is set up with at start; leaving full
+// screen (also at the end of start-up when full screen is off) sets the
+// windowed height. Full screen covers the whole screen.
 inline constexpr int32_t kMainClientWidth = 1016;
 inline constexpr int32_t kMainClientHeight = 738;
 inline constexpr int32_t kMainClientHeightWindowed = 718;

@@ -1,5 +1,7 @@
 #include "tools/mdTool.h"
 
+#include <optional>
+
 #include "documents/AppConfig.h"
 #include "documents/BItem.h"
 #include "documents/BWork.h"
@@ -8,6 +10,7 @@
 #include "tools/mdToolPen.h"
 #include "tools/mdToolScatter.h"
 #include "tools/mdToolSelect.h"
+#include "tools/StrokeState.h"
 #include "util/ApiStrings.h"
 
 namespace tw::mdTool {
@@ -69,6 +72,8 @@ constexpr int32_t kToolPenW = 61;
 
 bool g_built = false;
 std::array<ToolProcedure, kToolCount> g_procedures{};
+// Made on first use and again by every InitToolTable.
+std::optional<StrokeStateRecord> g_strokes;
 
 class Dispatcher final : public ToolDispatch {
  public:
@@ -94,7 +99,13 @@ int32_t Snap(int32_t v, int32_t grid) { return v - v % grid; }
 
 }  // namespace
 
+StrokeStateRecord& Strokes() {
+  if (!g_strokes) g_strokes.emplace();
+  return *g_strokes;
+}
+
 void InitToolTable() {
+  g_strokes.emplace();
   if (g_built) return;
   g_built = true;
   std::array<std::u16string, kToolCount> names;

@@ -1,7 +1,8 @@
 // The tool table (100 numbered tools with their names and icon cells) and
 // the dispatcher a document calls on every mouse event and on every tool
 // preview repaint. InitToolTable builds the table once and installs the
-// dispatcher for the documents.
+// dispatcher for the documents; the table also owns the tools' stroke
+// state.
 #pragma once
 
 #include <array>
@@ -31,7 +32,8 @@ using ToolProcedure = void (*)(BWork& document, int32_t& tool, int32_t phase);
 // Filled by InitToolTable; numbers 0 to 99.
 extern std::array<ToolEntry, kToolCount> ToolTable;
 
-// Builds the table and installs the dispatcher; a second call does nothing.
+// Builds the table and installs the dispatcher, once; every call starts
+// the tools' stroke state (StrokeState.h) afresh.
 void InitToolTable();
 // The name of a tool number; "" for an empty number or one outside 0..99.
 std::u16string ToolName(int32_t number);

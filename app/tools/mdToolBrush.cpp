@@ -110,10 +110,8 @@ void DrawStrokeLine(CtwBBI& image, int32_t x1, int32_t y1, int32_t x2, int32_t y
       if (!inside(ax, ay) && !inside(bx, by)) continue;
       // One end lies near the image, so both fit comfortably in 32 bits
       // unless the segment itself is absurd; those are clamped.
-      const auto c = [](int64_t v) {
-        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-      };
-      StrokeSegment(image, c(ax), c(ay), c(bx), c(by), colour, rect);
+      StrokeSegment(image, ClampToInt(ax), ClampToInt(ay), ClampToInt(bx), ClampToInt(by), colour,
+                    rect);
     }
   }
 }

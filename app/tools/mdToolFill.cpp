@@ -3,6 +3,7 @@
 #include "documents/AppConfig.h"
 #include "documents/BWork.h"
 #include "image/CtwBBIFunction.h"
+#include "tools/StrokeState.h"
 #include "tools/mdTool.h"
 #include "util/CRect.h"
 
@@ -13,12 +14,6 @@ namespace {
 constexpr int32_t kChooseReplace = 0;
 constexpr int32_t kChooseInner = 3;
 constexpr int32_t kChooseOuter = 4;
-
-struct FillState {
-  int32_t picked = 0;
-  CRect stroke;
-};
-FillState g_fill;
 
 bool Inside(const BWork& d) {
   return d.mx >= 0 && d.mx < d.b.Width() && d.my >= 0 && d.my < d.b.Height();
@@ -36,7 +31,7 @@ void ChooseOnPress(BWork& d, int32_t tool, int32_t type) {
 }  // namespace
 
 void ApplyFill(BWork& d, int32_t& tool) {
-  FillState& s = g_fill;
+  FillStroke& s = Strokes().Fill;
   if (d.mL == 0) return;
   if (d.mL < 0) {
     d.RePaint();

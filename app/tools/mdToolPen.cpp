@@ -18,9 +18,6 @@
 namespace tw::mdTool {
 namespace {
 
-constexpr int32_t kRawRing = 16;
-constexpr int32_t kSmoothRing = 3;
-constexpr int32_t kPenRing = 2;
 constexpr int32_t kStepGrow = 10;
 constexpr int32_t kToolPenP = 60;
 constexpr int32_t kToolPenW = 61;
@@ -43,33 +40,11 @@ int32_t Smoothed(const std::vector<int32_t>& ring) {
 
 std::u16string Caption(int32_t tool) { return ToolName(tool); }
 
-// ---- Pen ----
-struct PenState {
-  Ring ring{kPenRing};
-  CRect stroke;
-};
-PenState g_pen;
-
-// ---- Smooth pen ----
-struct SmoothPenState {
-  Ring ring{kRawRing};
-  CRect stroke;
-  int32_t lastX = 0, lastY = 0;
-};
-SmoothPenState g_smooth;
-
 // ---- Pencil family ----
-struct PencilState {
-  Ring raw{kRawRing};
-  Ring smooth{kSmoothRing};
-  CRect stroke;
-};
-PencilState g_pencil, g_chopsticks, g_softPencil;
-
 enum class Edge { Brush, Thick, Smooth };
 
 struct PencilKind {
-  PencilState& state;
+  PencilStroke& state;
   int32_t limit;
   Edge edge;
 };
@@ -92,7 +67,7 @@ void DrawEdge(const PencilKind& k, CtwBBI& im, int32_t x1, int32_t y1, int32_t x
 }
 
 void PencilStep(BWork& d, const PencilKind& k) {
-  PencilState& s = k.state;
+  PencilStroke& s = k.state;
   s.raw.Push(d.mx, d.my);
   s.smooth.Push(Smoothed(s.raw.x), Smoothed(s.raw.y));
   const int32_t p0x = s.smooth.x[0], p0y = s.smooth.y[0];
@@ -126,7 +101,7 @@ void PencilStep(BWork& d, const PencilKind& k) {
 }
 
 void ApplyPencilKind(BWork& d, int32_t tool, const PencilKind& k) {
-  PencilState& s = k.state;
+  PencilStroke& s = k.state;
   if (d.mL == 0) return;
   if (d.mL < 0) {
     EndStroke(d, tool, s.stroke);
@@ -156,11 +131,6 @@ void ApplyCombined(BWork& d, int32_t& tool, bool soft) {
 }
 
 // ---- Line ----
-struct LineState {
-  int32_t pressX = 0, pressY = 0, endX = 0, endY = 0;
-};
-LineState g_line;
-
 // Client position of an image coordinate: round(t * v / size + origin).
 int32_t ClientPos(int32_t t, int32_t v, int32_t size, int32_t origin) {
   if (size <= 0) return origin;
@@ -175,17 +145,15 @@ void LinePreview(BWork& d) {
   LinePreviewPen(d.Zoom(), AppConfig.ToolSize, width, h);
   const int32_t W = d.b.Width(), H = d.b.Height();
   const int32_t tw = d.tw(), th = d.th(), tx = d.tx(), ty = d.ty();
-  const int64_t x1 = int64_t{ClientPos(tw, g_line.pressX, W, tx)} + h;
-  const int64_t y1 = int64_t{ClientPos(th, g_line.pressY, H, ty)} + h;
-  const int64_t x2 = int64_t{ClientPos(tw, g_line.endX, W, tx)} + h;
-  const int64_t y2 = int64_t{ClientPos(th, g_line.endY, H, ty)} + h;
-  const auto c32 = [](int64_t v) {
-    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
-  };
+  const LineStroke& s = Strokes().Line;
+  const int64_t x1 = int64_t{ClientPos(tw, s.pressX, W, tx)} + h;
+  const int64_t y1 = int64_t{ClientPos(th, s.pressY, H, ty)} + h;
+  const int64_t x2 = int64_t{ClientPos(tw, s.endX, W, tx)} + h;
+  const int64_t y2 = int64_t{ClientPos(th, s.endY, H, ty)} + h;
   c->DrawMode = platform::kDrawXorPen;
   c->DrawStyle = platform::kStyleSolid;
   c->DrawWidth = width;
-  c->Line(c32(x1), c32(y1), c32(x2), c32(y2), 0xFFFFFF);
+  c->Line(ClampToInt(x1), ClampToInt(y1), ClampToInt(x2), ClampToInt(y2), 0xFFFFFF);
 }
 
 }  // namespace
@@ -203,7 +171,7 @@ void LinePreviewPen(int32_t zoom, int32_t size, int32_t& width, int32_t& half) {
 }
 
 void ApplyPen(BWork& d, int32_t& tool) {
-  PenState& s = g_pen;
+  PenStroke& s = Strokes().Pen;
   if (d.mL == 0) return;
   if (d.mL < 0) {
     EndStroke(d, tool, s.stroke);
@@ -221,7 +189,7 @@ void ApplyPen(BWork& d, int32_t& tool) {
 }
 
 void ApplySmoothPen(BWork& d, int32_t& tool) {
-  SmoothPenState& s = g_smooth;
+  SmoothPenStroke& s = Strokes().SmoothPen;
   if (d.mL == 0) return;
   if (d.mL < 0) {
     EndStroke(d, tool, s.stroke);
@@ -244,15 +212,15 @@ void ApplySmoothPen(BWork& d, int32_t& tool) {
 }
 
 void ApplyPencil(BWork& d, int32_t& tool) {
-  ApplyPencilKind(d, tool, {g_pencil, kPencilLimit, Edge::Brush});
+  ApplyPencilKind(d, tool, {Strokes().Pencil, kPencilLimit, Edge::Brush});
 }
 
 void ApplyChopsticks(BWork& d, int32_t& tool) {
-  ApplyPencilKind(d, tool, {g_chopsticks, kChopsticksLimit, Edge::Thick});
+  ApplyPencilKind(d, tool, {Strokes().Chopsticks, kChopsticksLimit, Edge::Thick});
 }
 
 void ApplySoftPencil(BWork& d, int32_t& tool) {
-  ApplyPencilKind(d, tool, {g_softPencil, kSoftPencilLimit, Edge::Smooth});
+  ApplyPencilKind(d, tool, {Strokes().SoftPencil, kSoftPencilLimit, Edge::Smooth});
 }
 
 void ApplyPenP(BWork& d, int32_t& tool) { ApplyCombined(d, tool, false); }
@@ -264,7 +232,7 @@ void ApplyLine(BWork& d, int32_t& tool, int32_t phase) {
     return;
   }
   if (phase != 0 || d.mL == 0) return;
-  LineState& s = g_line;
+  LineStroke& s = Strokes().Line;
   EditingState& ed = Editing();
   if (d.mL == 1) {
     s.pressX = s.endX = d.mx;

@@ -30,14 +30,8 @@ bool Inside(const CtwBBI& im, int32_t x, int32_t y) {
 }
 
 // ---- Fork ----
-struct ForkState {
-  Ring ring{3};
-  CRect stroke;
-};
-ForkState g_fork;
-
 void ForkStep(BWork& d) {
-  ForkState& s = g_fork;
+  ForkStroke& s = Strokes().Fork;
   s.ring.Push(d.mx, d.my);
   const int32_t ax = s.ring.x[1], ay = s.ring.y[1];
   const int32_t bx = s.ring.x[0], by = s.ring.y[0];
@@ -58,11 +52,6 @@ void ForkStep(BWork& d) {
 }
 
 // ---- Pinch ----
-struct PinchState {
-  CRect stroke;
-};
-PinchState g_pinch;
-
 void PinchStep(BWork& d) {
   const double cx = d.mx, cy = d.my;
   const double size = AppConfig.ToolSize;
@@ -90,14 +79,15 @@ void PinchStep(BWork& d) {
   }
   const CRect step = PinchStepRect(ix, iy, ox, oy, AppConfig.ToolSize);
   RepaintStep(d, step);
-  g_pinch.stroke.ExpandRect(step);
+  CRect& stroke = Strokes().Pinch.stroke;
+  stroke.ExpandRect(step);
   // The repaint box can miss the ring's right and bottom rim; the undo
   // region also takes every pixel the passes can reach (radius 10 x size,
   // the plus pen or the smoothed line one pixel more), so that redoing
   // the step brings back all of it.
   const int64_t reach = 10 * int64_t{AppConfig.ToolSize} + 2;
-  g_pinch.stroke.Expand(ClampToInt(d.mx - reach), ClampToInt(d.my - reach), ClampToInt(2 * reach + 1),
-                        ClampToInt(2 * reach + 1));
+  stroke.Expand(ClampToInt(d.mx - reach), ClampToInt(d.my - reach), ClampToInt(2 * reach + 1),
+                ClampToInt(2 * reach + 1));
 }
 
 // ---- Bling ----
@@ -117,9 +107,8 @@ void BlingStep(BWork& d) {
   if (y > H || x > W || y < 0 || x < 0) return;
   // The copy the blends read. Up to 2048 x 2048 it is kept between
   // events, so that a drag does not allocate a whole image every time.
-  static CtwBBI kept;
   CtwBBI local;
-  CtwBBI& copy = W * H <= kKeptCopyPixels ? kept : local;
+  CtwBBI& copy = W * H <= kKeptCopyPixels ? Strokes().Bling.copy : local;
   copy.CreateBBICopy(im);
   // x and y lie in 0..W and 0..H, which keeps every term within 32 bits.
   const auto i32 = [](int64_t v) { return static_cast<int32_t>(v); };
@@ -134,12 +123,6 @@ void BlingStep(BWork& d) {
 }
 
 // ---- Moira scribble ----
-struct MoiraState {
-  Ring ring{2};
-  CRect stroke;
-};
-MoiraState g_moira;
-
 // Weighted mean of a 5-entry ring, weights 5..1 from entry 0.
 int32_t Smoothed5(const std::vector<int32_t>& ring) {
   int64_t sum = 0;
@@ -148,7 +131,7 @@ int32_t Smoothed5(const std::vector<int32_t>& ring) {
 }
 
 void MoiraStep(BWork& d) {
-  MoiraState& s = g_moira;
+  MoiraStroke& s = Strokes().Moira;
   s.ring.Push(d.mx, d.my);
   const int32_t px = s.ring.x[1], py = s.ring.y[1];
   const int32_t cx = s.ring.x[0], cy = s.ring.y[0];
@@ -186,26 +169,28 @@ CRect PinchStepRect(int32_t ix, int32_t iy, int32_t ox, int32_t oy, int32_t size
 }
 
 void ApplyFork(BWork& d, int32_t& tool) {
+  ForkStroke& s = Strokes().Fork;
   if (d.mL == 0) return;
   if (d.mL < 0) {
-    EndStroke(d, tool, g_fork.stroke);
+    EndStroke(d, tool, s.stroke);
     return;
   }
   if (d.mL == 1) {
-    g_fork.ring.Push(d.mx, d.my);
-    g_fork.ring.Push(d.mx, d.my);
-    g_fork.stroke.Delete();
+    s.ring.Push(d.mx, d.my);
+    s.ring.Push(d.mx, d.my);
+    s.stroke.Delete();
   }
   ForkStep(d);
 }
 
 void ApplyPinch(BWork& d, int32_t& tool) {
+  PinchStroke& s = Strokes().Pinch;
   if (d.mL == 0) return;
   if (d.mL < 0) {
-    EndStroke(d, tool, g_pinch.stroke);
+    EndStroke(d, tool, s.stroke);
     return;
   }
-  if (d.mL == 1) g_pinch.stroke.Delete();
+  if (d.mL == 1) s.stroke.Delete();
   PinchStep(d);
 }
 
@@ -220,14 +205,15 @@ void ApplyBling(BWork& d, int32_t& tool) {
 }
 
 void ApplyMoira(BWork& d, int32_t& tool) {
+  MoiraStroke& s = Strokes().Moira;
   if (d.mL == 0) return;
   if (d.mL < 0) {
-    EndStroke(d, tool, g_moira.stroke);
+    EndStroke(d, tool, s.stroke);
     return;
   }
   if (d.mL == 1) {
-    g_moira.ring.Push(d.mx, d.my);
-    g_moira.stroke.Delete();
+    s.ring.Push(d.mx, d.my);
+    s.stroke.Delete();
   }
   MoiraStep(d);
 }

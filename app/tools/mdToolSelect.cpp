@@ -3,17 +3,13 @@
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
 #include "image/CtwBBIFunction.h"
+#include "tools/StrokeState.h"
 #include "util/CRect.h"
 
 namespace tw::mdTool {
 namespace {
 
 SelectionDialog* g_dialog = nullptr;
-
-struct PressPoint {
-  int32_t x = 0, y = 0;
-};
-PressPoint g_select, g_numeric;
 
 void ClampToImage(const BWork& d, int32_t& x, int32_t& y) {
   if (x < 0) x = 0;
@@ -102,8 +98,10 @@ void Select(BWork& d, PressPoint& p, bool numeric) {
 void SetSelectionDialog(SelectionDialog* dialog) { g_dialog = dialog; }
 SelectionDialog* InstalledSelectionDialog() { return g_dialog; }
 
-void ApplySelect(BWork& d, int32_t& /*tool*/) { Select(d, g_select, false); }
-void ApplyNumericSelect(BWork& d, int32_t& /*tool*/) { Select(d, g_numeric, true); }
+void ApplySelect(BWork& d, int32_t& /*tool*/) { Select(d, Strokes().Select, false); }
+void ApplyNumericSelect(BWork& d, int32_t& /*tool*/) {
+  Select(d, Strokes().NumericSelect, true);
+}
 
 void CommitPaste(BWork* d) {
   if (d == nullptr) return;

@@ -8,6 +8,7 @@
 #include "image/CtwBBI.h"
 #include "image/CtwBBIFunction.h"
 #include "tools/mdTool.h"
+#include "util/numbers.h"
 
 namespace tw::mdTool_Exp1 {
 
@@ -73,10 +74,10 @@ void RunEffectStage(int32_t phase, BWork& document, int32_t& tool, CtwBBI*& work
   scale = EffectScale(document);
   CtwBBIFunction& f = BBIFunction();
   if (phase == 0) {
-    auto w = static_cast<int32_t>(
-        std::nearbyint(static_cast<double>(static_cast<float>(document.b.Width())) * scale));
-    auto h = static_cast<int32_t>(
-        std::nearbyint(static_cast<double>(static_cast<float>(document.b.Height())) * scale));
+    const int32_t w =
+        NearestInt(static_cast<double>(static_cast<float>(document.b.Width())) * scale);
+    const int32_t h =
+        NearestInt(static_cast<double>(static_cast<float>(document.b.Height())) * scale);
     work = &f.Wrk(w, h);
     f.BBIClear(*work, 0, 0, 0, 0);
     return;

@@ -71,12 +71,9 @@ void RayPreview(BWork& d, const EffectPoints& p) {
   const auto Y = [&](int32_t y) {
     return Nearest(static_cast<double>(y * th) / H + d.ty()) + half;
   };
-  const auto c32 = [](int64_t v) {
-    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
-  };
   XorPen(*c);
-  c->Line(c32(X(p.PressX)), c32(Y(p.PressY)), c32(X(p.CurrentX)), c32(Y(p.CurrentY)),
-          kOutlineColor);
+  c->Line(ClampToInt(X(p.PressX)), ClampToInt(Y(p.PressY)), ClampToInt(X(p.CurrentX)),
+          ClampToInt(Y(p.CurrentY)), kOutlineColor);
 }
 
 // ---- 閃光 ----

@@ -34,10 +34,12 @@ void CRect::CreateLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void CRect::Delete() { Create(0, 0, 0, 0); }
 
 void CRect::ScaleSize(double s) {
-  Left = RoundToInt(Left * s);
-  Top = RoundToInt(Top * s);
-  Width = RoundToInt(Width * s);
-  Height = RoundToInt(Height * s);
+  // All four first: an overflow leaves the rectangle as it was.
+  const int32_t left = RoundToInt(Left * s);
+  const int32_t top = RoundToInt(Top * s);
+  const int32_t width = RoundToInt(Width * s);
+  const int32_t height = RoundToInt(Height * s);
+  Create(left, top, width, height);
 }
 
 void CRect::ScaleExpand(int32_t s) {

@@ -21,7 +21,8 @@ class CRect {
   // The rectangle spanned by two corners, both included.
   void CreateLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
   void Delete();
-  // Each field times s, rounded, in the order Left, Top, Width, Height.
+  // Each field times s, rounded; a result outside 32 bits raises the
+  // overflow error and leaves the rectangle unchanged.
   void ScaleSize(double s);
   // Grows by s on every side (a negative s shrinks).
   void ScaleExpand(int32_t s);

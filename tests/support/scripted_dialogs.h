@@ -21,6 +21,7 @@ class ScriptedDialogs final : public platform::Dialogs {
     std::u16string kind;  // "message", "input", "open" or "save"
     std::u16string text, title, initial;
     platform::MessageButtons buttons = platform::MessageButtons::Ok;
+    platform::MessageKind icon = platform::MessageKind::Plain;  // of a message
     platform::FileDialogRequest file;
   };
 
@@ -43,17 +44,19 @@ class ScriptedDialogs final : public platform::Dialogs {
     files.pop_front();
     return a;
   }
-  platform::MessageAnswer Message(const std::u16string& text, const std::u16string& title,
-                                  platform::MessageButtons buttons) override {
+  platform::MessageAnswer Message(
+      const std::u16string& text, const std::u16string& title, platform::MessageButtons buttons,
+      platform::MessageKind icon = platform::MessageKind::Plain) override {
     Question q;
     q.kind = u"message";
     q.text = text;
     q.title = title;
     q.buttons = buttons;
+    q.icon = icon;
     asked.push_back(q);
     if (messages.empty()) {
       ADD_FAILURE() << "unscripted message box";
-      return Dialogs::Message(text, title, buttons);
+      return Dialogs::Message(text, title, buttons, icon);
     }
     auto a = messages.front();
     messages.pop_front();

@@ -12,7 +12,6 @@
 
 #include <QImage>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -92,10 +91,9 @@ class MainWindowUi : public ::testing::Test {
     fs::create_directories(run_);
     fs::copy_file(TW_UI_PROGRAM, run_ / "tintwick");
     fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", run_ / "libtolvo.so");
-    // The brush icons, as the run command makes them beside the program.
-    const std::string icons = "python3 '" + std::string(TW_UI_SOURCE_DIR) +
-                              "/scripts/make_brush_icons.py' '" + run_.string() + "'";
-    ASSERT_EQ(std::system(icons.c_str()), 0);
+    // The tool and brush icons the build writes beside the program.
+    for (const char* icons : {"ButtonTools.img", "ButtonSize.img"})
+      fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / icons, run_ / icons);
     fixture_ = run_ / "fixture.png";
     QImage image(kFixtureW, kFixtureH, QImage::Format_RGB32);
     for (int y = 0; y < kFixtureH; ++y)

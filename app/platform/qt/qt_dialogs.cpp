@@ -28,6 +28,17 @@ QWidget* OwnerWidget(Window* owner) {
   return nullptr;
 }
 
+QMessageBox::Icon QtMessageIcon(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Plain: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
 }  // namespace
 
 QString CaseInsensitivePattern(const QString& pattern) {
@@ -95,7 +106,7 @@ std::optional<std::u16string> QtDialogs::FolderDialog(Window* owner, const std::
 }
 
 MessageAnswer QtDialogs::Message(const std::u16string& text, const std::u16string& title,
-                                 MessageButtons buttons) {
+                                 MessageButtons buttons, MessageKind kind) {
   QMessageBox::StandardButtons b = QMessageBox::Ok;
   switch (buttons) {
     case MessageButtons::Ok: b = QMessageBox::Ok; break;
@@ -103,7 +114,7 @@ MessageAnswer QtDialogs::Message(const std::u16string& text, const std::u16strin
     case MessageButtons::YesNo: b = QMessageBox::Yes | QMessageBox::No; break;
     case MessageButtons::YesNoCancel: b = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
   }
-  QMessageBox box(QMessageBox::NoIcon, ToQ(title), ToQ(text), b, QApplication::activeWindow());
+  QMessageBox box(QtMessageIcon(kind), ToQ(title), ToQ(text), b, QApplication::activeWindow());
   switch (box.exec()) {
     case QMessageBox::Ok: return MessageAnswer::Ok;
     case QMessageBox::Yes: return MessageAnswer::Yes;

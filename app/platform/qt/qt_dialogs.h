@@ -19,7 +19,7 @@ class QtDialogs final : public Dialogs {
   std::optional<std::u16string> FileDialog(const FileDialogRequest& request) override;
   std::optional<std::u16string> FolderDialog(Window* owner, const std::u16string& title) override;
   MessageAnswer Message(const std::u16string& text, const std::u16string& title,
-                        MessageButtons buttons) override;
+                        MessageButtons buttons, MessageKind kind = MessageKind::Plain) override;
   std::optional<std::u16string> Input(const std::u16string& prompt, const std::u16string& title,
                                       const std::u16string& initial) override;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_surface_painter.h"
 #include "platform/qt/qt_windows.h"
 
 namespace tw::platform {
@@ -43,6 +44,7 @@ void InstallQtPlatform() {
   SetDialogs(&dialogs);
   SetDesktop(&desktop);
   SetGlyphRasterizer(&glyphs);
+  InstallQtSurfacePainter();
 }
 
 }  // namespace tw::platform

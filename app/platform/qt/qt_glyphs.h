@@ -11,7 +11,8 @@ class QtGlyphRasterizer final : public GlyphRasterizer {
             uint32_t* pixels) override;
 };
 
-// Installs the Qt dialogs, desktop and glyph rasterizer for the program.
+// Installs the Qt dialogs, desktop, glyph rasterizer and surface painter
+// for the program.
 void InstallQtPlatform();
 
 }  // namespace tw::platform

@@ -494,6 +494,7 @@ TEST_F(AnimePaletteTest, PngWarningCancelWritesNothingAndOkWrites) {
   EXPECT_FALSE(fs::exists(dir / "sheet.png"));
   EXPECT_EQ(ask.asked.back().title, u"このドキュメントにはアルファ情報があります");
   EXPECT_EQ(ask.asked.back().buttons, platform::MessageButtons::OkCancel);
+  EXPECT_EQ(ask.asked.back().icon, platform::MessageKind::Warning);
   EXPECT_EQ(palette.Dialog.GetName(), kUntitledName);
   EXPECT_TRUE(Changed());
   ask.messages = {MessageAnswer::Ok};

@@ -400,6 +400,7 @@ TEST_F(DocumentFiles, AlphaWarningOnlyForPartialAlphaIn32BitDocuments) {
   EXPECT_EQ(ask.asked[1].text, u"この形式ではアルファチャンネルが保存されません。");
   EXPECT_EQ(ask.asked[1].title, u"このドキュメントにはアルファ情報があります");
   EXPECT_EQ(ask.asked[1].buttons, platform::MessageButtons::OkCancel);
+  EXPECT_EQ(ask.asked[1].icon, platform::MessageKind::Warning);
   EXPECT_FALSE(fs::exists(dir / "partial.png"));
   EXPECT_EQ(doc.Dialog.GetName(), Name("opaque.png"));
   EXPECT_TRUE(Changed(doc));

@@ -41,7 +41,7 @@ struct CountingDialogs : platform::Dialogs {
   CountingDialogs() { platform::SetDialogs(this); }
   ~CountingDialogs() override { platform::SetDialogs(nullptr); }
   platform::MessageAnswer Message(const std::u16string& text, const std::u16string&,
-                                  platform::MessageButtons) override {
+                                  platform::MessageButtons, platform::MessageKind) override {
     if (text == u"historyerror") ++errors;
     return platform::MessageAnswer::Ok;
   }

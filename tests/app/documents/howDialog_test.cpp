@@ -124,6 +124,7 @@ TEST_F(Controller, SaveQuestionAnswers) {
   EXPECT_EQ(ask.asked[0].text, u"変更点を保存しますか？");
   EXPECT_EQ(ask.asked[0].title, u"内容が変更されています。");
   EXPECT_EQ(ask.asked[0].buttons, platform::MessageButtons::YesNoCancel);
+  EXPECT_EQ(ask.asked[0].icon, platform::MessageKind::Plain);
   // Yes saves: an untitled document through save-as, whose result counts.
   ask.messages = {MessageAnswer::Yes, MessageAnswer::Yes};
   ask.files = {std::nullopt, u"Z:\\t\\saved.bmp"};

@@ -15,13 +15,15 @@ namespace {
 
 struct Box {
   std::u16string text, title;
+  platform::MessageKind kind;
 };
 
 class RecordingDialogs : public platform::Dialogs {
  public:
   platform::MessageAnswer Message(const std::u16string& text, const std::u16string& title,
-                                  platform::MessageButtons buttons) override {
-    boxes.push_back({text, title});
+                                  platform::MessageButtons buttons,
+                                  platform::MessageKind kind) override {
+    boxes.push_back({text, title, kind});
     EXPECT_EQ(buttons, platform::MessageButtons::Ok);
     return platform::MessageAnswer::Ok;
   }
@@ -134,6 +136,7 @@ TEST_F(EngineTest, BothChecksFailingShowTheLogThenEndWithFailure) {
   lib->init(true);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].title, u"起動できません");
+  EXPECT_EQ(dialogs.boxes[0].kind, platform::MessageKind::Error);
   EXPECT_EQ(dialogs.boxes[0].text,
             u"インストールエラー\r\nインストールエラー\r\nDirectX7の初期化に失敗しました\r\n"
             u"DirectX7以降をインストールしてください\r\nTOLVO.DLLがインストールされていません\r\n"

@@ -210,7 +210,8 @@ class Answering : public platform::Dialogs {
  public:
   explicit Answering(platform::MessageAnswer a) : answer(a) {}
   platform::MessageAnswer Message(const std::u16string& text, const std::u16string& title,
-                                  platform::MessageButtons buttons) override {
+                                  platform::MessageButtons buttons,
+                                  platform::MessageKind) override {
     ++asked;
     lastText = text;
     lastTitle = title;

@@ -83,7 +83,8 @@ int32_t Read(CtwBBI& im, const std::vector<uint8_t>& file) {
 class RecordingDialogs : public platform::Dialogs {
  public:
   platform::MessageAnswer Message(const std::u16string& text, const std::u16string&,
-                                  platform::MessageButtons buttons) override {
+                                  platform::MessageButtons buttons,
+                                  platform::MessageKind) override {
     texts.push_back(text);
     this->buttons.push_back(buttons);
     return platform::MessageAnswer::Ok;

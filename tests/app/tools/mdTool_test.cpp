@@ -1,6 +1,7 @@
 // The tool table and the dispatcher: names and icon cells, the grid snap
-// toward zero, numbers without a procedure (or outside the table) and the
-// right-button hook, driven through a document's own mouse events.
+// toward zero, numbers without a procedure (or outside the table), the
+// right-button hook and the stroke state the table owns, driven through a
+// document's own mouse events.
 #include "tools/mdTool.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
 #include "support/fake_main_window.h"
+#include "tool_doc.h"
+#include "tools/StrokeState.h"
 
 namespace tw {
 namespace {
@@ -109,6 +112,46 @@ TEST_F(MdTool, HandToolPansAndTheRightButtonReachesOnlyPenTools) {
   doc.Client()->FireMouseUp(2, 0, 3, 3);
   EXPECT_EQ(Editing().PanFlag, 0);
   EXPECT_EQ(doc.Client()->MousePointer(), platform::kPointerDefault);
+}
+
+class StrokeRecord : public test::ToolDocTest {};
+
+TEST_F(StrokeRecord, EveryTableBuildStartsEachToolAfresh) {
+  using mdTool::StrokeStateRecord;
+  constexpr int32_t kInk = 0x204060;
+  const struct {
+    int32_t tool;
+    int32_t colour;
+    int32_t (*held)(const StrokeStateRecord&);
+  } cases[] = {
+      {2, kInk, [](const StrokeStateRecord& s) { return s.Select.x; }},
+      {3, kInk, [](const StrokeStateRecord& s) { return s.NumericSelect.y; }},
+      {10, kInk, [](const StrokeStateRecord& s) { return s.Pen.stroke.Width; }},
+      {11, kInk, [](const StrokeStateRecord& s) { return s.Pencil.stroke.Height; }},
+      {12, kInk, [](const StrokeStateRecord& s) { return s.Chopsticks.stroke.Width; }},
+      {13, kInk, [](const StrokeStateRecord& s) { return s.Line.endX; }},
+      {20, kInk, [](const StrokeStateRecord& s) { return s.Fill.picked; }},
+      {30, kInk, [](const StrokeStateRecord& s) { return s.Fork.stroke.Width; }},
+      {43, kInk, [](const StrokeStateRecord& s) { return s.Pinch.stroke.Width; }},
+      {52, kInk, [](const StrokeStateRecord& s) { return s.Bling.copy.Width() - 1; }},
+      {53, kInk, [](const StrokeStateRecord& s) { return s.Moira.ring.x[0]; }},
+      {60, 0, [](const StrokeStateRecord& s) { return s.SmoothPen.lastX; }},
+      {61, 0, [](const StrokeStateRecord& s) { return s.SoftPencil.stroke.Width; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    Open(16, 16, static_cast<int32_t>(0xFFFFFFFFu));
+    DotBrush();
+    AppConfig.Tool = c.tool;
+    AppConfig.Color = c.colour;
+    AppConfig.ToolSize = 1;
+    Down(5, 5);
+    Move(9, 9);
+    Up(9, 9);
+    EXPECT_NE(c.held(mdTool::Strokes()), 0) << "the stroke left nothing in the record";
+    mdTool::InitToolTable();
+    EXPECT_EQ(c.held(mdTool::Strokes()), 0);
+  }
 }
 
 }  // namespace

@@ -186,17 +186,27 @@ TEST(CRectTest, ScaleSizeRoundsHalfToEven) {
   }
 }
 
-TEST(CRectTest, ScaleSizeOverflowKeepsEarlierFieldsScaled) {
-  CRect c = Make({10, 20, 2000000000, 4});
-  try {
-    c.ScaleSize(2.0);
-    FAIL() << "no overflow";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Number(), kErrOverflow);
+TEST(CRectTest, ScaleSizeOverflowLeavesRectUnchanged) {
+  // One field at a time overflows; the others would scale fine.
+  const R starts[] = {
+      {2000000000, 20, 30, 4},
+      {10, 2000000000, 30, 4},
+      {10, 20, 2000000000, 4},
+      {10, 20, 30, 2000000000},
+  };
+  for (const R& start : starts) {
+    CRect c = Make(start);
+    try {
+      c.ScaleSize(2.0);
+      ADD_FAILURE() << "no overflow";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), kErrOverflow);
+    }
+    ExpectRect(c, start);
   }
-  ExpectRect(c, {20, 40, 2000000000, 4});  // Left and Top done, Width raised
-  CRect n = Make({1, 1, 1, 1});
+  CRect n = Make({1, 2, 3, 4});
   EXPECT_THROW(n.ScaleSize(std::numeric_limits<double>::quiet_NaN()), Error);
+  ExpectRect(n, {1, 2, 3, 4});
 }
 
 TEST(CRectTest, ScaleExpandGrowsEverySideAndWraps) {

@@ -109,6 +109,27 @@ TEST(QtDialogs, FolderMessageAndInput) {
   AnswerNext<QMessageBox>([](QMessageBox* b) { b->reject(); });
   EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::OkCancel), MessageAnswer::Cancel);
 
+  const struct {
+    MessageKind kind;
+    QMessageBox::Icon icon;
+  } kinds[] = {{MessageKind::Plain, QMessageBox::NoIcon},
+               {MessageKind::Error, QMessageBox::Critical},
+               {MessageKind::Warning, QMessageBox::Warning},
+               {MessageKind::Question, QMessageBox::Question},
+               {MessageKind::Information, QMessageBox::Information}};
+  for (const auto& k : kinds) {
+    AnswerNext<QMessageBox>([icon = k.icon](QMessageBox* b) {
+      EXPECT_EQ(b->icon(), icon);
+      b->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::Ok, k.kind), MessageAnswer::Ok);
+  }
+  AnswerNext<QMessageBox>([](QMessageBox* b) {
+    EXPECT_EQ(b->icon(), QMessageBox::NoIcon);
+    b->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(dialogs.Message(u"m", u"t", MessageButtons::Ok), MessageAnswer::Ok);
+
   AnswerNext<QInputDialog>([](QInputDialog* d) {
     EXPECT_EQ(d->textValue(), "old");
     d->setTextValue(QString::fromUtf16(u"新しい"));
