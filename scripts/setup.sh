@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev libsdl2-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xdotool python3
+  libosmesa6-dev
 )
 # Peers measured by the benchmarks; never linked into the product.
 if [[ "${1:-}" == "--bench" ]]; then

@@ -103,6 +103,7 @@ void TheAppCore::StartUp() {
   mdTool::InitToolTable();
   Busy(u"", true);
   susieSupportedExt.clear();
+  if (hooks.OpenPlugins) susieSupportedExt = hooks.OpenPlugins();
   tool_image_->Load(u"\\ButtonTools.img", u"");
   tool_size_image_->Load(u"\\ButtonSize.img", u"");
   LoadConfig();

@@ -68,6 +68,9 @@ class TheAppCore final : public MainWindowPort {
     // 24- or 32-bit image in image (none for a picture of another depth),
     // 24 for a 24-bit image still without alpha, else an error number.
     std::function<int32_t(std::unique_ptr<CtwBBI>& image, std::u16string_view filename)> PluginRead;
+    // Opens the plug-in log store and collection at start-up; the joined
+    // patterns of the plug-ins.
+    std::function<std::u16string()> OpenPlugins;
     // After every pass of the main loop.
     std::function<void()> AfterPass;
     // Edit 40, 41, 46, 47: a filter dialog on a copy of the active image;

@@ -17,6 +17,9 @@
 #include "platform/qt/qt_clipboard.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
+#include "plugins/CollectionSusie.h"
+#include "plugins/mdSPI.h"
+#include "scene/SceneShared.h"
 #include "shell/CloseSignals.h"
 #include "shell/CommandLine.h"
 #include "shell/EditCommands.h"
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
   tw::CloseSignals closeSignals;
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
+  // The engine creates the scene kit's shared device and scene objects.
+  tw::scene::InstallSceneFactories();
   tw::platform::QtPictureLoader pictures;
   tw::platform::SetPictureLoader(&pictures);
   tw::platform::QtInputFilter input;
@@ -99,6 +104,16 @@ int main(int argc, char** argv) {
                     QCoreApplication::processEvents();
                   }});
     filters.Install(core.hooks);
+    // Image plug-ins: the log store lives in memory only.
+    std::unique_ptr<tw::CollectionSusie> plugins;
+    core.hooks.OpenPlugins = [&plugins] {
+      tw::mdSPI::OpenSPISetting(u"");
+      plugins = tw::mdSPI::CreateSusieCollection();
+      return tw::mdSPI::GetSupportedExt(plugins.get());
+    };
+    core.hooks.PluginRead = [&plugins](std::unique_ptr<tw::CtwBBI>& image, std::u16string_view name) {
+      return tw::mdSPI::ReadPicture(plugins.get(), image, name);
+    };
     bool registered = false;
     core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
       if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
@@ -111,6 +126,8 @@ int main(int argc, char** argv) {
     g_looping = true;
     core.Run();
     g_looping = false;
+    plugins.reset();
+    tw::mdSPI::CloseSPISetting();
     form.Attach(nullptr);
   } catch (const tw::Error& e) {
     std::fprintf(stderr, "Tintwick: %s\n", e.what());

@@ -165,6 +165,55 @@ TEST_F(MainWindowUi, ShowsTheFixtureAtFullSize) {
   ASSERT_TRUE(at.has_value()) << "the fixture's pixels were not found on the screen";
 }
 
+// A picture format the program reads only through an image plug-in: the
+// PPM test plug-in in the base folder's spi\ folder, the helper process
+// beside the program.
+TEST_F(MainWindowUi, APpmFileOpensThroughItsPlugin) {
+  fs::create_directories(run_ / "spi");
+  fs::copy_file(fs::path(TW_TEST_SPI_DIR) / "ppm24.spi", run_ / "spi" / "ppm24.spi");
+  fs::copy_file(TW_SPI_HOST, run_ / fs::path(TW_SPI_HOST).filename());
+  fixture_ = run_ / "fixture.ppm";
+  {
+    std::ofstream out(fixture_, std::ios::binary);
+    out << "P6\n" << kFixtureW << " " << kFixtureH << "\n255\n";
+    for (int y = 0; y < kFixtureH; ++y)
+      for (int x = 0; x < kFixtureW; ++x) {
+        const uint32_t c = FixturePixel(x, y);
+        out << static_cast<char>(c >> 16) << static_cast<char>(c >> 8) << static_cast<char>(c);
+      }
+  }
+  Start();
+  Screen shot;
+  const auto at = WaitForFixture(shot);
+  Save(shot, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_ppm.png");
+  ASSERT_TRUE(at.has_value()) << "the PPM picture was not found on the screen";
+}
+
+// A plug-in that crashes while reading ends its helper process, not the
+// program: the window stays and answers.
+TEST_F(MainWindowUi, ACrashingPluginLeavesTheProgramRunning) {
+  fs::create_directories(run_ / "spi");
+  fs::copy_file(fs::path(TW_TEST_SPI_DIR) / "crash.spi", run_ / "spi" / "crash.spi");
+  fs::copy_file(TW_SPI_HOST, run_ / fs::path(TW_SPI_HOST).filename());
+  fixture_ = run_ / "picture.crash";
+  std::ofstream(fixture_) << "x";
+  Start();
+  Window w = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (w == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    w = FindMainWindow(display_);
+  }
+  ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
+  // The read has failed by now (the helper died at once); the program
+  // is still there and still draws its window.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+  if (auto s = Grab(display_)) Save(*s, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_crash.png");
+  XWindowAttributes a{};
+  EXPECT_NE(XGetWindowAttributes(display_, w, &a), 0);
+}
+
 TEST_F(MainWindowUi, AFileNamedLikeAToolkitOptionOpensAsAFile) {
   // "-reverse" would turn the toolkit's layout around and be taken away.
   fs::copy_file(fixture_, run_ / "-reverse");

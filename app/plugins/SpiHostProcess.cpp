@@ -1,0 +1,705 @@
+#include "plugins/SpiHostProcess.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "plugins/LocalMemory.h"
+#include "plugins/SpiWire.h"
+#include "util/fs_path.h"
+#include "util/text_codec.h"
+
+extern char** environ;
+
+namespace tw::spi {
+namespace {
+
+constexpr int kChildFd = 3;
+
+int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes all bytes; false on error. Never raises SIGPIPE.
+bool SendAll(int fd, const void* p, size_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  while (n > 0) {
+    const ssize_t k = send(fd, b, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    b += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+// Reads exactly n bytes before the deadline (-1: none).
+bool RecvAll(int fd, void* p, size_t n, int64_t deadline) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  while (n > 0) {
+    if (deadline >= 0) {
+      const int64_t left = deadline - NowMs();
+      if (left <= 0) return false;
+      pollfd pf{fd, POLLIN, 0};
+      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+    }
+    const ssize_t k = recv(fd, b, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    b += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+constexpr size_t kMaxFds = 4;
+
+// The frame's length travels with the descriptors of its shared blocks.
+bool SendFrame(int fd, const std::vector<uint8_t>& m, const std::vector<int>& fds = {}) {
+  uint64_t n = m.size();
+  iovec io{&n, 8};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFds)] = {};
+  if (!fds.empty() && fds.size() <= kMaxFds) {
+    msg.msg_control = control;
+    msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+    std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+  }
+  ssize_t k;
+  do {
+    k = sendmsg(fd, &msg, MSG_NOSIGNAL);
+  } while (k < 0 && errno == EINTR);
+  if (k <= 0) return false;
+  if (k < 8 && !SendAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k))) return false;
+  return SendAll(fd, m.data(), m.size());
+}
+
+// Reads the frame's length and any descriptors that came with it.
+bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
+  if (deadline >= 0) {
+    for (;;) {
+      const int64_t left = deadline - NowMs();
+      if (left <= 0) return false;
+      pollfd pf{fd, POLLIN, 0};
+      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      break;
+    }
+  }
+  iovec io{&n, 8};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxFds)];
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t k;
+  do {
+    k = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+  } while (k < 0 && errno == EINTR);
+  if (k <= 0) return false;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+    for (size_t i = 0; i < count; ++i) {
+      int f;
+      std::memcpy(&f, CMSG_DATA(c) + i * sizeof(int), sizeof f);
+      fds.push_back(f);
+    }
+  }
+  if (msg.msg_flags & MSG_CTRUNC) return false;
+  return k == 8 || RecvAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k), deadline);
+}
+
+void Unmap(void* p, size_t n) { munmap(p, n ? n : 1); }
+
+SpiHandle MapShared(int fd, size_t size) {
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0) return 0;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < size) return 0;
+  void* p = mmap(nullptr, size ? size : 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return 0;
+  const SpiHandle h = local::Adopt(p, size, Unmap);
+  if (h == 0) munmap(p, size ? size : 1);
+  return h;
+}
+
+void CloseAll(std::vector<int>& fds) {
+  for (int f : fds) close(f);
+  fds.clear();
+}
+
+bool RecvFrame(int fd, std::vector<uint8_t>& m, int64_t deadline, std::vector<int>& fds) {
+  uint64_t n = 0;
+  if (!RecvHead(fd, n, fds, deadline) || n > wire::kMaxMessage) return false;
+  try {
+    m.resize(static_cast<size_t>(n));
+  } catch (...) {
+    return false;
+  }
+  return RecvAll(fd, m.data(), m.size(), deadline);
+}
+
+void PutSource(wire::Writer& w, const Source& s) {
+  w.U32(s.memory ? 1 : 0);
+  w.Str(s.file);
+  w.I64(s.offset);
+  w.Bytes(s.data, s.memory && s.data ? s.size : 0);
+}
+
+}  // namespace
+
+void IsolatedLoader::Answer::Release() {
+  for (SpiHandle& h : handles) {
+    if (h) local::Free(h);
+    h = 0;
+  }
+}
+
+SpiHandle IsolatedLoader::Answer::Take(size_t i) {
+  if (i >= handles.size()) return 0;
+  const SpiHandle h = handles[i];
+  handles[i] = 0;
+  return h;
+}
+
+void IsolatedLoader::Answer::CopyOut(size_t i, void* out, size_t n) {
+  if (i >= handles.size() || handles[i] == 0) return;
+  const size_t size = local::Size(handles[i]);
+  std::memcpy(out, local::Lock(handles[i]), std::min(size, n));
+  local::Unlock(handles[i]);
+}
+
+IsolatedLoader::IsolatedLoader(std::string helperProgram) : program_(std::move(helperProgram)) {}
+
+IsolatedLoader::~IsolatedLoader() { Stop(); }
+
+bool IsolatedLoader::Start() {
+  if (pid_ > 0) return true;
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return false;
+  // Large buffers: a picture's blocks pass in few steps.
+  for (int fd : sv) {
+    const int bytes = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, sv[1], kChildFd);
+  char* argv[] = {const_cast<char*>(program_.c_str()), const_cast<char*>("3"), nullptr};
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, program_.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(sv[1]);
+  if (r != 0) {
+    close(sv[0]);
+    return false;
+  }
+  pid_ = pid;
+  fd_ = sv[0];
+  return true;
+}
+
+void IsolatedLoader::Stop() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = 0;
+}
+
+bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer,
+                              std::vector<int>& fds) {
+  if (!Start()) return false;
+  const int64_t deadline = NowMs() + limit_ms_;
+  if (!SendFrame(fd_, request) || !RecvFrame(fd_, answer, deadline, fds)) {
+    CloseAll(fds);
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
+  std::vector<int> fds;
+  const bool ok = Exchange(request, answer, fds);
+  CloseAll(fds);
+  return ok;
+}
+
+IsolatedLoader::Module* IsolatedLoader::Find(uint32_t module) {
+  for (auto& m : modules_)
+    if (m.id == module) return &m;
+  return nullptr;
+}
+
+uint32_t IsolatedLoader::SPILoadLibrary(std::u16string_view path) {
+  const std::string native = Admit(path);
+  if (native.empty()) return 0;
+  for (auto& m : modules_)
+    if (m.path == native) return m.id;
+  wire::Writer w;
+  w.U32(wire::kOpen);
+  w.Str(native);
+  std::vector<uint8_t> answer;
+  if (!Exchange(w.Data(), answer)) {
+    load_error_ = u"プラグインの読み込み中に異常終了しました";
+    return 0;
+  }
+  wire::Reader r(answer.data(), answer.size());
+  int64_t ok = 0;
+  uint32_t exports = 0;
+  std::string why;
+  if (!r.I64(ok) || !r.U32(exports) || !r.Str(why)) return 0;
+  if (ok == 0) {
+    load_error_ = u"読み込めません: " + FromUtf8(why);
+    return 0;
+  }
+  modules_.push_back({next_++, native, exports});
+  if (next_ == 0) next_ = 1;
+  return modules_.back().id;
+}
+
+int32_t IsolatedLoader::SPIFreeLibrary(uint32_t module) {
+  for (size_t i = 0; i < modules_.size(); ++i) {
+    if (modules_[i].id != module) continue;
+    const std::string path = modules_[i].path;
+    modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
+    if (pid_ <= 0) return 1;  // no helper holds it
+    wire::Writer w;
+    w.U32(wire::kFree);
+    w.Str(path);
+    std::vector<uint8_t> answer;
+    return Exchange(w.Data(), answer) ? 1 : 0;
+  }
+  return 0;
+}
+
+uint32_t IsolatedLoader::GetModuleHandle(std::u16string_view path) {
+  char buf[PATH_MAX];
+  const std::string native = NativePath(path);
+  if (native.empty() || realpath(native.c_str(), buf) == nullptr) return 0;
+  for (auto& m : modules_)
+    if (m.path == buf) return m.id;
+  return 0;
+}
+
+uintptr_t IsolatedLoader::GetProcAddress(uint32_t module, Entry entry) {
+  Module* m = Find(module);
+  if (m == nullptr || entry < 0 || entry >= kEntryCount) return 0;
+  return (m->exports >> entry) & 1u ? 0x1000u + static_cast<uintptr_t>(entry) : 0;
+}
+
+int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vector<uint8_t>& args,
+                                  Answer& a) {
+  Module* m = Find(module);
+  if (m == nullptr || !((m->exports >> entry) & 1u)) return kNotCalled;
+  wire::Writer w;
+  w.U32(wire::kCall);
+  w.Str(m->path);
+  w.U32(static_cast<uint32_t>(entry));
+  w.Data().insert(w.Data().end(), args.begin(), args.end());
+  std::vector<uint8_t> answer;
+  std::vector<int> fds;
+  const int64_t deadline = NowMs() + limit_ms_;
+  if (!Exchange(w.Data(), answer, fds)) return kFaulted;
+  wire::Reader r(answer.data(), answer.size());
+  uint32_t n = 0;
+  size_t next_fd = 0;
+  bool ok = r.I64(a.result) && r.U32(n) && n <= 4;
+  // The blocks follow the answer as raw bytes, each received straight
+  // into a block of this process once its size is checked.
+  for (uint32_t i = 0; ok && i < n; ++i) {
+    uint32_t present = 0;
+    int64_t size = 0;
+    ok = r.U32(present) && r.I64(size) && size >= 0 && static_cast<uint64_t>(size) <= local::kMaxBlock;
+    if (!ok) break;
+    SpiHandle h = 0;
+    if (present == 2) {
+      // Shared memory: sealed against shrinking, then checked, so the
+      // mapping holds every byte it claims.
+      ok = next_fd < fds.size();
+      if (ok) h = MapShared(fds[next_fd++], static_cast<size_t>(size));
+      ok = ok && h != 0;
+    } else if (present) {
+      h = local::Alloc(0, static_cast<size_t>(size));
+      ok = h != 0 && RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline);
+      if (h) local::Unlock(h);
+    }
+    a.handles.push_back(h);
+    if (!ok) break;
+  }
+  CloseAll(fds);
+  if (!ok) {
+    a.Release();
+    Stop();
+    return kFaulted;
+  }
+  if (a.result < INT32_MIN || a.result > INT32_MAX) return kFaulted;
+  return static_cast<int32_t>(a.result);
+}
+
+int32_t IsolatedLoader::GetPluginInfo(uint32_t module, int32_t infono, std::string& text,
+                                      int32_t buflen) {
+  wire::Writer w;
+  w.I64(infono);
+  w.I64(buflen);
+  Answer a;
+  const int32_t r = CallEntry(module, kGetPluginInfo, w.Data(), a);
+  text.assign(static_cast<size_t>(std::max(buflen, 0)), ' ');
+  a.CopyOut(0, text.data(), text.size());
+  return r;
+}
+
+int32_t IsolatedLoader::IsSupported(uint32_t module, const std::string& file, const uint8_t* head) {
+  wire::Writer w;
+  w.Str(file);
+  w.U32(head != nullptr);
+  w.Bytes(head, head ? kHeadBytes : 0);
+  Answer a;
+  return CallEntry(module, kIsSupported, w.Data(), a);
+}
+
+int32_t IsolatedLoader::GetPictureInfo(uint32_t module, const Source& src, uint32_t flag,
+                                       SpiPictureInfo& info) {
+  wire::Writer w;
+  PutSource(w, src);
+  w.U32(flag);
+  Answer a;
+  const int32_t r = CallEntry(module, kGetPictureInfo, w.Data(), a);
+  a.CopyOut(0, &info, sizeof info);
+  return r;
+}
+
+int32_t IsolatedLoader::GetPicture(uint32_t module, bool preview, const Source& src,
+                                   uint32_t flag, SpiHandle& hInfo, SpiHandle& hBits,
+                                   SpiProgressCallback) {
+  wire::Writer w;
+  PutSource(w, src);
+  w.U32(flag);
+  Answer a;
+  const int32_t r = CallEntry(module, preview ? kGetPreview : kGetPicture, w.Data(), a);
+  if (a.handles.size() == 2) {
+    hInfo = a.Take(0);
+    hBits = a.Take(1);
+  }
+  return r;
+}
+
+int32_t IsolatedLoader::GetArchiveInfo(uint32_t module, const Source& src, uint32_t flag,
+                                       SpiHandle& hInf) {
+  wire::Writer w;
+  PutSource(w, src);
+  w.U32(flag);
+  Answer a;
+  const int32_t r = CallEntry(module, kGetArchiveInfo, w.Data(), a);
+  if (a.handles.size() == 1) hInf = a.Take(0);
+  return r;
+}
+
+int32_t IsolatedLoader::GetFileInfo(uint32_t module, const Source& src, uint32_t flag,
+                                    const std::string& name, SpiFileInfo& info) {
+  wire::Writer w;
+  PutSource(w, src);
+  w.U32(flag);
+  w.Str(name);
+  Answer a;
+  const int32_t r = CallEntry(module, kGetFileInfo, w.Data(), a);
+  a.CopyOut(0, &info, sizeof info);
+  return r;
+}
+
+int32_t IsolatedLoader::GetFile(uint32_t module, const Source& src, uint32_t flag,
+                                const std::string& dest, SpiHandle& hOut, SpiProgressCallback) {
+  wire::Writer w;
+  PutSource(w, src);
+  w.U32(flag);
+  w.Str(dest);
+  Answer a;
+  const int32_t r = CallEntry(module, kGetFile, w.Data(), a);
+  if (a.handles.size() == 1) hOut = a.Take(0);
+  return r;
+}
+
+int32_t IsolatedLoader::ConfigurationDlg(uint32_t module, intptr_t parent, int32_t fnc) {
+  wire::Writer w;
+  w.I64(parent);
+  w.I64(fnc);
+  Answer a;
+  return CallEntry(module, kConfigurationDlg, w.Data(), a);
+}
+
+// ---------------------------------------------------------------- helper side
+
+namespace {
+
+struct HostSource {
+  Source src;
+  std::vector<uint8_t> bytes;
+};
+
+bool GetSource(wire::Reader& r, HostSource& s) {
+  uint32_t memory = 0;
+  const uint8_t* p = nullptr;
+  uint64_t n = 0;
+  if (!r.U32(memory) || !r.Str(s.src.file) || !r.I64(s.src.offset) || !r.Bytes(p, n)) return false;
+  s.src.memory = memory != 0;
+  if (s.src.memory) {
+    s.bytes.assign(p, p + n);
+    s.bytes.push_back(0);  // never read past by a careful plug-in
+    s.src.data = s.bytes.data();
+    s.src.size = n;
+  }
+  return true;
+}
+
+// Large blocks of the helper live in shared memory whose descriptor goes
+// to the program with the answer.
+struct SharedBlocks {
+  std::mutex lock;
+  std::map<void*, int> fds;
+};
+SharedBlocks& Shared() {
+  static SharedBlocks* s = new SharedBlocks;
+  return *s;
+}
+void* SharedAlloc(size_t bytes) {
+  const int fd = memfd_create("spi-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  void* p = mmap(nullptr, bytes ? bytes : 1, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(Shared().lock);
+  Shared().fds[p] = fd;
+  return p;
+}
+void SharedRelease(void* p, size_t bytes) {
+  munmap(p, bytes ? bytes : 1);
+  std::lock_guard<std::mutex> g(Shared().lock);
+  auto it = Shared().fds.find(p);
+  if (it == Shared().fds.end()) return;
+  close(it->second);
+  Shared().fds.erase(it);
+}
+int SharedFd(const void* p) {
+  std::lock_guard<std::mutex> g(Shared().lock);
+  auto it = Shared().fds.find(const_cast<void*>(p));
+  return it == Shared().fds.end() ? -1 : it->second;
+}
+const local::LargeAllocator kSharedAllocator{SharedAlloc, SharedRelease};
+
+// A block of bytes as a local-memory handle, to be sent raw.
+SpiHandle Copy(const void* p, size_t n) {
+  const SpiHandle h = local::Alloc(0, n);
+  if (h && n) std::memcpy(local::Lock(h), p, n);
+  if (h) local::Unlock(h);
+  return h;
+}
+
+// Notes a block in the answer; its bytes follow the answer.
+void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, std::vector<SpiHandle>& shared,
+              std::vector<int>& fds, SpiHandle h) {
+  if (h == 0 || local::Flags(h) == local::kInvalidHandle) {
+    w.U32(0);
+    w.I64(0);
+    return;
+  }
+  const int fd = SharedFd(local::Lock(h));
+  local::Unlock(h);
+  if (fd >= 0 && std::find(shared.begin(), shared.end(), h) == shared.end() && fds.size() < kMaxFds) {
+    w.U32(2);
+    w.I64(static_cast<int64_t>(local::Size(h)));
+    fds.push_back(fd);
+    shared.push_back(h);
+    return;
+  }
+  // One block handed back twice is sent twice.
+  if (std::find(raw.begin(), raw.end(), h) != raw.end() ||
+      std::find(shared.begin(), shared.end(), h) != shared.end()) {
+    const SpiHandle twice = h;
+    h = Copy(local::Lock(twice), local::Size(twice));
+    local::Unlock(twice);
+  }
+  w.U32(1);
+  w.I64(static_cast<int64_t>(local::Size(h)));
+  raw.push_back(h);
+}
+
+}  // namespace
+
+int RunSpiHost(int fd) {
+  local::SetLargeAllocator(&kSharedAllocator);
+  DirectLoader loader;
+  std::vector<uint8_t> req;
+  std::vector<int> in_fds;
+  while (RecvFrame(fd, req, -1, in_fds)) {
+    CloseAll(in_fds);
+    wire::Reader r(req.data(), req.size());
+    wire::Writer w;
+    std::vector<SpiHandle> raw, shared;
+    std::vector<int> fds;
+    uint32_t op = 0;
+    std::string path;
+    if (!r.U32(op) || !r.Str(path)) return 2;
+    if (op == wire::kOpen) {
+      const uint32_t id = loader.OpenResolved(path);
+      uint32_t exports = 0;
+      for (int e = 0; e < kEntryCount; ++e)
+        if (id && loader.GetProcAddress(id, static_cast<Entry>(e))) exports |= 1u << e;
+      w.I64(id != 0);
+      w.U32(exports);
+      w.Str(ToUtf8(loader.LastLoadError()));
+    } else if (op == wire::kFree) {
+      w.I64(loader.SPIFreeLibrary(loader.OpenResolved(path)));
+      w.U32(0);
+    } else if (op == wire::kCall) {
+      const uint32_t id = loader.OpenResolved(path);
+      uint32_t entry = 0;
+      if (!r.U32(entry) || entry >= kEntryCount) return 2;
+      int64_t result = -1;
+      switch (static_cast<Entry>(entry)) {
+        case kGetPluginInfo: {
+          int64_t infono = 0, buflen = 0;
+          if (!r.I64(infono) || !r.I64(buflen) || buflen < 0 || buflen > 65536) return 2;
+          std::string text;
+          result = loader.GetPluginInfo(id, static_cast<int32_t>(infono), text, static_cast<int32_t>(buflen));
+          w.I64(result);
+          w.U32(1);
+          PutBlock(w, raw, shared, fds, Copy(text.data(), text.size()));
+          break;
+        }
+        case kIsSupported: {
+          std::string file;
+          uint32_t has = 0;
+          const uint8_t* p = nullptr;
+          uint64_t n = 0;
+          if (!r.Str(file) || !r.U32(has) || !r.Bytes(p, n)) return 2;
+          std::vector<uint8_t> head(p, p + n);
+          head.resize(std::max<size_t>(head.size(), kHeadBytes), 0);
+          result = loader.IsSupported(id, file, has ? head.data() : nullptr);
+          w.I64(result);
+          w.U32(0);
+          break;
+        }
+        case kGetPictureInfo: {
+          HostSource s;
+          uint32_t flag = 0;
+          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          SpiPictureInfo info{};
+          result = loader.GetPictureInfo(id, s.src, flag, info);
+          w.I64(result);
+          w.U32(1);
+          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
+          break;
+        }
+        case kGetPicture:
+        case kGetPreview: {
+          HostSource s;
+          uint32_t flag = 0;
+          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          SpiHandle a = 0, b = 0;
+          result = loader.GetPicture(id, entry == kGetPreview, s.src, flag, a, b, nullptr);
+          w.I64(result);
+          w.U32(2);
+          PutBlock(w, raw, shared, fds, a);
+          PutBlock(w, raw, shared, fds, b);
+          break;
+        }
+        case kGetArchiveInfo: {
+          HostSource s;
+          uint32_t flag = 0;
+          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          SpiHandle h = 0;
+          result = loader.GetArchiveInfo(id, s.src, flag, h);
+          w.I64(result);
+          w.U32(1);
+          PutBlock(w, raw, shared, fds, h);
+          break;
+        }
+        case kGetFileInfo: {
+          HostSource s;
+          uint32_t flag = 0;
+          std::string name;
+          if (!GetSource(r, s) || !r.U32(flag) || !r.Str(name)) return 2;
+          SpiFileInfo info{};
+          result = loader.GetFileInfo(id, s.src, flag, name, info);
+          w.I64(result);
+          w.U32(1);
+          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
+          break;
+        }
+        case kGetFile: {
+          HostSource s;
+          uint32_t flag = 0;
+          std::string dest;
+          if (!GetSource(r, s) || !r.U32(flag) || !r.Str(dest)) return 2;
+          SpiHandle h = 0;
+          result = loader.GetFile(id, s.src, flag, dest, h, nullptr);
+          w.I64(result);
+          w.U32(1);
+          PutBlock(w, raw, shared, fds, h);
+          break;
+        }
+        case kConfigurationDlg: {
+          int64_t parent = 0, fnc = 0;
+          if (!r.I64(parent) || !r.I64(fnc)) return 2;
+          result = loader.ConfigurationDlg(id, static_cast<intptr_t>(parent), static_cast<int32_t>(fnc));
+          w.I64(result);
+          w.U32(0);
+          break;
+        }
+        default:
+          return 2;
+      }
+    } else {
+      return 2;
+    }
+    bool sent = SendFrame(fd, w.Data(), fds);
+    for (SpiHandle h : shared) local::Free(h);
+    for (SpiHandle h : raw) {
+      sent = sent && SendAll(fd, local::Lock(h), local::Size(h));
+      local::Unlock(h);
+      local::Free(h);
+    }
+    if (!sent) return 0;
+  }
+  return 0;
+}
+
+}  // namespace tw::spi

@@ -1,0 +1,240 @@
+// The plug-in object's archive members: entry count, names, records and
+// extraction to a file or to a local-memory block.
+#include <cstring>
+
+#include "plugins/LocalMemory.h"
+#include "plugins/clsSusie.h"
+#include "plugins/mdSPI.h"
+#include "util/ApiPaths.h"
+#include "util/fs_path.h"
+#include "util/text_codec.h"
+#include "util/text_compare.h"
+
+namespace tw {
+
+namespace {
+
+[[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
+std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
+constexpr size_t kRecord = sizeof(SpiFileInfo);
+
+std::u16string RecordText(const uint8_t* rec, size_t at) {
+  return mdSPI::PluginText(reinterpret_cast<const char*>(rec) + at, 200, 200);
+}
+
+// An entry may only name a place below the target folder: no "..", no
+// leading separator, no drive, and no separator in the name.
+bool SafeEntry(const std::u16string& path, const std::u16string& name) {
+  auto bad_part = [](std::u16string_view s) { return s == u".." || s == u"."; };
+  if (name.empty() || name.find_first_of(u"\\/:") != std::u16string::npos || bad_part(name))
+    return false;
+  if (path.empty()) return true;
+  if (path[0] == u'\\' || path[0] == u'/' || path.find(u':') != std::u16string::npos) return false;
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t sep = path.find_first_of(u"\\/", from);
+    const std::u16string_view part =
+        std::u16string_view(path).substr(from, sep == std::u16string::npos ? std::u16string::npos : sep - from);
+    if (bad_part(part)) return false;
+    if (sep == std::u16string::npos) break;
+    from = sep + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t clsSusie::ArchiveBlockSize() const {
+  return mdSPI::IsLocalHandle(archive_handle_) ? static_cast<int64_t>(local::Size(archive_handle_)) : -1;
+}
+
+const uint8_t* clsSusie::ArchiveRecord(int32_t index) const {
+  return archive_address_ + static_cast<size_t>(index - 1) * kRecord;
+}
+
+void clsSusie::RequireFile() {
+  if (dll_name_.empty()) Raise(spierr::kNotRegistered);
+  if (file_mode_ == 0 && file_.empty()) Raise(spierr::kNoFile);
+  if (file_mode_ == 1 && memory_handle_ == 0) Raise(spierr::kBadHandle);
+}
+
+int32_t clsSusie::FileNumber() {
+  try {
+    RequireFile();
+    if (dll_style_ == 0) return 1;
+    if (dll_style_ == 1) return file_number_;
+    return 0;
+  } catch (const SusieError& e) {
+    Record(e, u"Prpperty Get FileNumber");
+    return 0;
+  }
+}
+
+std::u16string clsSusie::files(int32_t Index) {
+  try {
+    if (file_mode_ == 0 && file_.empty()) Raise(spierr::kNoFile);
+    if (file_mode_ == 1 && memory_handle_ == 0) Raise(spierr::kBadHandle);
+    if (dll_style_ != 1) Raise(spierr::kMethodUnsupported);
+    if (Index <= 0) Raise(spierr::kBadIndex);
+    const int64_t size = ArchiveBlockSize();
+    if (size < 0) return {};
+    if (size < static_cast<int64_t>(Index) * static_cast<int64_t>(kRecord)) Raise(spierr::kBadSize);
+    const uint8_t* rec = ArchiveRecord(Index);
+    return mdSPI::AddPathSeparator(RecordText(rec, 24)) + RecordText(rec, 224);
+  } catch (const SusieError& e) {
+    Record(e, u"Property Get Files(" + Num(Index) + u")");
+    return {};
+  }
+}
+
+int32_t clsSusie::GetExpandFileList(std::vector<std::u16string>& FileList) {
+  try {
+    RequireFile();
+    if (dll_style_ != 1) Raise(spierr::kMethodUnsupported);
+    const int32_t n = FileNumber();
+    if (n <= 0) return n;
+    std::vector<std::u16string> list;
+    for (int32_t i = 1; i <= n; ++i) list.push_back(files(i));
+    FileList = std::move(list);
+    return n;
+  } catch (const SusieError& e) {
+    error_string_ = e.description;
+    error_function_ = u"GetExpandFileList";
+    return -1;
+  }
+}
+
+int16_t clsSusie::GetEachFileInfo(std::u16string_view key, SpiFileInfo& FileInfoRet,
+                                  std::u16string& name, std::u16string& path) {
+  const std::u16string k(key);
+  const std::u16string name_in = name, path_in = path;
+  try {
+    RequireFile();
+    if (dll_style_ != 1) Raise(spierr::kMethodUnsupported);
+    if (mdSPI::IsNumeric(k)) {
+      const int64_t i = mdSPI::NumberOf(k);
+      if (i < 1 || i > file_number_) Raise(spierr::kBadIndex);
+      const int64_t size = ArchiveBlockSize();
+      if (size < 0) Raise(spierr::kBadHandle);
+      if (size < i * static_cast<int64_t>(kRecord)) Raise(spierr::kBadSize);
+      const uint8_t* rec = ArchiveRecord(static_cast<int32_t>(i));
+      std::memcpy(&FileInfoRet, rec, kRecord);
+      path = RecordText(rec, 24);
+      name = RecordText(rec, 224);
+      return 0;
+    }
+    if (k.empty()) {
+      error_string_ =
+          u"ERROR(GetEachFileInfo):ファイルのインデックスまたはアーカイバ内のファイル名が指定されていません。";
+      return -1;
+    }
+    const uint32_t m = hDll();
+    if (m == 0) Raise(spierr::kNotRegistered);
+    SpiFileInfo rec{};
+    spi::Source s = FileSource(0);
+    const std::string entry = ToUtf8(k);
+    const int32_t a = Call(u"GetFileInfo", u"GetFileInfo",
+                           [&] { return loader_.GetFileInfo(m, s, s.memory ? 1 : 0, entry, rec); });
+    if (a != 0) {
+      error_string_ = u"ERROR(GetEachFileInfo):SPI関数 GetFileInfo Return " + Num(a);
+      return static_cast<int16_t>(a);
+    }
+    FileInfoRet = rec;
+    path = RecordText(reinterpret_cast<const uint8_t*>(&rec), 24);
+    name = RecordText(reinterpret_cast<const uint8_t*>(&rec), 224);
+    return 0;
+  } catch (const SusieError& e) {
+    Record(e, u"GetEachFileInfo(" + k + u", FileInfoRet, " + name_in + u", " + path_in + u")");
+    return static_cast<int16_t>(e.number + 0x7FFC0000u);
+  }
+}
+
+int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t output,
+                                SpiProgressCallback callback, bool usePath,
+                                std::u16string_view folder) {
+  const std::u16string k(key), f(folder);
+  try {
+    if (file_mode_ == 0 && file_.empty()) Raise(spierr::kNoFile);
+    if (file_mode_ == 1 && memory_handle_ == 0) Raise(spierr::kBadHandle);
+    if (dll_style_ != 1) Raise(spierr::kMethodUnsupported);
+    const uint32_t m = hDll();
+    if (m == 0) Raise(spierr::kNotRegistered);
+    if (mode == 0) {
+      const int32_t n = FileNumber();
+      for (int32_t i = 1; i <= n; ++i) {
+        if (CompareTextNoCase(files(i), k) == 0)
+          return DecodeArchive(Num(i), 1, output, callback, false, f);
+      }
+      return 0;
+    }
+    // Mode 2 (by position) is left open: refused like any other mode.
+    if (mode != 1 || !mdSPI::IsNumeric(k)) Raise(spierr::kBadParameter);
+    SpiFileInfo rec{};
+    std::u16string name, path;
+    const int16_t s = GetEachFileInfo(k, rec, name, path);
+    if (s != 0) throw SusieError{static_cast<uint32_t>(s) + 0x80040000u, error_string_};
+    if (name.empty()) throw SusieError{spierr::kNoLoader, u""};
+    if (!SafeEntry(path, name)) Raise(spierr::kSaveFailed);
+    std::u16string target = f.empty() ? ApiPaths::GetExepath() : f;
+    if (target.empty() || target.back() != u'\\') target += u'\\';
+    if (usePath && !path.empty()) target += path;
+    // The entry's own folder is made too, not only its parent.
+    if (target.back() != u'\\') target += u'\\';
+    if (!mdSPI::MakePath(target)) Raise(spierr::kSaveFailed);
+    const std::u16string targetFolder = target;
+    target += name;
+
+    spi::Source src;
+    SpiHandle out = 0;
+    int32_t r;
+    if (file_mode_ == 1) {
+      const size_t size = local::Size(memory_handle_);
+      if (static_cast<uint64_t>(rec.position) + rec.compsize > size) Raise(spierr::kBadSize);
+      src.memory = true;
+      src.data = static_cast<const uint8_t*>(local::Lock(memory_handle_)) + rec.position;
+      src.size = rec.compsize;
+      r = Call(u"GetFileMM", u"GetFile",
+               [&] { return loader_.GetFile(m, src, 0x101, "", out, callback); });
+      local::Unlock(memory_handle_);
+    } else {
+      src = FileSource(rec.position);
+      r = Call(u"GetFileSM", u"GetFile",
+               [&] { return loader_.GetFile(m, src, 0x100, "", out, callback); });
+    }
+    if (r == 0 && out != 0) {
+      if (!mdSPI::IsLocalHandle(out)) return -1;
+      if (output == 1) return static_cast<int32_t>(out);
+      const void* p = local::Lock(out);
+      const int32_t w = spi::WriteToFile(target, p, local::Size(out));
+      local::Unlock(out);
+      mdSPI::FreeLocal(out);
+      return w;
+    }
+    mdSPI::FreeLocal(out);
+    const std::string dest = NativePath(targetFolder);
+    SpiHandle none = 0;
+    if (file_mode_ == 1) {
+      src.data = static_cast<const uint8_t*>(local::Lock(memory_handle_)) + rec.position;
+      r = Call(u"GetFileMS", u"GetFile",
+               [&] { return loader_.GetFile(m, src, 1, dest, none, callback); });
+      local::Unlock(memory_handle_);
+    } else {
+      r = Call(u"GetFileSS", u"GetFile",
+               [&] { return loader_.GetFile(m, src, 0, dest, none, callback); });
+    }
+    if (output == 1 && r == 0) {
+      void* p = spi::LoadFile(target);
+      const SpiHandle h = local::HandleOf(p);
+      if (h == 0) return 0;
+      local::Unlock(h);
+      return static_cast<int32_t>(h);
+    }
+    return r;
+  } catch (const SusieError& e) {
+    Record(e, u"DecodeArchive(" + k + u", " + Num(mode) + u", " + Num(output) + u", " +
+                  Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(callback))) + u", " + f + u")");
+    return 0;
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,21 @@
+/* Test plug-in: GetPicture answers 255 (a fault it reports itself),
+ * GetPictureInfo -1. Takes every "*.ans" file. */
+#include "spi_common.h"
+
+SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
+  return Info(infono, buf, buflen, "Answers test plug-in", "*.ans", "ANS");
+}
+SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
+  (void)filename;
+  (void)head;
+  return 1;
+}
+SPI_EXPORT int32_t GetPictureInfo(const char* buf, intptr_t len, uint32_t flag, SpiPictureInfo* info) {
+  (void)buf; (void)len; (void)flag; (void)info;
+  return -1;
+}
+SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInfo,
+                              SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
+  (void)buf; (void)len; (void)flag; (void)hInfo; (void)hBits; (void)cb; (void)data;
+  return 255;
+}
