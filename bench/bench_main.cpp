@@ -12,44 +12,62 @@
 
 namespace {
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Every repetition of a benchmark is kept; the table shows the medians of
+// wall and CPU time (the CPU ratio is steadier on a loaded machine).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
+      if (r.error_occurred) continue;
+      // Repetitions give their median as an aggregate, which is used in
+      // place of the single runs; without repetitions the one run counts.
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = r.run_name.str();
       const size_t slash = name.rfind('/');
       if (slash == std::string::npos) continue;
       const std::string op = name.substr(0, slash);
       const std::string who = name.substr(slash + 1);
-      const double ns = r.GetAdjustedRealTime();
-      if (who == "ours") {
-        ours_[op] = ns;
-      } else if (who.rfind("peer:", 0) == 0) {
-        peers_[op].push_back({who.substr(5), ns});
-      }
+      if (who != "ours" && who.rfind("peer:", 0) != 0) continue;
+      Times& t = times_[op][who == "ours" ? std::string() : who.substr(5)];
+      if (median && !t.from_median) t = Times{{}, {}, true};
+      if (!median && t.from_median) continue;
+      t.real.push_back(r.GetAdjustedRealTime());
+      t.cpu.push_back(r.GetAdjustedCPUTime());
       if (std::find(order_.begin(), order_.end(), op) == order_.end()) order_.push_back(op);
     }
   }
-
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-40s %-22s %14s %14s %8s\n", "operation", "peer", "ours", "peer", "ratio");
+    std::printf("\n%-40s %-22s %12s %12s %7s %12s %12s %7s\n", "operation (medians)", "peer",
+                "ours wall", "peer wall", "ratio", "ours cpu", "peer cpu", "ratio");
     for (const std::string& op : order_) {
-      auto o = ours_.find(op);
-      auto p = peers_.find(op);
-      if (o == ours_.end() || p == peers_.end()) continue;
-      for (const auto& [peer, ns] : p->second) {
-        std::printf("%-40s %-22s %14.0f %14.0f %8.2f\n", op.c_str(), peer.c_str(), o->second, ns,
-                    o->second / ns);
+      const auto& who = times_[op];
+      const auto o = who.find(std::string());
+      if (o == who.end()) continue;
+      const double ow = Median(o->second.real), oc = Median(o->second.cpu);
+      for (const auto& [peer, t] : who) {
+        if (peer.empty()) continue;
+        const double pw = Median(t.real), pc = Median(t.cpu);
+        std::printf("%-40s %-22s %12.0f %12.0f %7.2f %12.0f %12.0f %7.2f\n", op.c_str(), peer.c_str(),
+                    ow, pw, ow / pw, oc, pc, oc / pc);
       }
     }
   }
 
  private:
-  std::map<std::string, double> ours_;
-  std::map<std::string, std::vector<std::pair<std::string, double>>> peers_;
+  struct Times {
+    std::vector<double> real, cpu;
+    bool from_median = false;
+  };
+  std::map<std::string, std::map<std::string, Times>> times_;
   std::vector<std::string> order_;
 };
 

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release and runs them. Each prints our time, the
 # peer's time on the same input and the ratio ours/peer.
+# With repetitions (REPS, default 5) the table shows medians. Pin the runs
+# to one CPU on a shared machine: PIN=3 bench/run.sh
 # Usage: bench/run.sh [benchmark filter regex]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_BENCH=ON -DTW_TESTS=OFF \
   -DTW_APP=OFF -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build build-bench -j "$(nproc)"
+cmake --build build-bench -j "${JOBS:-$(nproc)}"
 filter="${1:-.}"
 shopt -s nullglob
 for b in build-bench/bin/*_bench; do
   echo "== $(basename "$b")"
-  "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2
+  pin=()
+  [[ -n "${PIN:-}" ]] && pin=(taskset -c "$PIN")
+  "${pin[@]}" "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
+    --benchmark_repetitions="${REPS:-5}" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true
 done

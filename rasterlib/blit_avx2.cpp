@@ -189,21 +189,32 @@ struct KDepthMask {
   }
 };
 
-// Weights adding to 255; alpha 0 keeps D, alpha 255 copies S.
+// Weights adding to 255; alpha 0 keeps D, alpha 255 copies S. Per byte
+// (s a + d (255 - a)) >> 8 as one multiply-add of the byte pairs (s, d)
+// by (a, 255 - a): the bytes are moved to signed by -128, which takes
+// 128 x 255 off the sum; it stays within a signed word and comes back
+// before the shift.
 struct KBlend255 {
   static constexpr bool kSrc = true, kUnroll = true;
   static constexpr bool kPrefetch = true;
   explicit KBlend255(const BlitArgs&) {}
-  static V Half(V s, V d, V dhi) {
-    const V t = _mm256_add_epi16(_mm256_sub_epi16(dhi, d),
-                                 _mm256_mullo_epi16(_mm256_sub_epi16(s, d), BroadcastAlpha16(s)));
-    return _mm256_srli_epi16(t, 8);
-  }
   V Vec(V s, V d) const {
-    const V z = _mm256_setzero_si256();
-    const V lo = Half(_mm256_unpacklo_epi8(s, z), _mm256_unpacklo_epi8(d, z), _mm256_unpacklo_epi8(z, d));
-    const V hi = Half(_mm256_unpackhi_epi8(s, z), _mm256_unpackhi_epi8(d, z), _mm256_unpackhi_epi8(z, d));
+    const V bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    const V flip = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));  // 255 - a in odd bytes
+    const V alo = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7,
+                                   3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
+    const V ahi = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,
+                                   11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
+    const V back = _mm256_set1_epi16(128 * 255);
+    const V sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
+    const V wlo = _mm256_xor_si256(_mm256_shuffle_epi8(s, alo), flip);
+    const V whi = _mm256_xor_si256(_mm256_shuffle_epi8(s, ahi), flip);
+    const V lo = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_maddubs_epi16(wlo, _mm256_unpacklo_epi8(sb, db)), back), 8);
+    const V hi = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_maddubs_epi16(whi, _mm256_unpackhi_epi8(sb, db)), back), 8);
     const V r = _mm256_packus_epi16(lo, hi);
+    const V z = _mm256_setzero_si256();
     const V a = _mm256_srli_epi32(s, 24);
     return Select(_mm256_cmpeq_epi32(a, z), d, Select(_mm256_cmpeq_epi32(a, Set32(255)), s, r));
   }

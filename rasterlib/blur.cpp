@@ -7,6 +7,7 @@
 
 #include "blit_p.h"
 #include "blur_p.h"
+#include "cpu_p.h"
 #include "frame_p.h"
 #include "scale_p.h"
 
@@ -103,11 +104,9 @@ void BlurRow(uint32_t* out, const uint32_t* in, int32_t n, int32_t r) {
     sum += Spread(in[x + r]);
     out[x] = DividePacked(sum, static_cast<uint32_t>(x + r + 1));
   }
-  const uint32_t full = static_cast<uint32_t>(2 * r + 1);
-  for (; x + r < n; ++x) {
-    sum += Spread(in[x + r]);
-    sum -= Spread(in[x - r - 1]);
-    out[x] = DividePacked(sum, full);
+  if (x + r < n) {  // the full window
+    sum = ActiveBlurRows().box_run(out, in, x, n - r, r, sum);
+    x = n - r;
   }
   for (; x < n; ++x) {  // window shrinks on the left
     sum -= Spread(in[x - r - 1]);
@@ -117,30 +116,46 @@ void BlurRow(uint32_t* out, const uint32_t* in, int32_t n, int32_t r) {
 
 // Bytes of a row of n pixels into 16-bit sums: acc[k] += k-th byte x mul
 // (add) or -= (sub); then the sums divided by a count into a row.
-void AddBytes(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
-#if defined(__SSE2__)
-  AddBytesSse2(acc, row, n, mul);
-#else
+void AddBytesScalar(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
   for (int32_t k = 0; k < 4 * n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + b[k] * mul);
-#endif
 }
-void SubBytes(uint16_t* acc, const uint32_t* row, int32_t n) {
-#if defined(__SSE2__)
-  SubBytesSse2(acc, row, n);
-#else
+void SubBytesScalar(uint16_t* acc, const uint32_t* row, int32_t n) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
   for (int32_t k = 0; k < 4 * n; ++k) acc[k] = static_cast<uint16_t>(acc[k] - b[k]);
-#endif
 }
-void DivideBytes(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
-#if defined(__SSE2__)
-  DivideBytesSse2(row, acc, n, c);
-#else
+void DivideBytesScalar(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   uint8_t* b = reinterpret_cast<uint8_t*>(row);
   const uint32_t m = kDiv.m[c];
   for (int32_t k = 0; k < 4 * n; ++k) b[k] = static_cast<uint8_t>((acc[k] * m) >> 24);
-#endif
+}
+uint64_t BoxRunScalar(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                      uint64_t sum) {
+  const uint32_t full = static_cast<uint32_t>(2 * r + 1);
+  for (int32_t x = x0; x < x1; ++x) {
+    sum += Spread(in[x + r]);
+    sum -= Spread(in[x - r - 1]);
+    out[x] = DividePacked(sum, full);
+  }
+  return sum;
+}
+
+void HalfRowScalar(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
+    const uint32_t lo = (p & 0x00FF00FFu) + (q & 0x00FF00FFu) + (r & 0x00FF00FFu) + (s & 0x00FF00FFu);
+    const uint32_t hi = ((p >> 8) & 0x00FF00FFu) + ((q >> 8) & 0x00FF00FFu) + ((r >> 8) & 0x00FF00FFu) +
+                        ((s >> 8) & 0x00FF00FFu);
+    d[x] = ((lo >> 2) & 0x00FF00FFu) | ((hi << 6) & 0xFF00FF00u);
+  }
+}
+
+void AddBytes(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
+  ActiveBlurRows().add_bytes(acc, row, n, mul);
+}
+void SubBytes(uint16_t* acc, const uint32_t* row, int32_t n) { ActiveBlurRows().sub_bytes(acc, row, n); }
+void DivideBytes(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
+  ActiveBlurRows().divide_bytes(row, acc, n, c);
 }
 
 // Radius of a blur over n pixels: limited to n / 2 - 1 and 127.
@@ -346,7 +361,26 @@ int32_t AutoLevel(void* Dst, int32_t n, bool together) {
   return 0;
 }
 
+const BlurRowTable* g_forced_rows = nullptr;
+
 }  // namespace
+
+const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
+                                      HalfRowScalar, BoxRunScalar};
+
+const BlurRowTable& ActiveBlurRows() {
+  if (g_forced_rows != nullptr) return *g_forced_rows;
+#if TOLVO_X86_64
+  static const BlurRowTable* const rows =
+      CpuSimd() >= Simd::kSse2 ? &kBlurSse2Rows : &kBlurScalarRows;
+  return *rows;
+#else
+  return kBlurScalarRows;
+#endif
+}
+
+void SetActiveBlurRows(const BlurRowTable* table) { g_forced_rows = table; }
+
 }  // namespace tolvo
 
 using namespace tolvo;
@@ -395,21 +429,12 @@ int32_t BBIBltHalfSize(void* Dst, const void* Src, int32_t dx, int32_t dy, int32
     for (int32_t j = 0; j < 2 * Height; ++j)
       std::memcpy(copy + static_cast<size_t>(j) * sw, src.Row(sy + j) + sx, static_cast<size_t>(sw) * 4);
   }
+  const HalfRowFn half_row = ActiveBlurRows().half_row;
   for (int32_t y = 0; y < Height; ++y) {
     const uint32_t* a = copy ? copy + static_cast<size_t>(2 * y) * sw : src.Row(sy + 2 * y) + sx;
     const uint32_t* b = copy ? a + sw : src.Row(sy + 2 * y + 1) + sx;
     uint32_t* d = dst.Row(dy + y) + dx;
-#if defined(__SSE2__)
-    HalfRowSse2(d, a, b, Width);
-#else
-    for (int32_t x = 0; x < Width; ++x) {
-      const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], s = b[2 * x + 1];
-      const uint32_t lo = (p & 0x00FF00FFu) + (q & 0x00FF00FFu) + (r & 0x00FF00FFu) + (s & 0x00FF00FFu);
-      const uint32_t hi = ((p >> 8) & 0x00FF00FFu) + ((q >> 8) & 0x00FF00FFu) + ((r >> 8) & 0x00FF00FFu) +
-                          ((s >> 8) & 0x00FF00FFu);
-      d[x] = ((lo >> 2) & 0x00FF00FFu) | ((hi << 6) & 0xFF00FF00u);
-    }
-#endif
+    half_row(d, a, b, Width);
   }
   std::free(copy);
   return 0;

@@ -1,4 +1,5 @@
-// Row kernels of the blurs, area scales and half-size copy.
+// Row kernels of the blurs, area scales and half-size copy, and their row
+// tables (the dispatch pattern of cpu_p.h).
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,38 @@ namespace tolvo {
 
 // acc[k] += byte k of the row x mul, over the 4 n bytes of n pixels
 // (16-bit sums that the callers keep in range).
-void AddBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul);
+using AddBytesFn = void (*)(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul);
 // acc[k] -= byte k of the row.
-void SubBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n);
+using SubBytesFn = void (*)(uint16_t* acc, const uint32_t* row, int32_t n);
 // Byte k of the row := floor(acc[k] / c), c in 1..256, acc[k] <= 255 c.
-void DivideBytesSse2(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c);
+using DivideBytesFn = void (*)(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c);
 // Output pixel x := per byte floor of the sum of a[2x], a[2x + 1], b[2x],
-// b[2x + 1] divided by 4, for n outputs.
-void HalfRowSse2(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n);
+// b[2x + 1] divided by 4, for n outputs. d is apart from a and b.
+using HalfRowFn = void (*)(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n);
+
+// The full-window part of a horizontal box blur of radius r (1..127):
+// for x in x0 .. x1 - 1, sum += in[x + r] - in[x - r - 1] per byte and
+// out[x] := floor(sum / (2 r + 1)) per byte. sum holds byte k of the
+// window's total in bits 16 k .. 16 k + 15; the total after x1 - 1 is
+// returned. in and out do not overlap.
+using BoxRunFn = uint64_t (*)(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                              uint64_t sum);
+
+struct BlurRowTable {
+  const char* name;
+  AddBytesFn add_bytes;
+  SubBytesFn sub_bytes;
+  DivideBytesFn divide_bytes;
+  HalfRowFn half_row;
+  BoxRunFn box_run;
+};
+
+extern const BlurRowTable kBlurScalarRows;  // blur.cpp
+extern const BlurRowTable kBlurSse2Rows;    // blur_sse2.cpp, x86-64 only
+
+// The table the exports use: SSE2 where the CPU has it, else scalar.
+const BlurRowTable& ActiveBlurRows();
+// Replaces the active table (tests); nullptr goes back to the CPU's choice.
+void SetActiveBlurRows(const BlurRowTable* table);
 
 }  // namespace tolvo

@@ -2,15 +2,16 @@
 // bytes, and their division by a count.
 #include "blur_p.h"
 
-#if defined(__SSE2__)
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
 #include <emmintrin.h>
-#endif
 
 #include <cmath>
 
 namespace tolvo {
+namespace {
 
-#if defined(__SSE2__)
 
 void AddBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
   const uint8_t* b = reinterpret_cast<const uint8_t*>(row);
@@ -43,8 +44,6 @@ void SubBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n) {
   for (; k < bytes; ++k) acc[k] = static_cast<uint16_t>(acc[k] - b[k]);
 }
 
-namespace {
-
 // The float just at or above 1 / c: s x r truncates to floor(s / c) for
 // every s <= 255 c (the error stays below 1 / c).
 float ReciprocalUp(uint32_t c) {
@@ -56,8 +55,6 @@ float ReciprocalUp(uint32_t c) {
 inline __m128i Divide4(__m128i v32, __m128 r) {
   return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v32), r));
 }
-
-}  // namespace
 
 void DivideBytesSse2(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   uint8_t* b = reinterpret_cast<uint8_t*>(row);
@@ -97,6 +94,46 @@ void HalfRowSse2(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
   }
 }
 
-#endif
+// Four pixels a step: each pixel's 16-bit sums take 64 bits; the step's
+// differences are summed prefix-wise onto the last total, then all
+// sixteen sums are divided at once. 16-bit wrap-around is harmless: every
+// total is at most 255 (2 r + 1) < 65536.
+uint64_t BoxRunSse2(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                    uint64_t sum) {
+  const __m128 rc = _mm_set1_ps(ReciprocalUp(static_cast<uint32_t>(2 * r + 1)));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s = _mm_set1_epi64x(static_cast<long long>(sum));  // the total in both halves
+  int32_t x = x0;
+  for (; x + 4 <= x1; x += 4) {
+    const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + r));
+    const __m128i sub = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x - r - 1));
+    __m128i d01 = _mm_sub_epi16(_mm_unpacklo_epi8(add, zero), _mm_unpacklo_epi8(sub, zero));
+    __m128i d23 = _mm_sub_epi16(_mm_unpackhi_epi8(add, zero), _mm_unpackhi_epi8(sub, zero));
+    d01 = _mm_add_epi16(d01, _mm_slli_si128(d01, 8));
+    d23 = _mm_add_epi16(d23, _mm_slli_si128(d23, 8));
+    const __m128i s01 = _mm_add_epi16(s, d01);
+    const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi64(s01, s01), d23);
+    s = _mm_unpackhi_epi64(s23, s23);
+    const __m128i q01 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s01, zero), rc),
+                                        Divide4(_mm_unpackhi_epi16(s01, zero), rc));
+    const __m128i q23 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s23, zero), rc),
+                                        Divide4(_mm_unpackhi_epi16(s23, zero), rc));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q01, q23));
+  }
+  for (; x < x1; ++x) {
+    const __m128i add = _mm_cvtsi32_si128(static_cast<int>(in[x + r]));
+    const __m128i sub = _mm_cvtsi32_si128(static_cast<int>(in[x - r - 1]));
+    s = _mm_add_epi16(s, _mm_sub_epi16(_mm_unpacklo_epi8(add, zero), _mm_unpacklo_epi8(sub, zero)));
+    const __m128i q = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s, zero), rc), zero);
+    out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, zero)));
+  }
+  return static_cast<uint64_t>(_mm_cvtsi128_si64(s));
+}
+
+}  // namespace
+
+const BlurRowTable kBlurSse2Rows = {"sse2", AddBytesSse2, SubBytesSse2, DivideBytesSse2,
+                                    HalfRowSse2, BoxRunSse2};
 
 }  // namespace tolvo
+#endif  // TOLVO_X86_64

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert_p.h"
+#include "cpu_p.h"
 
 namespace tolvo {
 namespace {
@@ -100,11 +101,35 @@ const ConvertRows* g_forced_rows = nullptr;
 const ConvertRows kConvertScalarRows = {Row16<Pack565>, Row16<Pack555>, Row16<Pack1555>,
                                         Row16<Pack4444>, Row888, RowFrom24, "scalar"};
 
-const ConvertRows& ActiveConvertRows() {
-#if defined(__SSE2__)
-  return g_forced_rows != nullptr ? *g_forced_rows : kConvertSse2Rows;
+const ConvertRows* ConvertAvx2Rows() {
+#if TOLVO_X86_64
+  static const ConvertRows* const rows = []() -> const ConvertRows* {
+    if (CpuSimd() < Simd::kAvx2) return nullptr;
+    static ConvertRows merged;
+    const ConvertRows& a = kConvertAvx2Rows;
+    const ConvertRows& s = kConvertSse2Rows;
+    merged = {a.to565 ? a.to565 : s.to565,    a.to555 ? a.to555 : s.to555,
+              a.to1555 ? a.to1555 : s.to1555, a.to4444 ? a.to4444 : s.to4444,
+              a.to888 ? a.to888 : s.to888,    a.from24 ? a.from24 : s.from24,
+              a.name};
+    return &merged;
+  }();
+  return rows;
 #else
-  return g_forced_rows != nullptr ? *g_forced_rows : kConvertScalarRows;
+  return nullptr;
+#endif
+}
+
+const ConvertRows& ActiveConvertRows() {
+  if (g_forced_rows != nullptr) return *g_forced_rows;
+#if TOLVO_X86_64
+  static const ConvertRows* const rows =
+      ConvertAvx2Rows() != nullptr ? ConvertAvx2Rows()
+      : CpuSimd() >= Simd::kSse2   ? &kConvertSse2Rows
+                                   : &kConvertScalarRows;
+  return *rows;
+#else
+  return kConvertScalarRows;
 #endif
 }
 

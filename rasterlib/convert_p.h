@@ -62,8 +62,12 @@ struct ConvertRows {
 
 extern const ConvertRows kConvertScalarRows;
 extern const ConvertRows kConvertSse2Rows;
+// convert_avx2.cpp, x86-64 only: null where a row has no AVX2 form.
+extern const ConvertRows kConvertAvx2Rows;
+// The AVX2 table completed with the SSE2 rows; null without AVX2.
+const ConvertRows* ConvertAvx2Rows();
 
-// The table the exports use: SSE2 on x86-64, unless a test forces one
+// The table the exports use: AVX2 or SSE2 on x86-64, unless a test forces one
 // (nullptr returns to the processor's choice).
 const ConvertRows& ActiveConvertRows();
 void SetActiveConvertRows(const ConvertRows* rows);

@@ -2,7 +2,9 @@
 // go through the same per-pixel rules as the scalar rows.
 #include "convert_p.h"
 
-#if defined(__SSE2__)
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
 #include <emmintrin.h>
 
 namespace tolvo {

@@ -102,20 +102,50 @@ void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, i128 lo, i128
   }
 }
 
-// Edge function E = (bx - ax)(y - ay) - (by - ay)(x - ax) as p*x + q for
-// one row, exactly.
-struct Edge {
-  i128 p, q;
-  Edge(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t y) {
-    const i128 ex = i128{bx} - ax, ey = i128{by} - ay;
-    p = -ey;
-    q = ex * (i128{y} - ay) + ey * ax;
+// The columns where a x + b(y) >= 0, row after row: b grows by s a row,
+// and floor(b / |a|) is stepped with its remainder instead of divided
+// again for every row.
+struct RowCondition {
+  i128 a = 0, b = 0, s = 0;   // b: this row's offset (used when a == 0)
+  i128 d = 1, q = 0, r = 0;   // b = q d + r, 0 <= r < d = |a|
+  i128 sq = 0, sr = 0;        // s = sq d + sr, 0 <= sr < d
+
+  RowCondition(i128 a_, i128 b0, i128 s_) : a(a_), b(b0), s(s_) {
+    if (a == 0) return;
+    d = a > 0 ? a : -a;
+    q = FloorDiv(b0, d);
+    r = b0 - q * d;
+    sq = FloorDiv(s, d);
+    sr = s - sq * d;
+  }
+  // Intersects [lo, hi] with this row's columns (NonNegativeRange).
+  void Clip(i128& lo, i128& hi) const {
+    if (a == 0) {
+      if (b < 0) lo = hi + 1;
+    } else if (a > 0) {
+      if (-q > lo) lo = -q;  // ceil(-b / a)
+    } else if (q < hi) {
+      hi = q;  // floor(b / -a)
+    }
+  }
+  void Next() {
+    if (a == 0) {
+      b += s;
+      return;
+    }
+    q += sq;
+    r += sr;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
   }
 };
 
-// Fills the pixels of the triangle's clamped bounding box where the edge
-// functions meet the two sign conditions: (E12 > 0 or >= 0 per strict12,
-// E23 >= 0 / > 0, E31 ...) given as minimum values.
+// Fills the pixels of the triangle's clamped bounding box where the three
+// edge functions E = (bx - ax)(y - ay) - (by - ay)(x - ax) all have one
+// sign: all > 0 or all < 0; for the closed form E12 > 0, E23 >= 0,
+// E31 >= 0 or all three <= 0.
 void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
                   int32_t y3, bool closed, uint32_t mask, uint32_t color) {
   if (b.width == 0 || b.height == 0) return;
@@ -125,22 +155,32 @@ void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const int64_t bottom = std::min<int64_t>(std::max({y1, y2, y3}), b.height - 1);
   if (left > right || top > bottom) return;
   const BufferRowTable& rows = ActiveBufferRows();
+  // Edge a -> b as p x + q at the top row; q grows by ex a row.
+  struct EdgeAt {
+    i128 p, q, ex;
+  };
+  auto edge = [top](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    const i128 ex = i128{bx} - ax, ey = i128{by} - ay;
+    return EdgeAt{-ey, ex * (i128{top} - ay) + ey * ax, ex};
+  };
+  const EdgeAt e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x3, y3), edge(x3, y3, x1, y1)};
+  const int c = closed ? 0 : 1;
+  RowCondition inside[3] = {{e[0].p, e[0].q - 1, e[0].ex},
+                            {e[1].p, e[1].q - c, e[1].ex},
+                            {e[2].p, e[2].q - c, e[2].ex}};
+  RowCondition outside[3] = {{-e[0].p, -e[0].q - c, -e[0].ex},
+                             {-e[1].p, -e[1].q - c, -e[1].ex},
+                             {-e[2].p, -e[2].q - c, -e[2].ex}};
   for (int64_t yy = top; yy <= bottom; ++yy) {
     const int32_t y = static_cast<int32_t>(yy);
-    const Edge e12(x1, y1, x2, y2, y), e23(x2, y2, x3, y3, y), e31(x3, y3, x1, y1, y);
-    // All three > 0 (each >= 1); for the closed form E12 > 0, E23 >= 0, E31 >= 0.
     i128 lo = left, hi = right;
-    NonNegativeRange(e12.p, e12.q - 1, lo, hi);
-    NonNegativeRange(e23.p, e23.q - (closed ? 0 : 1), lo, hi);
-    NonNegativeRange(e31.p, e31.q - (closed ? 0 : 1), lo, hi);
+    for (RowCondition& k : inside) k.Clip(lo, hi);
     FillSpan(rows, b, y, lo, hi, mask, color);
-    // All three < 0; for the closed form all three <= 0.
-    const int c = closed ? 0 : 1;
     lo = left, hi = right;
-    NonNegativeRange(-e12.p, -e12.q - c, lo, hi);
-    NonNegativeRange(-e23.p, -e23.q - c, lo, hi);
-    NonNegativeRange(-e31.p, -e31.q - c, lo, hi);
+    for (RowCondition& k : outside) k.Clip(lo, hi);
     FillSpan(rows, b, y, lo, hi, mask, color);
+    for (RowCondition& k : inside) k.Next();
+    for (RowCondition& k : outside) k.Next();
   }
 }
 

@@ -3,14 +3,16 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+#include "cpu_p.h"
+
+#if TOLVO_X86_64
 #include <emmintrin.h>
 #endif
 
 namespace tolvo {
 
 int32_t RunEnd(const uint32_t* row, int32_t x, int32_t end, uint32_t v) {
-#if defined(__SSE2__)
+#if TOLVO_X86_64
   const __m128i key = _mm_set1_epi32(static_cast<int32_t>(v));
   while (x + 4 <= end) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));

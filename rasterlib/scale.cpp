@@ -114,10 +114,33 @@ void ExpandMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n
 
 const ScaleRowTable* g_forced_rows = nullptr;
 
+}  // namespace
+
+const ScaleRowTable* ScaleAvx2Rows() {
+#if TOLVO_X86_64
+  static const ScaleRowTable* const rows = []() -> const ScaleRowTable* {
+    if (CpuSimd() < Simd::kAvx2) return nullptr;
+    static ScaleRowTable merged;
+    const ScaleRowTable& a = kScaleAvx2Rows;
+    merged = {a.name, a.expand_mix ? a.expand_mix : kScaleSse2Rows.expand_mix,
+              a.linear ? a.linear : kScaleSse2Rows.linear,
+              a.masked_mix ? a.masked_mix : kScaleSse2Rows.masked_mix};
+    return &merged;
+  }();
+  return rows;
+#else
+  return nullptr;
+#endif
+}
+
+namespace {
+
 const ScaleRowTable& CpuScaleRows() {
 #if TOLVO_X86_64
   static const ScaleRowTable* const rows =
-      CpuSimd() >= Simd::kSse2 ? &kScaleSse2Rows : &kScaleScalarRows;
+      ScaleAvx2Rows() != nullptr ? ScaleAvx2Rows()
+      : CpuSimd() >= Simd::kSse2 ? &kScaleSse2Rows
+                                 : &kScaleScalarRows;
   return *rows;
 #else
   return kScaleScalarRows;
@@ -267,7 +290,16 @@ struct ChoosePixel {
 
 }  // namespace
 
-const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow};
+void LinearRun(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+               const LinearColumns& /*soa*/, int32_t n, int32_t src_w) {
+  for (int32_t x = 0; x < n; ++x) d[x] = LinearPixel(rows, rw, cols[x], src_w);
+}
+
+void MaskedMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n, const MaskedMix& a) {
+  for (int32_t q = 0; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
+}
+
+const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun, MaskedMixRow};
 
 const ScaleRowTable& ActiveScaleRows() {
   return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
@@ -317,12 +349,19 @@ int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int3
     if (!f.Columns()) return 1;
     int32_t table[256];
     if (o.src_alpha) AlphaWeightTable(reality, table);
-    const bool substitute = o.src_mask != 0xFFFFFFFFu;
-    ForEachPixel(f, [&](uint32_t d, uint32_t s, int32_t) {
-      if (substitute) s = Substitute(s, o);
-      const uint32_t w = static_cast<uint32_t>(o.src_alpha ? table[s >> 24] : w0);
-      return (d & o.dst_mask) | (Mix(d, s, w) & ~o.dst_mask);
-    });
+    MaskedMix a;
+    a.src_mask = o.src_mask;
+    a.color = o.color;
+    a.exclusive = o.exclusive;
+    a.dst_mask = o.dst_mask;
+    a.src_alpha = o.src_alpha;
+    a.w0 = static_cast<uint32_t>(w0);
+    a.table = table;
+    // Rectangles that may share memory keep the pixel-by-pixel order.
+    const MaskedMixRowFn row =
+        f.MayOverlap() ? kScaleScalarRows.masked_mix : ActiveScaleRows().masked_mix;
+    const int32_t* cols = f.Cols();
+    for (int32_t r = 0; r < f.dh; ++r) row(f.DstRow(r), f.src.Row(f.SrcRow(r)), cols, f.dw, a);
     return 0;
   }
   if (!f.Columns()) return 1;
@@ -477,6 +516,20 @@ int32_t BBILinear(void* Dst, const void* Src) {
   int32_t x0 = 0, x1 = dst.width;
   while (x0 < x1 && cols[x0].i < 1) ++x0;
   while (x1 > x0 && cols[x1 - 1].i + 2 >= src.width) --x1;
+  const LinearRunFn linear = ActiveScaleRows().linear;
+  // The run's taps as separate arrays for the wide rows.
+  const size_t run = static_cast<size_t>(x1 - x0);
+  int32_t* soa_mem = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 5 * std::max<size_t>(run, 1)));
+  if (soa_mem == nullptr) {
+    std::free(cols);
+    return 1;
+  }
+  float* soa_w = reinterpret_cast<float*>(soa_mem + run);
+  LinearColumns soa{soa_mem, {soa_w, soa_w + run, soa_w + 2 * run, soa_w + 3 * run}};
+  for (size_t k = 0; k < run; ++k) {
+    soa_mem[k] = cols[x0 + k].i;
+    for (int m = 0; m < 4; ++m) soa_w[m * run + k] = cols[x0 + k].w[m];
+  }
   for (int32_t y = 0; y < dst.height; ++y) {
     const LinearTaps ty = TapsAt(y, ay);
     const uint32_t* rows[4];
@@ -487,17 +540,15 @@ int32_t BBILinear(void* Dst, const void* Src) {
       inside &= rows[k] != nullptr;
     }
     uint32_t* d = dst.Row(y);
-    (void)inside;
-#if defined(__SSE2__)
     if (inside && x0 < x1) {
       for (int32_t x = 0; x < x0; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
-      LinearRowSse2(d + x0, rows, ty.w, cols + x0, x1 - x0);
+      linear(d + x0, rows, ty.w, cols + x0, soa, x1 - x0, src.width);
       for (int32_t x = x1; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
       continue;
     }
-#endif
     for (int32_t x = 0; x < dst.width; ++x) d[x] = LinearPixel(rows, ty.w, cols[x], src.width);
   }
+  std::free(soa_mem);
   std::free(cols);
   return 0;
 }

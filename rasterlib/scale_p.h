@@ -42,16 +42,62 @@ inline uint32_t PxExpandMix(uint32_t d, uint32_t s, uint32_t w) { return MixPixe
 using ExpandMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
                                 uint32_t w);
 
+// The masked blend of the master scaled blit: the source's bits outside
+// src_mask come from the colour (or the inverted source where exclusive
+// has them), the weight is w0 or the table's entry for the source alpha,
+// and the destination's bits in dst_mask stay.
+struct MaskedMix {
+  uint32_t src_mask = 0xFFFFFFFFu;
+  uint32_t color = 0;
+  uint32_t exclusive = 0;
+  uint32_t dst_mask = 0;
+  bool src_alpha = false;
+  uint32_t w0 = 256;
+  const int32_t* table = nullptr;  // 256 weights 0..256 when src_alpha
+};
+
+inline uint32_t PxMaskedMix(uint32_t d, uint32_t s, const MaskedMix& a) {
+  s = (s & a.src_mask) | ((a.color | (a.exclusive & ~s)) & ~a.src_mask);
+  const uint32_t w = a.src_alpha ? static_cast<uint32_t>(a.table[s >> 24]) : a.w0;
+  return (d & a.dst_mask) | (MixPixel(s, d, w) & ~a.dst_mask);
+}
+
+// n destination pixels d[q] := PxMaskedMix(d[q], s[cols[q]], a), under
+// the same order and overlap rules as ExpandMixRowFn.
+using MaskedMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                                const MaskedMix& a);
+
+struct LinearTaps;
+// The same column taps as separate arrays (worked out once per call):
+// i[x] and w[m][x] are cols[x].i and cols[x].w[m].
+struct LinearColumns {
+  const int32_t* i;
+  const float* w[4];
+};
+// n destination pixels of the cubic resize whose 16 taps all lie inside
+// the source (rows all given, columns cols[x].i - 1 .. cols[x].i + 2
+// inside a source src_w wide); soa holds the same taps from cols[0] on.
+using LinearRunFn = void (*)(uint32_t* d, const uint32_t* const rows[4], const float rw[4],
+                             const LinearTaps* cols, const LinearColumns& soa, int32_t n,
+                             int32_t src_w);
+
 struct ScaleRowTable {
   const char* name;
   ExpandMixRowFn expand_mix;
+  LinearRunFn linear;
+  MaskedMixRowFn masked_mix;
 };
 
 // The dispatch pattern of cpu_p.h.
 extern const ScaleRowTable kScaleScalarRows;  // scale.cpp
 extern const ScaleRowTable kScaleSse2Rows;    // scale_sse2.cpp, x86-64 only
+// scale_avx2.cpp, x86-64 only: null where a row has no AVX2 form.
+extern const ScaleRowTable kScaleAvx2Rows;
+// The AVX2 table completed with the SSE2 rows; null without AVX2.
+const ScaleRowTable* ScaleAvx2Rows();
 
-// The table the exports use: SSE2 where the CPU has it, else scalar.
+// The table the exports use: AVX2 or SSE2 where the CPU has it, else
+// scalar.
 const ScaleRowTable& ActiveScaleRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveScaleRows(const ScaleRowTable* table);
@@ -104,8 +150,7 @@ inline uint32_t LinearPixel(const uint32_t* const rows[4], const float rw[4], co
   return c[0];
 }
 
-// n destination pixels whose 16 taps all lie inside the source (rows all
-// given, columns cols[x].i - 1 .. cols[x].i + 2 inside).
+// The SSE2 form of LinearRunFn (x86-64 only).
 void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
                    int32_t n);
 

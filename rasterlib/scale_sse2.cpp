@@ -2,13 +2,13 @@
 // constant-weight blend four pixels at a time.
 #include "scale_p.h"
 
-#if defined(__SSE2__) || TOLVO_X86_64
+#if TOLVO_X86_64
 #include <emmintrin.h>
 #endif
 
 namespace tolvo {
 
-#if defined(__SSE2__)
+#if TOLVO_X86_64
 
 namespace {
 
@@ -49,8 +49,12 @@ void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
         // second operand then).
         w[4 * k + m] = _mm_max_ps(_mm_mul_ps(_mm_set1_ps(rw[k]), cw), zero);
         const uint32_t* r = rows[k] + m - 1;
-        c[4 * k + m] = _mm_set_epi32(static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
-                                     static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i]));
+        // A tap without weight counts as colour 0, as in the pixel rule:
+        // it shows when no tap has weight.
+        c[4 * k + m] = _mm_and_si128(
+            _mm_castps_si128(_mm_cmpgt_ps(w[4 * k + m], zero)),
+            _mm_set_epi32(static_cast<int32_t>(r[t[3].i]), static_cast<int32_t>(r[t[2].i]),
+                          static_cast<int32_t>(r[t[1].i]), static_cast<int32_t>(r[t[0].i])));
       }
     }
     for (int step = 1; step < 16; step *= 2)
@@ -105,9 +109,38 @@ void ExpandMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32
   for (; q < n; ++q) d[q] = PxExpandMix(d[q], s[cols[q]], w);
 }
 
+void MaskedMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                      const MaskedMix& a) {
+  const __m128i sm = _mm_set1_epi32(static_cast<int32_t>(a.src_mask));
+  const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(a.color));
+  const __m128i ex = _mm_set1_epi32(static_cast<int32_t>(a.exclusive));
+  const __m128i dm = _mm_set1_epi32(static_cast<int32_t>(a.dst_mask));
+  const __m128i w0 = _mm_set1_epi32(static_cast<int32_t>(a.w0));
+  int32_t q = 0;
+  for (; q + 4 <= n; q += 4) {
+    __m128i sv = Samples(s, cols + q);
+    sv = _mm_or_si128(_mm_and_si128(sv, sm), _mm_andnot_si128(sm, _mm_or_si128(colour, _mm_andnot_si128(sv, ex))));
+    __m128i wv = w0;
+    if (a.src_alpha) {
+      alignas(16) uint32_t alpha[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(alpha), _mm_srli_epi32(sv, 24));
+      wv = _mm_setr_epi32(a.table[alpha[0]], a.table[alpha[1]], a.table[alpha[2]], a.table[alpha[3]]);
+    }
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+    const __m128i mixed = Mix4(dv, sv, wv);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + q), _mm_or_si128(_mm_and_si128(dv, dm), _mm_andnot_si128(dm, mixed)));
+  }
+  for (; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
+}
+
 }  // namespace
 
-const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2};
+void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
+                   const LinearColumns& /*soa*/, int32_t n, int32_t /*src_w*/) {
+  LinearRowSse2(d, rows, rw, cols, n);
+}
+
+const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2, LinearRunSse2, MaskedMixRowSse2};
 
 #endif  // TOLVO_X86_64
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/direct3d.h"
+#include "platform/draw_surface_rows.h"
 
 namespace tw::platform {
 namespace {
@@ -29,39 +31,6 @@ uint32_t ReadPixel(const uint8_t* p, int32_t bytes) {
 void WritePixel(uint8_t* p, int32_t bytes, uint32_t v) {
   for (int32_t i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-
-// One channel of a masked pixel as a byte (field moved to the byte's top).
-uint32_t Unpack(uint32_t v, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const uint32_t field = (v & mask) >> shift;
-  return width >= 8 ? field >> (width - 8) : field << (8 - width);
-}
-
-uint32_t Pack(uint32_t byte, uint32_t mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int width = std::popcount(mask);
-  const uint32_t field = width >= 8 ? byte << (width - 8) : byte >> (8 - width);
-  return (field << shift) & mask;
-}
-
-// Surface pixel to 0xAARRGGBB and back.
-uint32_t ToArgb(uint32_t v, const PixelFormat& f) {
-  if (f.bits == 32 && f.red == 0xFF0000 && f.green == 0xFF00 && f.blue == 0xFF) return v;
-  if (f.bits == 8) return v * 0x010101u;
-  return Unpack(v, f.alpha) << 24 | Unpack(v, f.red) << 16 | Unpack(v, f.green) << 8 |
-         Unpack(v, f.blue);
-}
-
-uint32_t FromArgb(uint32_t c, const PixelFormat& f) {
-  if (f.bits == 32 && f.red == 0xFF0000 && f.green == 0xFF00 && f.blue == 0xFF) return c;
-  if (f.bits == 8) return c & 0xFF;
-  return Pack(c >> 24, f.alpha) | Pack((c >> 16) & 0xFF, f.red) | Pack((c >> 8) & 0xFF, f.green) |
-         Pack(c & 0xFF, f.blue);
-}
-
 
 bool Empty(const BltRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -150,6 +119,34 @@ int64_t SystemMemoryBytes() {
   return static_cast<int64_t>(pages) * page;
 }
 
+// The context buffer of the last surface that went, for the next surface
+// that needs one: a picture saved or read makes a surface and its context
+// each time. Buffers above kSpareBytes are not kept.
+constexpr size_t kSpareBytes = size_t{256} << 20;
+struct Spare {
+  std::mutex lock;
+  std::vector<uint32_t> buffer;
+};
+// Never destroyed: surfaces held by other static objects may go after it.
+Spare& TheSpare() {
+  static Spare* spare = new Spare;
+  return *spare;
+}
+
+void GiveSpare(std::vector<uint32_t>& buffer) {
+  if (buffer.capacity() == 0 || buffer.capacity() * 4 > kSpareBytes) return;
+  Spare& s = TheSpare();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (buffer.capacity() > s.buffer.capacity()) s.buffer.swap(buffer);
+}
+
+void TakeSpare(std::vector<uint32_t>& buffer, size_t pixels) {
+  if (buffer.capacity() >= pixels) return;
+  Spare& s = TheSpare();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.buffer.capacity() >= pixels) buffer.swap(s.buffer);
+}
+
 }  // namespace
 
 SurfacePainter& Painter() { return *g_painter; }
@@ -181,6 +178,7 @@ DrawSurface::DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory)
 
 DrawSurface::~DrawSurface() {
   if (pool_ != nullptr) pool_->used -= poolBytes_;
+  GiveSpare(dcPixels_);
 }
 
 void DrawSurface::Charge(std::shared_ptr<MemoryPool> pool, int64_t bytes) {
@@ -213,18 +211,15 @@ int32_t DrawSurface::Unlock() {
 int32_t DrawSurface::GetDC(DeviceContext*& dc) {
   if (lost_) return kDDErrSurfaceLost;
   if (Busy()) return kDDErrSurfaceBusy;
-  const int32_t bytes = BytesPerPixel();
-  try {
-    dcPixels_.resize(static_cast<size_t>(desc_.width) * static_cast<size_t>(desc_.height));
-  } catch (const std::bad_alloc&) {
-    return kDDErrOutOfMemory;
+  const PixelPlan plan = PlanFor(desc_.format);
+  if (plan.kind == PixelPlan::Kind::Copy32) {
+    // The context's own pixel format: it works on the surface's memory.
+    dc_ = std::make_unique<DeviceContext>(reinterpret_cast<uint32_t*>(memory_.data()), desc_.width,
+                                          desc_.height, desc_.pitch / 4);
+    dc = dc_.get();
+    return kDDOk;
   }
-  for (int32_t y = 0; y < desc_.height; ++y) {
-    const uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
-    uint32_t* out = dcPixels_.data() + static_cast<size_t>(y) * desc_.width;
-    for (int32_t x = 0; x < desc_.width; ++x)
-      out[x] = ToArgb(ReadPixel(row + static_cast<size_t>(x) * bytes, bytes), desc_.format);
-  }
+  if (!ToContextPixels(plan)) return kDDErrOutOfMemory;
   dc_ = std::make_unique<DeviceContext>(dcPixels_.data(), desc_.width, desc_.height, desc_.width);
   dc = dc_.get();
   return kDDOk;
@@ -232,17 +227,56 @@ int32_t DrawSurface::GetDC(DeviceContext*& dc) {
 
 int32_t DrawSurface::ReleaseDC(DeviceContext* dc) {
   if (dc_ == nullptr || dc != dc_.get()) return kDDErrNoDC;
-  const int32_t bytes = BytesPerPixel();
-  for (int32_t y = 0; y < desc_.height; ++y) {
-    uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
-    const uint32_t* in = dcPixels_.data() + static_cast<size_t>(y) * desc_.width;
-    for (int32_t x = 0; x < desc_.width; ++x)
-      WritePixel(row + static_cast<size_t>(x) * bytes, bytes, FromArgb(in[x], desc_.format));
-  }
+  const PixelPlan plan = PlanFor(desc_.format);
+  if (plan.kind != PixelPlan::Kind::Copy32) FromContextPixels(plan);
   dc_.reset();
-  dcPixels_.clear();
-  dcPixels_.shrink_to_fit();
   return kDDOk;
+}
+
+// The surface as 32-bit pixels in dcPixels_ (kept from call to call) and
+// back.
+bool DrawSurface::ToContextPixels(const PixelPlan& plan) {
+  const size_t w = static_cast<size_t>(desc_.width);
+  try {
+    TakeSpare(dcPixels_, w * static_cast<size_t>(desc_.height));
+    dcPixels_.resize(w * static_cast<size_t>(desc_.height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int32_t y = 0; y < desc_.height; ++y)
+    ReadSurfaceRow(plan, memory_.data() + static_cast<size_t>(y) * desc_.pitch,
+                   dcPixels_.data() + static_cast<size_t>(y) * w, w);
+  return true;
+}
+
+void DrawSurface::FromContextPixels(const PixelPlan& plan) {
+  const size_t w = static_cast<size_t>(desc_.width);
+  const size_t rowBytes = w * static_cast<size_t>(plan.bytes);
+  // Rows go through a small buffer and are stored only where they
+  // differ: a context that was only read (a picture being saved) leaves
+  // the surface's memory untouched, which costs half the traffic.
+  constexpr size_t kStackRow = 16384;
+  uint8_t stackRow[kStackRow];
+  std::vector<uint8_t> heapRow;
+  uint8_t* row = stackRow;
+  if (rowBytes > kStackRow) {
+    try {
+      heapRow.resize(rowBytes);
+      row = heapRow.data();
+    } catch (const std::bad_alloc&) {
+      row = nullptr;
+    }
+  }
+  for (int32_t y = 0; y < desc_.height; ++y) {
+    const uint32_t* in = dcPixels_.data() + static_cast<size_t>(y) * w;
+    uint8_t* out = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
+    if (row == nullptr) {
+      WriteSurfaceRow(plan, in, out, w);
+      continue;
+    }
+    WriteSurfaceRow(plan, in, row, w);
+    if (std::memcmp(row, out, rowBytes) != 0) std::memcpy(out, row, rowBytes);
+  }
 }
 
 int32_t DrawSurface::SetColorKey(int32_t flags, uint32_t low, uint32_t high) {
@@ -413,24 +447,10 @@ int32_t DrawSurface::Paint(const SurfaceShape& shape) {
     return kDDOk;
   }
   // Other depths draw on a 32-bit copy, turned back afterwards.
-  std::vector<uint32_t> tmp;
-  try {
-    tmp.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  } catch (const std::bad_alloc&) {
-    return kDDErrOutOfMemory;
-  }
-  const int32_t bytes = BytesPerPixel();
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
-    for (int32_t x = 0; x < w; ++x)
-      tmp[static_cast<size_t>(y) * w + x] = ToArgb(ReadPixel(row + static_cast<size_t>(x) * bytes, bytes), desc_.format);
-  }
-  if (!Painter().Paint(shape, draw_, tmp.data(), w, h, w)) return kDDErrUnsupported;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = memory_.data() + static_cast<size_t>(y) * desc_.pitch;
-    for (int32_t x = 0; x < w; ++x)
-      WritePixel(row + static_cast<size_t>(x) * bytes, bytes, FromArgb(tmp[static_cast<size_t>(y) * w + x], desc_.format));
-  }
+  const PixelPlan plan = PlanFor(desc_.format);
+  if (!ToContextPixels(plan)) return kDDErrOutOfMemory;
+  if (!Painter().Paint(shape, draw_, dcPixels_.data(), w, h, w)) return kDDErrUnsupported;
+  FromContextPixels(plan);
   return kDDOk;
 }
 

@@ -24,6 +24,7 @@
 namespace tw::platform {
 
 class Direct3D;
+struct PixelPlan;
 
 // Error numbers of the surface calls (0 is success).
 inline constexpr int32_t kDDOk = 0;
@@ -256,6 +257,8 @@ class DrawSurface : public DxSurface {
 
  private:
   int32_t Paint(const SurfaceShape& shape);
+  bool ToContextPixels(const PixelPlan& plan);
+  void FromContextPixels(const PixelPlan& plan);
   bool Busy() const { return locked_ || dc_ != nullptr; }
 
   SurfaceDesc desc_;

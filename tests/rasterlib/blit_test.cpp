@@ -1,4 +1,5 @@
 #include "blit_p.h"
+#include "cpu_p.h"
 
 #include <gtest/gtest.h>
 
@@ -279,8 +280,11 @@ std::string Describe(const char* table, const OpCase& op, uint32_t seed, bool sa
 }
 
 std::vector<const BlitRowTable*> Tables() {
-  std::vector<const BlitRowTable*> t = {&kBlitScalarRows, &kBlitSse2Rows};
+  std::vector<const BlitRowTable*> t = {&kBlitScalarRows};
+#if TOLVO_X86_64
+  t.push_back(&kBlitSse2Rows);
   if (BlitAvx2Rows()) t.push_back(BlitAvx2Rows());
+#endif
   return t;
 }
 

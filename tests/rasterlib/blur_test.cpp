@@ -7,6 +7,8 @@
 
 #include "support/block_fixture.h"
 #include "support/test_seed.h"
+#include "blur_p.h"
+#include "cpu_p.h"
 #include "tolvo.h"
 
 namespace {
@@ -296,5 +298,106 @@ TEST(AutoLevel, CutsAndUnchangedCases) {
   EXPECT_EQ(BBIAutoLevelRGB(empty.data(), 0), 1);
   EXPECT_EQ(BBIAutoLevelWB(empty.data(), 0), 1);
 }
+
+}  // namespace
+
+// ---- Row tables ----
+
+namespace {
+
+std::vector<const tolvo::BlurRowTable*> BlurTables() {
+  std::vector<const tolvo::BlurRowTable*> t{&tolvo::kBlurScalarRows};
+#if TOLVO_X86_64
+  t.push_back(&tolvo::kBlurSse2Rows);
+#endif
+  return t;
+}
+
+class BlurRows : public testing::TestWithParam<const tolvo::BlurRowTable*> {};
+
+// Each row against its per-byte rule on random rows around the 16-byte
+// steps; the words around each row stay as they were.
+TEST_P(BlurRows, FollowThePerByteRules) {
+  const tolvo::BlurRowTable& t = *GetParam();
+  constexpr size_t kGuard = 8;
+  for (uint32_t i = 0; i < 300; ++i) {
+    std::mt19937 rng = tw::test::TestRng(7000 + i);
+    const int32_t n = static_cast<int32_t>(rng() % 41);
+    const size_t bytes = 4 * static_cast<size_t>(n);
+    std::vector<uint32_t> row(static_cast<size_t>(n) + 2 * kGuard);
+    for (uint32_t& v : row) v = rng();
+    const uint8_t* rb = reinterpret_cast<const uint8_t*>(row.data() + kGuard);
+    const uint16_t mul = static_cast<uint16_t>(1 + rng() % 3);
+    std::vector<uint16_t> acc(bytes + 2 * kGuard);
+    for (uint16_t& a : acc) a = static_cast<uint16_t>(rng() % 40000);
+    std::vector<uint16_t> want = acc;
+    for (size_t k = 0; k < bytes; ++k) want[kGuard + k] = static_cast<uint16_t>(want[kGuard + k] + rb[k] * mul);
+    t.add_bytes(acc.data() + kGuard, row.data() + kGuard, n, mul);
+    ASSERT_EQ(acc, want) << t.name << " add stream " << 7000 + i << " n " << n;
+    for (size_t k = 0; k < bytes; ++k) want[kGuard + k] = static_cast<uint16_t>(want[kGuard + k] - rb[k]);
+    t.sub_bytes(acc.data() + kGuard, row.data() + kGuard, n);
+    ASSERT_EQ(acc, want) << t.name << " sub stream " << 7000 + i << " n " << n;
+
+    const uint32_t c = 1 + rng() % 256;
+    for (size_t k = 0; k < bytes; ++k) acc[kGuard + k] = static_cast<uint16_t>(rng() % (255 * c + 1));
+    std::vector<uint32_t> out(row.size());
+    for (uint32_t& v : out) v = rng();
+    std::vector<uint32_t> want_out = out;
+    uint8_t* wb = reinterpret_cast<uint8_t*>(want_out.data() + kGuard);
+    for (size_t k = 0; k < bytes; ++k) wb[k] = static_cast<uint8_t>(acc[kGuard + k] / c);
+    t.divide_bytes(out.data() + kGuard, acc.data() + kGuard, n, c);
+    ASSERT_EQ(out, want_out) << t.name << " divide stream " << 7000 + i << " n " << n << " c " << c;
+
+    std::vector<uint32_t> a(2 * static_cast<size_t>(n)), b(a.size());
+    for (uint32_t& v : a) v = rng();
+    for (uint32_t& v : b) v = rng();
+    for (uint32_t& v : out) v = rng();
+    want_out = out;
+    for (int32_t x = 0; x < n; ++x) {
+      uint32_t v = 0;
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t s = ((a[2 * x] >> (8 * k)) & 0xFF) + ((a[2 * x + 1] >> (8 * k)) & 0xFF) +
+                           ((b[2 * x] >> (8 * k)) & 0xFF) + ((b[2 * x + 1] >> (8 * k)) & 0xFF);
+        v |= (s / 4) << (8 * k);
+      }
+      want_out[kGuard + x] = v;
+    }
+    t.half_row(out.data() + kGuard, a.data(), b.data(), n);
+    ASSERT_EQ(out, want_out) << t.name << " half stream " << 7000 + i << " n " << n;
+
+    // The full-window run over a row of m pixels, radius r, from any x0.
+    const int32_t r = 1 + static_cast<int32_t>(rng() % (i % 3 == 0 ? 127 : 9));
+    const int32_t m = 2 * r + 2 + static_cast<int32_t>(rng() % 40);
+    std::vector<uint32_t> in(static_cast<size_t>(m));
+    for (uint32_t& v : in) v = rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+    const int32_t x0 = r + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(m - 2 * r - 1));
+    const int32_t x1 = x0 + static_cast<int32_t>(rng() % static_cast<uint32_t>(m - r - x0 + 1));
+    auto total = [&in, r](int32_t x) {  // the window of x, per byte in 16-bit fields
+      uint64_t t = 0;
+      for (int32_t k = x - r; k <= x + r; ++k)
+        for (int b = 0; b < 4; ++b) t += uint64_t{(in[k] >> (8 * b)) & 0xFF} << (16 * b);
+      return t;
+    };
+    std::vector<uint32_t> run(static_cast<size_t>(m) + kGuard);
+    for (uint32_t& v : run) v = rng();
+    std::vector<uint32_t> want_run = run;
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint64_t tw = total(x);
+      uint32_t v = 0;
+      for (int b = 0; b < 4; ++b)
+        v |= static_cast<uint32_t>(((tw >> (16 * b)) & 0xFFFF) / (2 * r + 1)) << (8 * b);
+      want_run[x] = v;
+    }
+    const uint64_t got_sum = t.box_run(run.data(), in.data(), x0, x1, r, total(x0 - 1));
+    ASSERT_EQ(run, want_run) << t.name << " box stream " << 7000 + i << " r " << r << " x0 " << x0
+                             << " x1 " << x1;
+    ASSERT_EQ(got_sum, total(x1 - 1)) << t.name << " box stream " << 7000 + i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, BlurRows, testing::ValuesIn(BlurTables()),
+                         [](const testing::TestParamInfo<const tolvo::BlurRowTable*>& info) {
+                           return std::string(info.param->name);
+                         });
 
 }  // namespace

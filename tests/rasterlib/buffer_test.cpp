@@ -1,4 +1,5 @@
 #include "buffer_p.h"
+#include "cpu_p.h"
 
 #include <gtest/gtest.h>
 
@@ -380,8 +381,11 @@ TEST(BBIClear, LargeContiguousImage) {
 
 // Every row table this processor runs, scalar first.
 std::vector<const tolvo::BufferRowTable*> BufferTables() {
-  std::vector<const tolvo::BufferRowTable*> t = {&tolvo::kBufferScalarRows, &tolvo::kBufferSse2Rows};
+  std::vector<const tolvo::BufferRowTable*> t = {&tolvo::kBufferScalarRows};
+#if TOLVO_X86_64
+  t.push_back(&tolvo::kBufferSse2Rows);
   if (tolvo::BufferAvx2Rows()) t.push_back(tolvo::BufferAvx2Rows());
+#endif
   return t;
 }
 

@@ -3,6 +3,7 @@
 // each row table against plain references, with guard bytes after the
 // output.
 #include "convert_p.h"
+#include "cpu_p.h"
 
 #include <gtest/gtest.h>
 
@@ -132,8 +133,9 @@ class RowTableScope {
 
 std::vector<const ConvertRows*> Tables() {
   std::vector<const ConvertRows*> t{&kConvertScalarRows};
-#if defined(__SSE2__)
+#if TOLVO_X86_64
   t.push_back(&kConvertSse2Rows);
+  if (ConvertAvx2Rows() != nullptr) t.push_back(ConvertAvx2Rows());
 #endif
   return t;
 }

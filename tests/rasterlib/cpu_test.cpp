@@ -51,14 +51,15 @@ TEST(CpuLevelFromFeatures, LevelTable) {
 
 TEST(DetectCpuLevel, MatchesThisProcessor) {
   const int32_t level = DetectCpuLevel();
-#if defined(__x86_64__) || defined(__i386__)
+  // The probe runs where the x86 paths are built.
+#if TOLVO_X86_64
   unsigned a = 0, b = 0, c = 0, d = 0;
   ASSERT_TRUE(__get_cpuid(1, &a, &b, &c, &d));
   EXPECT_EQ(level, CpuLevelFromFeatures(true, d));
-#endif
-#if defined(__x86_64__)
   EXPECT_EQ(level & 4, 4);    // MMX
   EXPECT_EQ(level & 16, 16);  // SSE2 is always there on x86-64
+#else
+  EXPECT_EQ(level, CpuLevelFromFeatures(false, 0));
 #endif
   EXPECT_EQ(DetectCpuLevel(), level);  // cached
 }

@@ -392,6 +392,7 @@ std::vector<const tolvo::ScaleRowTable*> ScaleTables() {
   std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
 #if TOLVO_X86_64
   t.push_back(&tolvo::kScaleSse2Rows);
+  if (tolvo::ScaleAvx2Rows() != nullptr) t.push_back(tolvo::ScaleAvx2Rows());
 #endif
   return t;
 }
@@ -606,3 +607,95 @@ TEST(CubicResize, OnePixelDestinationSamplesTheFirstPixel) {
 }
 
 }  // namespace
+
+// The cubic run of every table against the per-pixel rule: taps inside
+// the source, weights of either sign, zero and not-a-number included; the
+// words around the run stay as they were.
+TEST(ScaleRows, LinearRunMatchesThePixelRule) {
+  constexpr size_t kGuard = 8;
+  const float kOdd[] = {0.0f, -0.0625f, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.5f};
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    for (uint32_t i = 0; i < 300; ++i) {
+      std::mt19937 rng = tw::test::TestRng(9000 + i);
+      const int32_t src_w = 4 + static_cast<int32_t>(rng() % 40);
+      const int32_t n = static_cast<int32_t>(rng() % 23);
+      std::vector<uint32_t> rows_px[4];
+      const uint32_t* rows[4];
+      float rw[4];
+      auto weight = [&rng, &kOdd]() {
+        if (rng() % 6 == 0) return kOdd[rng() % std::size(kOdd)];
+        return static_cast<float>(static_cast<int32_t>(rng() % 1400) - 200) / 1000.0f;
+      };
+      for (int k = 0; k < 4; ++k) {
+        rows_px[k].resize(static_cast<size_t>(src_w));
+        for (uint32_t& v : rows_px[k]) v = tw::test::BiasedPixel(rng);
+        rows[k] = rows_px[k].data();
+        rw[k] = weight();
+      }
+      std::vector<tolvo::LinearTaps> cols(static_cast<size_t>(n));
+      for (tolvo::LinearTaps& c : cols) {
+        c.i = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(src_w - 3));
+        for (float& w : c.w) w = weight();
+      }
+      std::vector<uint32_t> got(static_cast<size_t>(n) + 2 * kGuard);
+      for (uint32_t& v : got) v = rng();
+      std::vector<uint32_t> want = got;
+      for (int32_t x = 0; x < n; ++x) want[kGuard + x] = tolvo::LinearPixel(rows, rw, cols[x], src_w);
+      std::vector<int32_t> ci(cols.size());
+      std::vector<float> cw[4];
+      for (int m = 0; m < 4; ++m) cw[m].resize(cols.size());
+      for (size_t x = 0; x < cols.size(); ++x) {
+        ci[x] = cols[x].i;
+        for (int m = 0; m < 4; ++m) cw[m][x] = cols[x].w[m];
+      }
+      const tolvo::LinearColumns soa{ci.data(), {cw[0].data(), cw[1].data(), cw[2].data(), cw[3].data()}};
+      t->linear(got.data() + kGuard, rows, rw, cols.data(), soa, n, src_w);
+      ASSERT_EQ(got, want) << t->name << " stream " << 9000 + i << " n " << n;
+    }
+  }
+}
+
+// The masked blend row of every table against the per-byte rule: masks,
+// colours and weights at random, constant or from the source alpha,
+// columns in a run or scattered; the words around the row stay.
+TEST(ScaleRows, MaskedMixMatchesThePixelRule) {
+  constexpr size_t kGuard = 8;
+  const uint32_t kMasks[] = {0xFFFFFFFFu, 0xFF000000u, 0x00FFFFFFu, 0, 0x00FF00F0u};
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    for (uint32_t i = 0; i < 400; ++i) {
+      std::mt19937 rng = tw::test::TestRng(11000 + i);
+      const int32_t n = static_cast<int32_t>(rng() % 40);
+      std::vector<uint32_t> src(static_cast<size_t>(n) + 8);
+      for (uint32_t& v : src) v = tw::test::BiasedPixel(rng);
+      std::vector<int32_t> cols(static_cast<size_t>(n));
+      const bool run = rng() % 2 == 0;
+      for (int32_t q = 0; q < n; ++q)
+        cols[q] = run ? q + 3 : static_cast<int32_t>(rng() % src.size());
+      int32_t table[256];
+      for (int32_t& w : table) w = static_cast<int32_t>(rng() % 257);
+      tolvo::MaskedMix a;
+      a.src_mask = kMasks[rng() % std::size(kMasks)];
+      a.dst_mask = kMasks[rng() % std::size(kMasks)];
+      a.color = rng();
+      a.exclusive = rng() % 3 == 0 ? rng() : 0;
+      a.src_alpha = rng() % 2 == 0;
+      a.w0 = rng() % 257;
+      a.table = table;
+      std::vector<uint32_t> got(static_cast<size_t>(n) + 2 * kGuard);
+      for (uint32_t& v : got) v = tw::test::BiasedPixel(rng);
+      std::vector<uint32_t> want = got;
+      for (int32_t q = 0; q < n; ++q) {
+        const uint32_t d = want[kGuard + q];
+        uint32_t s = src[cols[q]];
+        s = (s & a.src_mask) | ((a.color | (a.exclusive & ~s)) & ~a.src_mask);
+        const uint32_t w = a.src_alpha ? static_cast<uint32_t>(table[s >> 24]) : a.w0;
+        uint32_t m = 0;
+        for (int b = 0; b < 32; b += 8)
+          m |= ((((s >> b) & 0xFF) * w + ((d >> b) & 0xFF) * (256 - w)) >> 8) << b;
+        want[kGuard + q] = (d & a.dst_mask) | (m & ~a.dst_mask);
+      }
+      t->masked_mix(got.data() + kGuard, src.data(), cols.data(), n, a);
+      ASSERT_EQ(got, want) << t->name << " stream " << 11000 + i << " n " << n;
+    }
+  }
+}
