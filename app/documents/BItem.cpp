@@ -207,6 +207,13 @@ CtwBBI& BItem::Image() {
 
 void BItem::Connect(int32_t key) { Key = key; }
 
+BWork* BItem::DocumentToDraw() {
+  if (Client == nullptr) return nullptr;
+  BWork* doc = TheApp().Act();
+  if (doc == nullptr) Client->Cls();
+  return doc;
+}
+
 void BItem::UnConnect() {
   if (ct.Container == nullptr) return;
   ItemSetting* r = Record(Key);

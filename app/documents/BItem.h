@@ -41,6 +41,8 @@ inline constexpr int32_t kItemAnimation = 30;
 using ToolIconSource = bool (*)(int32_t number, int32_t& iconX, int32_t& iconY);
 void SetToolIconSource(ToolIconSource source);
 
+class BWork;
+
 class BItem {
  public:
   // Makes the frame on the main window's form, binds the client and the
@@ -199,6 +201,9 @@ class BItem {
   int32_t toolbox_listener_ = 0;
   // Keys 12 to 14: an image copied onto the client at (0, 0).
   void ShowOnClient(CtwBBI& im);
+  // The active document to draw on the client; without one the client is
+  // cleared and the answer is nullptr, as it is without a client.
+  BWork* DocumentToDraw();
   // Panning (keys 16 and 20): the clock at the last pan step, compared on
   // the wrapping millisecond counter.
   uint32_t pan_clock_ = 0;

@@ -20,13 +20,9 @@ constexpr int32_t kRowStep = 12;
 }  // namespace
 
 void BItem::SetupHistory() {
-  if (Client == nullptr) return;
+  BWork* doc = DocumentToDraw();
+  if (doc == nullptr) return;
   platform::PictureBox& c = *Client;
-  BWork* doc = TheApp().Act();
-  if (doc == nullptr) {
-    c.Cls();
-    return;
-  }
   const CHistory& h = doc->History;
   const int32_t n = h.ItemCount();
   if (n <= 0) {

@@ -118,13 +118,9 @@ void RepeatColumns(platform::DeviceContext& dc, int32_t y0, int32_t y1, int32_t 
 }  // namespace
 
 void BItem::SetupView() {
-  if (Client == nullptr) return;
+  BWork* doc = DocumentToDraw();
+  if (doc == nullptr) return;
   platform::PictureBox& c = *Client;
-  BWork* doc = TheApp().Act();
-  if (doc == nullptr) {
-    c.Cls();
-    return;
-  }
   const CtwBBI& b = doc->b;
   const int32_t W = b.Width(), H = b.Height();
   const int32_t vw = GetViewWidth(), vh = GetViewHeight();

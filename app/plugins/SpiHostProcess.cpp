@@ -50,18 +50,25 @@ bool SendAll(int fd, const void* p, size_t n) {
   return true;
 }
 
+// Waits until fd has something to read; false once the deadline (-1: none)
+// has passed or the wait failed.
+bool WaitReadable(int fd, int64_t deadline) {
+  if (deadline < 0) return true;
+  for (;;) {
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd pf{fd, POLLIN, 0};
+    const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
+}
+
 // Reads exactly n bytes before the deadline (-1: none).
 bool RecvAll(int fd, void* p, size_t n, int64_t deadline) {
   uint8_t* b = static_cast<uint8_t*>(p);
   while (n > 0) {
-    if (deadline >= 0) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) return false;
-      pollfd pf{fd, POLLIN, 0};
-      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-    }
+    if (!WaitReadable(fd, deadline)) return false;
     const ssize_t k = recv(fd, b, n, 0);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
@@ -101,17 +108,7 @@ bool SendFrame(int fd, const std::vector<uint8_t>& m, const std::vector<int>& fd
 
 // Reads the frame's length and any descriptors that came with it.
 bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
-  if (deadline >= 0) {
-    for (;;) {
-      const int64_t left = deadline - NowMs();
-      if (left <= 0) return false;
-      pollfd pf{fd, POLLIN, 0};
-      const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      break;
-    }
-  }
+  if (!WaitReadable(fd, deadline)) return false;
   iovec io{&n, 8};
   msghdr msg{};
   msg.msg_iov = &io;
@@ -592,6 +589,16 @@ int RunSpiHost(int fd) {
       const uint32_t id = loader.OpenResolved(path);
       uint32_t entry = 0;
       if (!r.U32(entry) || entry >= kEntryCount) return 2;
+      // The answer: the result, then its blocks.
+      auto answer = [&](int64_t value, std::initializer_list<SpiHandle> blocks) {
+        w.I64(value);
+        w.U32(static_cast<uint32_t>(blocks.size()));
+        for (SpiHandle h : blocks) PutBlock(w, raw, shared, fds, h);
+      };
+      // The source and the flag that most calls start with.
+      HostSource s;
+      uint32_t flag = 0;
+      auto source = [&] { return GetSource(r, s) && r.U32(flag); };
       int64_t result = -1;
       switch (static_cast<Entry>(entry)) {
         case kGetPluginInfo: {
@@ -599,9 +606,7 @@ int RunSpiHost(int fd) {
           if (!r.I64(infono) || !r.I64(buflen) || buflen < 0 || buflen > 65536) return 2;
           std::string text;
           result = loader.GetPluginInfo(id, static_cast<int32_t>(infono), text, static_cast<int32_t>(buflen));
-          w.I64(result);
-          w.U32(1);
-          PutBlock(w, raw, shared, fds, Copy(text.data(), text.size()));
+          answer(result, {Copy(text.data(), text.size())});
           break;
         }
         case kIsSupported: {
@@ -613,75 +618,52 @@ int RunSpiHost(int fd) {
           std::vector<uint8_t> head(p, p + n);
           head.resize(std::max<size_t>(head.size(), kHeadBytes), 0);
           result = loader.IsSupported(id, file, has ? head.data() : nullptr);
-          w.I64(result);
-          w.U32(0);
+          answer(result, {});
           break;
         }
         case kGetPictureInfo: {
-          HostSource s;
-          uint32_t flag = 0;
-          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          if (!source()) return 2;
           SpiPictureInfo info{};
           result = loader.GetPictureInfo(id, s.src, flag, info);
-          w.I64(result);
-          w.U32(1);
-          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
+          answer(result, {Copy(&info, sizeof info)});
           break;
         }
         case kGetPicture:
         case kGetPreview: {
-          HostSource s;
-          uint32_t flag = 0;
-          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          if (!source()) return 2;
           SpiHandle a = 0, b = 0;
           result = loader.GetPicture(id, entry == kGetPreview, s.src, flag, a, b, nullptr);
-          w.I64(result);
-          w.U32(2);
-          PutBlock(w, raw, shared, fds, a);
-          PutBlock(w, raw, shared, fds, b);
+          answer(result, {a, b});
           break;
         }
         case kGetArchiveInfo: {
-          HostSource s;
-          uint32_t flag = 0;
-          if (!GetSource(r, s) || !r.U32(flag)) return 2;
+          if (!source()) return 2;
           SpiHandle h = 0;
           result = loader.GetArchiveInfo(id, s.src, flag, h);
-          w.I64(result);
-          w.U32(1);
-          PutBlock(w, raw, shared, fds, h);
+          answer(result, {h});
           break;
         }
         case kGetFileInfo: {
-          HostSource s;
-          uint32_t flag = 0;
           std::string name;
-          if (!GetSource(r, s) || !r.U32(flag) || !r.Str(name)) return 2;
+          if (!source() || !r.Str(name)) return 2;
           SpiFileInfo info{};
           result = loader.GetFileInfo(id, s.src, flag, name, info);
-          w.I64(result);
-          w.U32(1);
-          PutBlock(w, raw, shared, fds, Copy(&info, sizeof info));
+          answer(result, {Copy(&info, sizeof info)});
           break;
         }
         case kGetFile: {
-          HostSource s;
-          uint32_t flag = 0;
           std::string dest;
-          if (!GetSource(r, s) || !r.U32(flag) || !r.Str(dest)) return 2;
+          if (!source() || !r.Str(dest)) return 2;
           SpiHandle h = 0;
           result = loader.GetFile(id, s.src, flag, dest, h, nullptr);
-          w.I64(result);
-          w.U32(1);
-          PutBlock(w, raw, shared, fds, h);
+          answer(result, {h});
           break;
         }
         case kConfigurationDlg: {
           int64_t parent = 0, fnc = 0;
           if (!r.I64(parent) || !r.I64(fnc)) return 2;
           result = loader.ConfigurationDlg(id, static_cast<intptr_t>(parent), static_cast<int32_t>(fnc));
-          w.I64(result);
-          w.U32(0);
+          answer(result, {});
           break;
         }
         default:

@@ -50,6 +50,31 @@ constexpr std::u16string_view kCallLog = u"SPI_CALLLOG";
 
 std::u16string ErrorSection(const std::u16string& module) { return module + u"_SPI_ERRORLOG"; }
 
+// The call journal names the call under way until it returns; one left
+// behind marks a plug-in that took the program down.
+void OpenJournal(std::u16string_view function, std::u16string_view module, std::u16string_view file) {
+  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"Function", function);
+  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"SPI", module);
+  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"File", file);
+}
+
+void CloseJournal() { mdSPI::DeleteSPISetting(mdSPI::kAppName, kCallLog); }
+
+// Loading and freeing: a throw reads as 0, and the journal closes either way.
+template <class F>
+auto Journaled(std::u16string_view function, std::u16string_view module, std::u16string_view file,
+               F call) -> decltype(call()) {
+  OpenJournal(function, module, file);
+  decltype(call()) r = 0;
+  try {
+    r = call();
+  } catch (...) {
+    r = 0;
+  }
+  CloseJournal();
+  return r;
+}
+
 }  // namespace
 
 clsSusie::clsSusie(spi::Loader& loader) : loader_(loader) { ResetCache(); }
@@ -103,31 +128,13 @@ void clsSusie::Release() {
 // ---------------------------------------------------------------- wrappers
 
 uint32_t clsSusie::CallLoad() {
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"Function", u"LoadLibrary");
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"SPI", ModuleFile());
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"File", file_);
-  uint32_t m = 0;
-  try {
-    m = loader_.SPILoadLibrary(dll_name_);
-  } catch (...) {
-    m = 0;
-  }
-  mdSPI::DeleteSPISetting(mdSPI::kAppName, kCallLog);
-  return m;
+  return Journaled(u"LoadLibrary", ModuleFile(), file_,
+                   [&] { return loader_.SPILoadLibrary(dll_name_); });
 }
 
 int32_t clsSusie::CallFree(uint32_t module) {
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"Function", u"FreeLibrary");
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"SPI", ModuleFile());
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"File", file_);
-  int32_t r = 0;
-  try {
-    r = loader_.SPIFreeLibrary(module);
-  } catch (...) {
-    r = 0;
-  }
-  mdSPI::DeleteSPISetting(mdSPI::kAppName, kCallLog);
-  return r;
+  return Journaled(u"FreeLibrary", ModuleFile(), file_,
+                   [&] { return loader_.SPIFreeLibrary(module); });
 }
 
 int32_t clsSusie::CallInfo(int32_t infono, std::string& text) {
@@ -139,22 +146,12 @@ int32_t clsSusie::CallInfo(int32_t infono, std::string& text) {
     error_function_ = u"GetPlugInInfo";
     return -1;
   }
-  if (r == spi::kFaulted) {
-    error_string_ = kFatal;
-    return 255;
-  }
-  if (r == spi::kNotCalled) {
-    error_string_ = kNotSupportedCall;
-    return 21;
-  }
-  return r;
+  return Outcome(r);
 }
 
 int32_t clsSusie::Call(std::u16string_view journal, std::u16string_view function,
                        const std::function<int32_t()>& f) {
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"Function", journal);
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"SPI", ModuleFile());
-  mdSPI::SaveSPISetting(mdSPI::kAppName, kCallLog, u"File", file_);
+  OpenJournal(journal, ModuleFile(), file_);
   int32_t r;
   try {
     r = f();
@@ -164,9 +161,13 @@ int32_t clsSusie::Call(std::u16string_view journal, std::u16string_view function
     error_function_ = std::u16string(function);
     return 20;
   }
-  mdSPI::DeleteSPISetting(mdSPI::kAppName, kCallLog);
+  CloseJournal();
+  if (r == spi::kFaulted) SpiSEHError(journal);
+  return Outcome(r);
+}
+
+int32_t clsSusie::Outcome(int32_t r) {
   if (r == spi::kFaulted) {
-    SpiSEHError(journal);
     error_string_ = kFatal;
     return 255;
   }

@@ -123,6 +123,9 @@ class clsSusie {
   void ResetCache();
   void LoadPictureInfo();
   void CheckPictureState();
+  // A picture property: the field of the loaded picture information, -1
+  // with the error recorded under `property` when there is none.
+  int16_t PictureField(std::u16string_view property, int16_t (*field)(const SpiPictureInfo&));
   void FreeArchive();
   void RequireFile();
 
@@ -132,6 +135,9 @@ class clsSusie {
   int32_t CallInfo(int32_t infono, std::string& text);
   int32_t Call(std::u16string_view journal, std::u16string_view function,
                const std::function<int32_t()>& f);
+  // A plug-in's answer as the wrappers give it: a fault or a missing entry
+  // recorded and turned into the wrapper's number.
+  int32_t Outcome(int32_t r);
 
   spi::Source FileSource(int64_t offset) const;
   // Decodes and checks the picture blocks (the shared first steps).

@@ -24,11 +24,14 @@ namespace tw {
 namespace {
 
 [[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
-// A failure of the platform or the raster library as the class records
-// it: its own number and description.
-SusieError PlatformFailure() {
+
+// The failure being handled as the class records it: its own, or one of
+// the platform or the raster library with that number and description.
+SusieError CurrentFailure() {
   try {
     throw;
+  } catch (const SusieError& e) {
+    return e;
   } catch (const Error& e) {
     return SusieError{static_cast<uint32_t>(e.Number()), e.Description()};
   } catch (const std::bad_alloc&) {
@@ -200,34 +203,29 @@ void clsSusie::CheckPictureState() {
   if (!info_loaded_) LoadPictureInfo();
 }
 
-int16_t clsSusie::Width() {
+int16_t clsSusie::PictureField(std::u16string_view property,
+                               int16_t (*field)(const SpiPictureInfo&)) {
   try {
     CheckPictureState();
-    return static_cast<int16_t>(info_.width & 0xFFFF);
+    return field(info_);
   } catch (const SusieError& e) {
-    Record(e, u"Property Get Width");
+    Record(e, u"Property Get " + std::u16string(property));
     return -1;
   }
+}
+
+int16_t clsSusie::Width() {
+  return PictureField(u"Width",
+                      [](const SpiPictureInfo& i) { return static_cast<int16_t>(i.width & 0xFFFF); });
 }
 
 int16_t clsSusie::Height() {
-  try {
-    CheckPictureState();
-    return static_cast<int16_t>(info_.height & 0xFFFF);
-  } catch (const SusieError& e) {
-    Record(e, u"Property Get Height");
-    return -1;
-  }
+  return PictureField(u"Height",
+                      [](const SpiPictureInfo& i) { return static_cast<int16_t>(i.height & 0xFFFF); });
 }
 
 int16_t clsSusie::ColorDepth() {
-  try {
-    CheckPictureState();
-    return info_.colorDepth;
-  } catch (const SusieError& e) {
-    Record(e, u"Property Get ColorDepth");
-    return -1;
-  }
+  return PictureField(u"ColorDepth", [](const SpiPictureInfo& i) { return i.colorDepth; });
 }
 
 // The bitmap writer: a bitmap file of the BITMAPINFO block and the bits,
@@ -374,11 +372,8 @@ int32_t clsSusie::GetCtwBBI(std::unique_ptr<CtwBBI>& cg) {
     cg = ImageOf(d);
     last_bits_ = d.header.biBitCount;
     return 0;
-  } catch (const SusieError& e) {
-    Record(e, u"GetCtwBBILocal");
-    return static_cast<int32_t>(e.number);
   } catch (...) {
-    const SusieError e = PlatformFailure();
+    const SusieError e = CurrentFailure();
     Record(e, u"GetCtwBBILocal");
     return static_cast<int32_t>(e.number);
   }
@@ -421,11 +416,8 @@ int32_t clsSusie::GetDirectDrawSurface(DDS& dds, int32_t& ResultBitCount) {
     ResultBitCount = d.header.biBitCount;
     error_string_ = u"ShowPicture Return:" + DecimalText(image->Height()) + u" PreView ShowDefault";
     return 0;
-  } catch (const SusieError& e) {
-    Record(e, u"GetBBI");
-    return static_cast<int32_t>(e.number);
   } catch (...) {
-    const SusieError e = PlatformFailure();
+    const SusieError e = CurrentFailure();
     Record(e, u"GetBBI");
     return static_cast<int32_t>(e.number);
   }
@@ -470,14 +462,7 @@ int32_t clsSusie::ShowPicture(platform::PictureBox& ctlData, int32_t Flag,
     error_string_ = u"ShowPicture Return:" + DecimalText(n) + u" " + how;
     return 0;
   } catch (...) {
-    SusieError e{0, {}};
-    try {
-      throw;
-    } catch (const SusieError& own) {
-      e = own;
-    } catch (...) {
-      e = PlatformFailure();
-    }
+    const SusieError e = CurrentFailure();
     Record(e, u"ShowPicture( " + ctlData.Name() + u", " + DecimalText(Flag) + u", " +
                   DecimalText(static_cast<int64_t>(reinterpret_cast<uintptr_t>(fpCallback))) + u")");
     return static_cast<int32_t>(e.number);

@@ -26,6 +26,7 @@
 #include "shell/TheAppCore.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/mdCF.h"
+#include "support/engine_reset.h"
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
 #include "util/fs_path.h"
@@ -133,10 +134,7 @@ struct FakeItem final : ItemWindow {
 class ShellFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReopenSpLibShared();
-    spLib::SetCpuProbe([] { return 2; });
-    spLibInput::ResetState();
-    spLibDraw::InstallImageServices();
+    ResetEngine();
     dir_ = std::filesystem::temp_directory_path() /
            ("theapp_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

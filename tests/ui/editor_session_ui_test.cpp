@@ -36,7 +36,9 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Pause;
 using test::Screen;
+using test::Shell;
 
 constexpr int kAW = 48, kAH = 36, kBW = 20, kBH = 16;
 constexpr int kPenTool = 10;
@@ -65,11 +67,7 @@ struct Stroke {
   bool Covers(int x, int y) const { return y == row && x >= from && x < to; }
 };
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
 std::string Xdo(const std::string& args) { return "xdotool " + args; }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class EditorSession : public ::testing::Test {
  protected:
@@ -82,16 +80,9 @@ class EditorSession : public ::testing::Test {
     program_dir_ = root_ / "program";
     base_ = root_ / "base";
     docs_ = root_ / "docs";
-    for (const auto& d : {program_dir_, base_, docs_}) fs::create_directories(d);
-    fs::copy_file(TW_UI_PROGRAM, program_dir_ / "tintwick");
-    fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", program_dir_ / "libtolvo.so");
-    // The base folder: settings and icons live there, not beside the program.
-    std::ofstream(program_dir_ / "exepath.txt") << ToUtf8(FromNativePath(base_.string())) << "\r\n";
-    for (const char* script : {"make_brush_icons.py", "make_tool_icons.py"}) {
-      const std::string make = "python3 '" + std::string(TW_UI_SOURCE_DIR) + "/scripts/" + script + "' '" +
-                               base_.string() + "'";
-      ASSERT_TRUE(Shell(make)) << make;
-    }
+    fs::create_directories(docs_);
+    const std::string failed = test::InstallProgram(program_dir_, base_, TW_UI_PROGRAM, TW_UI_SOURCE_DIR);
+    ASSERT_TRUE(failed.empty()) << failed;
     a_ = docs_ / "a.png";
     b_ = docs_ / "b.png";
     ASSERT_TRUE(WritePng(a_, kAW, kAH, PixelA));

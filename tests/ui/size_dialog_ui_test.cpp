@@ -56,16 +56,12 @@ uint32_t Pixel(int x, int y) {
          static_cast<uint32_t>((x * 7 + y * 13) & 0xFF);
 }
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Polls until `done` holds or `seconds` have passed; whether it held.
 bool PollUntil(const std::function<bool()>& done, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    Pause(100);
+    test::Pause(100);
   }
   return true;
 }
@@ -81,21 +77,14 @@ class SizeDialogSession : public ::testing::Test {
   }
   void SetUp() override {
     if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
-    if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
+    if (!test::Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) /
             (std::string("ui_size_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     program_dir_ = root_ / "program";
     base_ = root_ / "base";
-    for (const auto& d : {program_dir_, base_}) fs::create_directories(d);
-    fs::copy_file(TW_UI_PROGRAM, program_dir_ / "tintwick");
-    fs::copy_file(fs::path(TW_UI_PROGRAM).parent_path() / "libtolvo.so", program_dir_ / "libtolvo.so");
-    std::ofstream(program_dir_ / "exepath.txt") << ToUtf8(FromNativePath(base_.string())) << "\r\n";
-    for (const char* script : {"make_brush_icons.py", "make_tool_icons.py"}) {
-      const std::string make = "python3 '" + std::string(TW_UI_SOURCE_DIR) + "/scripts/" + script + "' '" +
-                               base_.string() + "'";
-      ASSERT_TRUE(Shell(make)) << make;
-    }
+    const std::string failed = test::InstallProgram(program_dir_, base_, TW_UI_PROGRAM, TW_UI_SOURCE_DIR);
+    ASSERT_TRUE(failed.empty()) << failed;
     picture_ = root_ / "picture.png";
     QImage image(kW, kH, QImage::Format_RGB32);
     for (int y = 0; y < kH; ++y)
@@ -147,15 +136,15 @@ class SizeDialogSession : public ::testing::Test {
     test::Save(s, fs::path(TW_UI_BUILD_DIR) / file);
   }
   void MoveTo(int x, int y) {
-    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(test::Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
   }
   void ClickAt(int x, int y) {
     MoveTo(x, y);
-    Pause(100);
-    ASSERT_TRUE(Shell("xdotool click 1"));
+    test::Pause(100);
+    ASSERT_TRUE(test::Shell("xdotool click 1"));
   }
-  void Key(const std::string& keys) { ASSERT_TRUE(Shell("xdotool key " + keys)); }
-  void Type(const std::string& text) { ASSERT_TRUE(Shell("xdotool type --delay 30 '" + text + "'")); }
+  void Key(const std::string& keys) { ASSERT_TRUE(test::Shell("xdotool key " + keys)); }
+  void Type(const std::string& text) { ASSERT_TRUE(test::Shell("xdotool type --delay 30 '" + text + "'")); }
 
   // Clicks the "サイズ" label; the pop-up's screen origin (dx_, dy_) under
   // it, once it is shown with its size.

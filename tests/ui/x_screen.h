@@ -1,22 +1,29 @@
 // What the tests of the real program under an X server share: the screen
 // grabbed as 0xRRGGBB pixels, saved as a picture, searched for a pattern;
 // the program's top-level window and its client origin; the mapped
-// override-redirect windows (pop-up menus).
+// override-redirect windows (pop-up menus); a program folder to run it from.
 #pragma once
 
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 // Last: the X headers define short macros (Status, None, Bool).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "util/fs_path.h"
+#include "util/text_codec.h"
 
 namespace tw::test {
 
@@ -156,6 +163,30 @@ inline Window FindWindowNamed(Display* d, const std::string& title) {
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A program folder for the program at `program`: it and the raster library
+// beside it copied in, exepath.txt naming `base` as the base folder (made
+// here), and the brush and tool icons made there by the scripts in
+// `sourceDir`/scripts. The command that failed; empty when all went well.
+inline std::string InstallProgram(const std::filesystem::path& programDir,
+                                  const std::filesystem::path& base, const std::string& program,
+                                  const std::string& sourceDir) {
+  namespace fs = std::filesystem;
+  for (const auto& d : {programDir, base}) fs::create_directories(d);
+  fs::copy_file(program, programDir / "tintwick");
+  fs::copy_file(fs::path(program).parent_path() / "libtolvo.so", programDir / "libtolvo.so");
+  // The base folder: settings and icons live there, not beside the program.
+  std::ofstream(programDir / "exepath.txt") << ToUtf8(FromNativePath(base.string())) << "\r\n";
+  for (const char* script : {"make_brush_icons.py", "make_tool_icons.py"}) {
+    const std::string make = "python3 '" + sourceDir + "/scripts/" + script + "' '" + base.string() + "'";
+    if (!Shell(make)) return make;
+  }
+  return {};
 }
 
 }  // namespace tw::test

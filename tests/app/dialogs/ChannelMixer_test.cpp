@@ -8,22 +8,13 @@
 
 #include "app/image/function_images.h"
 #include "documents/BWork.h"
-#include "support/test_seed.h"
 
 namespace tw {
 namespace {
 
 using test::Bytes;
+using test::Noise;
 using test::Px;
-
-CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
-  auto rng = test::TestRng(stream);
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-  return im;
-}
 
 uint32_t Alpha(uint32_t p) { return p >> 24; }
 

@@ -8,31 +8,23 @@
 
 #include "app/image/function_images.h"
 #include "documents/AppConfig.h"
-#include "support/test_seed.h"
 
 namespace tw {
 namespace {
 
 using test::Bytes;
+using test::Noise;
 using test::Px;
 
-CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
-  auto rng = test::TestRng(stream);
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-  return im;
-}
-
+// The stored parameters put back at the end; the test starts from none.
 struct SavedParams {
-  std::u16string saved = AppConfig.ExpandFilterParams;
+  SavedParams() { AppConfig.ExpandFilterParams.clear(); }
   ~SavedParams() { AppConfig.ExpandFilterParams = saved; }
+  std::u16string saved = AppConfig.ExpandFilterParams;
 };
 
 TEST(ExpandFilter, DefaultsChangeNothing) {
   SavedParams keep;
-  AppConfig.ExpandFilterParams.clear();
   const CtwBBI original = Noise(31, 27, 1);
   CtwBBI b;
   b.CreateBBICopy(original);
@@ -45,7 +37,6 @@ TEST(ExpandFilter, DefaultsChangeNothing) {
 
 TEST(ExpandFilter, PresetsAndTheirEffect) {
   SavedParams keep;
-  AppConfig.ExpandFilterParams.clear();
   const CtwBBI original = Noise(300, 260, 2);
   CtwBBI b;
   b.CreateBBICopy(original);
@@ -85,7 +76,6 @@ TEST(ExpandFilter, BrightnessAndWhiteLevel) {
 
 TEST(ExpandFilter, SmallImageSitsTopLeftOnGrey) {
   SavedParams keep;
-  AppConfig.ExpandFilterParams.clear();
   const CtwBBI original = Noise(100, 100, 3);
   CtwBBI b;
   b.CreateBBICopy(original);
@@ -99,7 +89,6 @@ TEST(ExpandFilter, SmallImageSitsTopLeftOnGrey) {
 
 TEST(ExpandFilter, DragMovesTheViewOnRelease) {
   SavedParams keep;
-  AppConfig.ExpandFilterParams.clear();
   CtwBBI b = Noise(600, 500, 4);
   ExpandFilter f;
   f.Setup(b);

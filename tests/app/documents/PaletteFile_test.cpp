@@ -20,6 +20,7 @@
 #include "image/CtwBBI.h"
 #include "support/failing_writes.h"
 #include "support/saved_files.h"
+#include "support/scratch_dir.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
 
@@ -76,14 +77,11 @@ void ExpectOutsideKept(ConfigStringArray& cells) {
 class PaletteFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twpalfileXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = test::MakeScratchDir("twpalfile");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
+    test::RemoveScratchDir(dir);
   }
   std::u16string Name(const std::string& leaf) const { return FromNativePath((dir / leaf).string()); }
 

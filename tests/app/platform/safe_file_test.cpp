@@ -23,6 +23,7 @@
 
 #include "support/failing_writes.h"
 #include "support/saved_files.h"
+#include "support/scratch_dir.h"
 
 // File systems without a no-replace rename (EINVAL) or without hard links
 // (EPERM, as FAT answers): these definitions stand in for the C library's
@@ -58,16 +59,12 @@ namespace tw::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileNames;
+using test::ModeOf;
 using test::ReadAll;
+using test::WriteText;
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-void WriteText(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
-mode_t ModeOf(const fs::path& p) {
-  struct stat st{};
-  return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
 
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
@@ -75,27 +72,16 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class SafeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twsafefileXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = test::MakeScratchDir("twsafefile");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     g_noRenameNoReplace = g_noHardLinks = false;
     SetTemporaryTagSource(nullptr);
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
+    test::RemoveScratchDir(dir);
   }
   fs::path dir;
 };
@@ -145,8 +131,8 @@ TEST_F(SafeFileTest, LinkAtTheTargetStaysALinkAndItsFileIsReplacedInItsFolder) {
     EXPECT_TRUE(fs::is_symlink(dir / "links" / name));
     EXPECT_EQ(ReadAll(dir / "real" / "pic.bmp"), Bytes(text));
     EXPECT_EQ(ModeOf(dir / "real" / "pic.bmp"), 0640u);
-    EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"pic.bmp"});
-    EXPECT_EQ(Names(dir / "links"), (std::vector<std::string>{"abs.bmp", "chain.bmp", "rel.bmp"}));
+    EXPECT_EQ(FileNames(dir / "real"), std::vector<std::string>{"pic.bmp"});
+    EXPECT_EQ(FileNames(dir / "links"), (std::vector<std::string>{"abs.bmp", "chain.bmp", "rel.bmp"}));
   }
   // A dangling link makes the file it names.
   fs::create_symlink("../real/new.bmp", dir / "links" / "dangling.bmp");
@@ -194,7 +180,7 @@ TEST_F(SafeFileTest, FailedWritesKeepTheOldFileAndLeaveNoTemporary) {
       EXPECT_FALSE(c.write(p, big));
     }
     EXPECT_EQ(ReadAll(p), old);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{"keep.bin"});
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"keep.bin"});
   }
   // Not into a folder, nor as a name that is a folder.
   EXPECT_FALSE(WriteWholeFile(dir / "none" / "x.bin", old));
@@ -266,7 +252,7 @@ TEST_F(SafeFileTest, NewOnlyNeverReplacesANameOnAnyFileSystem) {
       ASSERT_TRUE(failing.Ready());
       EXPECT_FALSE(WriteWholeFile(sub / "failed.bmp", big, SaveKind::NewOnly));
     }
-    EXPECT_EQ(Names(sub), (std::vector<std::string>{"dangling.bmp", "new.bmp", "taken.bmp"}));
+    EXPECT_EQ(FileNames(sub), (std::vector<std::string>{"dangling.bmp", "new.bmp", "taken.bmp"}));
   }
 }
 

@@ -32,9 +32,8 @@ class PluginReadPort final : public MainWindowPort {
 class ViewerPluginRead : public test::BItemFixture {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tw_viewer_spi_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = test::MakeScratchDir("tw_viewer_spi_");
+    ASSERT_FALSE(dir_.empty());
     mdSPI::OpenSPISetting(u"");
     auto loader = std::make_unique<spi::IsolatedLoader>(TW_SPI_HOST);
     loader->SetAdmittedFolders({test::SpiDir().string()});
@@ -45,8 +44,7 @@ class ViewerPluginRead : public test::BItemFixture {
     SetMainWindowPort(&app);
     plugins_.reset();
     mdSPI::CloseSPISetting();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    test::RemoveScratchDir(dir_);
   }
   void Ppm(const std::string& name, uint32_t colour) {
     std::ofstream(dir_ / name, std::ios::binary) << test::Ppm(4, 3, [colour](int, int) { return colour; });

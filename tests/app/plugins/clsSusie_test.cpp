@@ -18,6 +18,18 @@ class ClsSusieTest : public test::PluginTest {
     PluginTest::SetUp();
     loader_.SetAdmittedFolders({test::SpiDir().string()});
   }
+  // The image the plug-in `spi` reads from a file of `bytes`; null, with a
+  // failure recorded, when it reads none.
+  std::unique_ptr<CtwBBI> ReadImage(const char* spi, const std::string& name, const std::string& bytes) {
+    clsSusie s(loader_);
+    s.SetDllName(Spi(spi));
+    s.SetFile(Write(name, bytes));
+    std::unique_ptr<CtwBBI> image;
+    const int32_t r = s.GetCtwBBI(image);
+    EXPECT_EQ(r, 0);
+    if (r != 0) image.reset();
+    return image;
+  }
   spi::DirectLoader loader_;
 };
 
@@ -169,11 +181,7 @@ TEST_F(ClsSusieTest, A32BitPictureKeepsItsAlpha) {
   f.append(reinterpret_cast<const char*>(&h), 4);
   const uint8_t rgba[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   f.append(reinterpret_cast<const char*>(rgba), sizeof rgba);
-  clsSusie s(loader_);
-  s.SetDllName(Spi("rgba32.spi"));
-  s.SetFile(Write("a.rgba", f));
-  std::unique_ptr<CtwBBI> image;
-  ASSERT_EQ(s.GetCtwBBI(image), 0);
+  const std::unique_ptr<CtwBBI> image = ReadImage("rgba32.spi", "a.rgba", f);
   ASSERT_TRUE(image);
   EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(0, 0)), 0x04010203u);
   EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(1, 1)), 0x100D0E0Fu);
@@ -240,11 +248,7 @@ TEST_F(ClsSusieTest, BadBlocksFromAPluginLeaveTheImageUntouched) {
 TEST_F(ClsSusieTest, ATopDownPictureReadsUpright) {
   // Two rows, top first: red then blue.
   std::string px = std::string("\x00\x00\xFF\x00", 4) + std::string("\xFF\x00\x00\x00", 4);
-  clsSusie s(loader_);
-  s.SetDllName(Spi("badblocks.spi"));
-  s.SetFile(Write("t.blk", Blocks(1, -2, 24, 0, 8, px)));
-  std::unique_ptr<CtwBBI> image;
-  ASSERT_EQ(s.GetCtwBBI(image), 0);
+  const std::unique_ptr<CtwBBI> image = ReadImage("badblocks.spi", "t.blk", Blocks(1, -2, 24, 0, 8, px));
   ASSERT_TRUE(image);
   EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(0, 0)), 0x00FF0000u);
   EXPECT_EQ(static_cast<uint32_t>(image->dwGetPixel(0, 1)), 0x000000FFu);

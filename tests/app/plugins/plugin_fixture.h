@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plugins/mdSPI.h"
+#include "support/scratch_dir.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 
@@ -59,15 +60,13 @@ inline std::string Archive(const std::vector<ArchiveEntry>& entries) {
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tw_spi_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = MakeScratchDir("tw_spi_");
+    ASSERT_FALSE(dir_.empty());
     mdSPI::OpenSPISetting(u"");
   }
   void TearDown() override {
     mdSPI::CloseSPISetting();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    RemoveScratchDir(dir_);
   }
   // Writes a file in the temporary folder; its system path.
   std::u16string Write(const std::string& name, const std::string& bytes) {

@@ -132,20 +132,27 @@ TEST_F(FileCommandsTest, SaveRunsTheControllerAndRefreshesTheFrameCaption) {
 TEST_F(FileCommandsTest, ModeSwitchesRenameEntries21And22) {
   Started();
   const auto caption = [this](int32_t i) { return core_->FileMenu.Find(i)->Caption; };
-  EXPECT_EQ(caption(21), u"表示モード変更 : フルスクリーンに変更する [F]");
-  EXPECT_EQ(caption(22), u"編集モード変更 : MDIに変更する");
-  core_->FileMenu.Click(21);
-  EXPECT_TRUE(AppConfig.FullScreen);
-  EXPECT_EQ(caption(21), u"表示モード変更 : ウィンドウに変更する [F]");
-  core_->FileMenu.Click(21);
-  EXPECT_FALSE(AppConfig.FullScreen);
-  EXPECT_EQ(caption(21), u"表示モード変更 : フルスクリーンに変更する [F]");
-  core_->FileMenu.Click(22);
-  EXPECT_FALSE(AppConfig.SDI);
-  EXPECT_EQ(caption(22), u"編集モード変更 : SDIに変更する");
-  core_->FileMenu.Click(22);
-  EXPECT_TRUE(AppConfig.SDI);
-  EXPECT_EQ(caption(22), u"編集モード変更 : MDIに変更する");
+  // Each entry flips its mode; its caption offers the way back.
+  const struct {
+    int32_t entry;
+    const bool& mode;
+    bool clicked;  // the mode after one click
+    std::u16string_view start, switched;
+  } modes[] = {
+      {21, AppConfig.FullScreen, true, u"表示モード変更 : フルスクリーンに変更する [F]",
+       u"表示モード変更 : ウィンドウに変更する [F]"},
+      {22, AppConfig.SDI, false, u"編集モード変更 : MDIに変更する", u"編集モード変更 : SDIに変更する"},
+  };
+  for (const auto& m : modes) EXPECT_EQ(caption(m.entry), m.start);
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.entry);
+    core_->FileMenu.Click(m.entry);
+    EXPECT_EQ(m.mode, m.clicked);
+    EXPECT_EQ(caption(m.entry), m.switched);
+    core_->FileMenu.Click(m.entry);
+    EXPECT_EQ(m.mode, !m.clicked);
+    EXPECT_EQ(caption(m.entry), m.start);
+  }
 }
 
 TEST_F(FileCommandsTest, SettingsAboutAndClose) {

@@ -26,6 +26,7 @@
 #include "shell/mdCF.h"
 #include "support/failing_writes.h"
 #include "support/saved_files.h"
+#include "support/scratch_dir.h"
 #include "support/test_seed.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
@@ -119,32 +120,14 @@ std::vector<Writer> Writers() {
   };
 }
 
-mode_t ModeOf(const fs::path& p) {
-  struct stat st{};
-  return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void WriteText(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
-
 class SafeWriters : public ::testing::TestWithParam<Writer> {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "twwritersXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    dir = test::MakeScratchDir("twwriters");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
+    test::RemoveScratchDir(dir);
   }
   fs::path dir;
 };
@@ -154,10 +137,10 @@ TEST_P(SafeWriters, KeepTheModeAndTheOldFileWhenAWriteFails) {
   const fs::path p = dir / w.file;
   for (const mode_t mode : {0600, 0640}) {
     SCOPED_TRACE(mode);
-    WriteText(p, "old");
+    test::WriteText(p, "old");
     ASSERT_EQ(chmod(p.c_str(), mode), 0);
     ASSERT_TRUE(w.write(p));
-    EXPECT_EQ(ModeOf(p), mode);
+    EXPECT_EQ(test::ModeOf(p), mode);
     const std::vector<uint8_t> written = ReadAll(p);
     EXPECT_GT(written.size(), 1000u);
     {
@@ -166,8 +149,8 @@ TEST_P(SafeWriters, KeepTheModeAndTheOldFileWhenAWriteFails) {
       EXPECT_FALSE(w.write(p));
     }
     EXPECT_EQ(ReadAll(p), written);
-    EXPECT_EQ(ModeOf(p), mode);
-    EXPECT_EQ(Names(dir), std::vector<std::string>{w.file});
+    EXPECT_EQ(test::ModeOf(p), mode);
+    EXPECT_EQ(test::FileNames(dir), std::vector<std::string>{w.file});
   }
 }
 
@@ -177,20 +160,20 @@ TEST_P(SafeWriters, ALinkAtTheTargetKeepsItsLink) {
   fs::create_directory(dir / "links");
   const fs::path real = dir / "real" / w.file;
   const fs::path link = dir / "links" / w.file;
-  WriteText(real, "old");
+  test::WriteText(real, "old");
   ASSERT_EQ(chmod(real.c_str(), 0640), 0);
   fs::create_symlink(fs::path("..") / "real" / w.file, link);
   ASSERT_TRUE(w.write(link));
   if (w.followsLinks) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_GT(ReadAll(real).size(), 1000u);
-    EXPECT_EQ(ModeOf(real), 0640u);
+    EXPECT_EQ(test::ModeOf(real), 0640u);
   } else {
     EXPECT_FALSE(fs::is_symlink(link));
     EXPECT_EQ(ReadAll(real), std::vector<uint8_t>({'o', 'l', 'd'}));
   }
-  EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{w.file});
-  EXPECT_EQ(Names(dir / "links"), std::vector<std::string>{w.file});
+  EXPECT_EQ(test::FileNames(dir / "real"), std::vector<std::string>{w.file});
+  EXPECT_EQ(test::FileNames(dir / "links"), std::vector<std::string>{w.file});
 }
 
 // Only the writers that once used a predictable temporary name.
@@ -200,16 +183,16 @@ TEST_P(PlantedTemporaries, AreNeverWrittenThrough) {
   const Writer& w = GetParam();
   ASSERT_TRUE(w.oldTemporaries);
   const fs::path p = dir / w.file;
-  WriteText(dir / "victim", "victim");
+  test::WriteText(dir / "victim", "victim");
   for (const bool asLink : {true, false}) {
     SCOPED_TRACE(asLink ? "link" : "file");
-    WriteText(p, "old");
+    test::WriteText(p, "old");
     const std::vector<std::string> planted = w.oldTemporaries(p.string());
     for (const std::string& t : planted) {
       if (asLink)
         fs::create_symlink(dir / "victim", t);
       else
-        WriteText(t, "someone's file");
+        test::WriteText(t, "someone's file");
     }
     ASSERT_TRUE(w.write(p));
     EXPECT_FALSE(fs::is_symlink(p));

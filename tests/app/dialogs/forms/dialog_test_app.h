@@ -3,6 +3,8 @@
 // the pointing device QTest keeps in it is released in order at exit.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QInputDevice>
 
 #include "app/platform/qt/qt_app.h"
@@ -17,5 +19,11 @@ inline QApplication& DialogTestApp() {
   (void)devices_first;
   return QtApp();
 }
+
+// The dialogs' tests' fixture: the application object first.
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DialogTestApp(); }
+};
 
 }  // namespace tw::test

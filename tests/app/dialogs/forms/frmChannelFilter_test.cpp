@@ -13,34 +13,29 @@
 #include "app/image/function_images.h"
 #include "dialogs/forms/DialogPaint.h"
 #include "documents/BWork.h"
-#include "support/test_seed.h"
 
 namespace tw {
 namespace {
 
 using test::Bytes;
+using test::Noise;
 using test::Px;
 
-CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
-  auto rng = test::TestRng(stream);
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-  return im;
-}
-
-class FrmChannelFilterTest : public ::testing::Test {
+// The dialog's picture and its document.
+class FrmChannelFilterTest : public test::DialogTest {
  protected:
-  void SetUp() override { test::DialogTestApp(); }
+  // The picture a copy of `original`, in a document of `bits` per pixel.
+  void Take(const CtwBBI& original, int32_t bits) {
+    work.CreateBBICopy(original);
+    doc.m_DocumentBits = bits;
+  }
+  CtwBBI work;
+  BWork doc;
 };
 
 TEST_F(FrmChannelFilterTest, InitialChoicesKeepThePixels) {
   const CtwBBI original = Noise(50, 30, 1);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
-  doc.m_DocumentBits = 32;
+  Take(original, 32);
   frmChannelFilter f;
   f.Connect(work, doc);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(f.Combo1[static_cast<size_t>(i)]->currentIndex(), i);
@@ -53,9 +48,7 @@ TEST_F(FrmChannelFilterTest, InitialChoicesKeepThePixels) {
 
 TEST_F(FrmChannelFilterTest, A24BitDocumentKeepsItsAlpha) {
   const CtwBBI original = Noise(20, 20, 2);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
+  Take(original, 24);
   frmChannelFilter f;
   f.Connect(work, doc);
   EXPECT_FALSE(f.Combo1[3]->isEnabled());
@@ -72,9 +65,7 @@ TEST_F(FrmChannelFilterTest, A24BitDocumentKeepsItsAlpha) {
 
 TEST_F(FrmChannelFilterTest, MakeAlphaThenCancelKeeps32BitsAndTheImage) {
   const CtwBBI original = Noise(12, 9, 3);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
+  Take(original, 24);
   BBIBlock docImage;
   doc.b.CreateBBICopy(original);
   frmChannelFilter f;
@@ -93,10 +84,7 @@ TEST_F(FrmChannelFilterTest, MakeAlphaThenCancelKeeps32BitsAndTheImage) {
 
 TEST_F(FrmChannelFilterTest, AllClearKeepsTheColour) {
   const CtwBBI original = Noise(15, 15, 4);
-  CtwBBI work;
-  work.CreateBBICopy(original);
-  BWork doc;
-  doc.m_DocumentBits = 32;
+  Take(original, 32);
   frmChannelFilter f;
   f.Connect(work, doc);
   f.Combo1[3]->setCurrentIndex(kAlphaAllClear);
@@ -107,10 +95,8 @@ TEST_F(FrmChannelFilterTest, AllClearKeepsTheColour) {
 }
 
 TEST_F(FrmChannelFilterTest, KeyPickedInThePreviewForTheLaterRulesOnly) {
-  CtwBBI work = test::Flat(10, 10, 0x00000000);
+  Take(test::Flat(10, 10, 0x00000000), 32);
   work.dwSetPixel(9, 9, 0x00FFFFFF);
-  BWork doc;
-  doc.m_DocumentBits = 32;
   frmChannelFilter f;
   f.show();
   f.Connect(work, doc);

@@ -19,6 +19,7 @@
 #include "popup_test_support.h"
 #include "shell/TheAppCore.h"
 #include "shell/mdCF.h"
+#include "support/engine_reset.h"
 #include "support/fake_clock.h"
 #include "util/CJobPlus.h"
 
@@ -169,10 +170,7 @@ struct ModesFiles final : DocumentFiles {
 class FrmConfigModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReopenSpLibShared();
-    spLib::SetCpuProbe([] { return 2; });
-    spLibInput::ResetState();
-    spLibDraw::InstallImageServices();
+    test::ResetEngine();
     AppConfig = AppConfigRecord{};
     Editing() = EditingState{};
     saved.emplace();

@@ -38,10 +38,10 @@ void Mouse(QWidget* w, QEvent::Type type, int x, Qt::MouseButtons held) {
 
 QRgb Pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixel(x, y) & 0xFFFFFF; }
 
-class FrmFilterTest : public ::testing::Test {
+class FrmFilterTest : public test::DialogTest {
  protected:
   void SetUp() override {
-    test::DialogTestApp();
+    DialogTest::SetUp();
     saved_ = AppConfig.FilterValues;
     AppConfig.FilterValues.clear();
     clock_.ms = 5000;

@@ -21,15 +21,18 @@ namespace {
 
 using test::Bytes;
 
-class FrmTextTest : public ::testing::Test {
+// A document active in a recording main window.
+class FrmTextTest : public test::DialogTest {
  protected:
-  void SetUp() override { test::DialogTestApp(); }
+  void SetUp() override {
+    DialogTest::SetUp();
+    app.active = &doc;
+  }
+  test::FakeMainWindow app;
+  BWork doc;
 };
 
 TEST_F(FrmTextTest, TypingAndClosingConfirmsNothing) {
-  test::FakeMainWindow app;
-  BWork doc;
-  app.active = &doc;
   CtwBBI work = test::Flat(6, 6, 0x00123456);
   const BBIBlock before = Bytes(work);
   frmText f;
@@ -45,9 +48,6 @@ TEST_F(FrmTextTest, TypingAndClosingConfirmsNothing) {
 }
 
 TEST_F(FrmTextTest, ShownModallyThroughTheSeam) {
-  test::FakeMainWindow app;
-  BWork doc;
-  app.active = &doc;
   CtwBBI work = test::Flat(4, 4, 0x00654321);
   const BBIBlock before = Bytes(work);
   auto dialog = LoadFilterDialog(FilterDialogKind::TextInput, nullptr);

@@ -5,11 +5,7 @@
 SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
   return Info(infono, buf, buflen, "Answers test plug-in", "*.ans", "ANS");
 }
-SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  (void)filename;
-  (void)head;
-  return 1;
-}
+SPI_SUPPORTS_ANY_FILE
 SPI_EXPORT int32_t GetPictureInfo(const char* buf, intptr_t len, uint32_t flag, SpiPictureInfo* info) {
   (void)buf; (void)len; (void)flag; (void)info;
   return -1;

@@ -39,13 +39,7 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
 }
 
 SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  if (head) return memcmp(head, "TWARC1", 6) == 0;
-  FILE* f = fopen(filename, "rb");
-  if (!f) return 0;
-  char m[6] = {0};
-  size_t got = fread(m, 1, 6, f);
-  fclose(f);
-  return got == 6 && memcmp(m, "TWARC1", 6) == 0;
+  return HasMagic(filename, head, "TWARC1", 6);
 }
 
 SPI_EXPORT int32_t GetArchiveInfo(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInf) {

@@ -8,11 +8,7 @@
 SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
   return Info(infono, buf, buflen, "Crash test plug-in", "*.crash", "CRASH");
 }
-SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  (void)filename;
-  (void)head;
-  return 1;
-}
+SPI_SUPPORTS_ANY_FILE
 SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInfo,
                               SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
   (void)len; (void)hInfo; (void)hBits; (void)cb; (void)data;

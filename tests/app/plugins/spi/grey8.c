@@ -5,32 +5,20 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
   return Info(infono, buf, buflen, "PGM test plug-in", "*.pgm", "PGM");
 }
 
-SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  (void)filename;
-  (void)head;
-  return 1;
-}
+SPI_SUPPORTS_ANY_FILE
 
 SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInfo,
                               SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
   (void)cb;
   (void)data;
-  size_t n = 0, at = 0;
-  unsigned char* p = ReadSource(buf, len, flag, &n);
+  size_t at = 0;
   int w, h;
-  if (!p || !PnmHeader(p, n, '5', &w, &h, &at) || (n - at) / (size_t)w < (size_t)h) {
-    free(p);
-    return 2;
-  }
+  unsigned char* p = ReadPnm(buf, len, flag, '5', 1, &w, &h, &at);
+  if (!p) return 2;
   size_t row = ((size_t)w + 3) & ~(size_t)3;
   unsigned char info[40 + 1024];
   memset(info, 0, sizeof info);
-  SpiBitmapInfoHeader* bi = (SpiBitmapInfoHeader*)info;
-  bi->biSize = 40;
-  bi->biWidth = w;
-  bi->biHeight = h;
-  bi->biPlanes = 1;
-  bi->biBitCount = 8;
+  BitmapHeader((SpiBitmapInfoHeader*)info, w, h, 8);
   for (int i = 0; i < 256; ++i) info[40 + 4 * i] = info[41 + 4 * i] = info[42 + 4 * i] = (unsigned char)i;
   *hInfo = Block(info, sizeof info);
   *hBits = Block(NULL, row * (size_t)h);

@@ -6,13 +6,7 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
 }
 
 SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  if (head) return ((const char*)head)[0] == 'P' && ((const char*)head)[1] == '6';
-  FILE* f = fopen(filename, "rb");
-  if (!f) return 0;
-  char m[2] = {0, 0};
-  size_t got = fread(m, 1, 2, f);
-  fclose(f);
-  return got == 2 && m[0] == 'P' && m[1] == '6';
+  return HasMagic(filename, head, "P6", 2);
 }
 
 SPI_EXPORT int32_t GetPictureInfo(const char* buf, intptr_t len, uint32_t flag, SpiPictureInfo* info) {
@@ -33,21 +27,13 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
                               SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
   (void)cb;
   (void)data;
-  size_t n = 0, at = 0;
-  unsigned char* p = ReadSource(buf, len, flag, &n);
+  size_t at = 0;
   int w, h;
-  if (!p || !PnmHeader(p, n, '6', &w, &h, &at) || (n - at) / 3 / (size_t)w < (size_t)h) {
-    free(p);
-    return 2;
-  }
+  unsigned char* p = ReadPnm(buf, len, flag, '6', 3, &w, &h, &at);
+  if (!p) return 2;
   size_t row = ((size_t)w * 3 + 3) & ~(size_t)3;
   SpiBitmapInfoHeader bi;
-  memset(&bi, 0, sizeof bi);
-  bi.biSize = 40;
-  bi.biWidth = w;
-  bi.biHeight = h;
-  bi.biPlanes = 1;
-  bi.biBitCount = 24;
+  BitmapHeader(&bi, w, h, 24);
   *hInfo = Block(&bi, sizeof bi);
   *hBits = Block(NULL, row * (size_t)h);
   if (!*hInfo || !*hBits) {

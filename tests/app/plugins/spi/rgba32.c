@@ -7,13 +7,7 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
 }
 
 SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) {
-  if (head) return memcmp(head, "TWRGBA", 6) == 0;
-  FILE* f = fopen(filename, "rb");
-  if (!f) return 0;
-  char m[6] = {0};
-  size_t got = fread(m, 1, 6, f);
-  fclose(f);
-  return got == 6 && memcmp(m, "TWRGBA", 6) == 0;
+  return HasMagic(filename, head, "TWRGBA", 6);
 }
 
 SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInfo,
@@ -34,12 +28,7 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
     return 2;
   }
   SpiBitmapInfoHeader bi;
-  memset(&bi, 0, sizeof bi);
-  bi.biSize = 40;
-  bi.biWidth = (int32_t)w;
-  bi.biHeight = (int32_t)h;
-  bi.biPlanes = 1;
-  bi.biBitCount = 32;
+  BitmapHeader(&bi, (int32_t)w, (int32_t)h, 32);
   *hInfo = Block(&bi, sizeof bi);
   *hBits = Block(NULL, (size_t)w * h * 4);
   unsigned char* out = (unsigned char*)g_host.LocalLock(*hBits);

@@ -15,6 +15,36 @@ static SpiHostServices g_host;
 
 SPI_EXPORT void SpiSetHostServices(const SpiHostServices* s) { g_host = *s; }
 
+/* IsSupported for plug-ins that take any file. */
+#define SPI_SUPPORTS_ANY_FILE                                            \
+  SPI_EXPORT int32_t IsSupported(const char* filename, const void* head) { \
+    (void)filename;                                                      \
+    (void)head;                                                          \
+    return 1;                                                            \
+  }
+
+/* Whether the file starts with the n bytes of magic: read from head when
+ * the host passed it, else from the named file. */
+static inline int32_t HasMagic(const char* filename, const void* head, const char* magic, size_t n) {
+  if (head) return memcmp(head, magic, n) == 0;
+  FILE* f = fopen(filename, "rb");
+  if (!f) return 0;
+  char m[16] = {0};
+  size_t got = fread(m, 1, n, f);
+  fclose(f);
+  return got == n && memcmp(m, magic, n) == 0;
+}
+
+/* A bottom-up bitmap header of w x h pixels at the given depth. */
+static inline void BitmapHeader(SpiBitmapInfoHeader* bi, int32_t w, int32_t h, uint16_t bits) {
+  memset(bi, 0, sizeof *bi);
+  bi->biSize = 40;
+  bi->biWidth = w;
+  bi->biHeight = h;
+  bi->biPlanes = 1;
+  bi->biBitCount = bits;
+}
+
 /* The whole source in a malloc'd buffer (size in *n), NULL on failure. */
 static inline unsigned char* ReadSource(const char* buf, intptr_t len, uint32_t flag, size_t* n) {
   if (flag & 1) {
@@ -80,6 +110,20 @@ static inline int PnmHeader(const unsigned char* p, size_t n, char magic, int* w
   *h = (int)v[1];
   *at = i + 1;
   return 1;
+}
+
+/* The source as a binary netpbm file of the given magic holding all its
+ * pixels of bpp bytes: the bytes (to free), the size and the pixels'
+ * offset; NULL otherwise. */
+static inline unsigned char* ReadPnm(const char* buf, intptr_t len, uint32_t flag, char magic, size_t bpp,
+                                     int* w, int* h, size_t* at) {
+  size_t n = 0;
+  unsigned char* p = ReadSource(buf, len, flag, &n);
+  if (!p || !PnmHeader(p, n, magic, w, h, at) || (n - *at) / bpp / (size_t)*w < (size_t)*h) {
+    free(p);
+    return NULL;
+  }
+  return p;
 }
 
 #endif
