@@ -49,6 +49,9 @@ function(tw_tests folder)
   foreach(t ${tests})
     get_filename_component(n ${t} NAME_WE)
     add_executable(${n} ${t})
+    # Test code is most of the build: compiled lighter than the product
+    # (line tables are enough for the sanitizers' stack traces).
+    target_compile_options(${n} PRIVATE -O1 -g1)
     target_link_libraries(${n} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
     target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tests ${T_INCLUDES})
     add_test(NAME ${n} COMMAND ${n} --gtest_brief=1)

@@ -20,6 +20,7 @@
 #include "image/CtwBBI.h"
 #include "image/GlyphFiles.h"
 #include "shell/mdCF.h"
+#include "support/picture_files.h"
 #include "tolvo.h"
 #include "util/ApiScrambledText.h"
 #include "util/PVAData.h"
@@ -284,6 +285,24 @@ void PaletteSeeds(const fs::path& dir) {
   Put(dir, "cut-short", cut);
 }
 
+// Pictures of each format the picture loader checks, whole and cut short.
+void PictureSeeds(const fs::path& dir) {
+  using tw::test::JpegKind;
+  const std::pair<std::string, Bytes> pictures[] = {
+      {"rgb.jpg", tw::test::MakeJpeg(16, 12, JpegKind::Rgb)},
+      {"grey.jpg", tw::test::MakeJpeg(9, 7, JpegKind::Grey)},
+      {"cmyk.jpg", tw::test::MakeJpeg(8, 8, JpegKind::Cmyk)},
+      {"progressive.jpg", tw::test::MakeJpeg(16, 12, JpegKind::Progressive)},
+      {"indexed.gif", tw::test::MakeGif(16, 12)},
+      {"rows-24.bmp", tw::test::MakeBitmap24(16, 12)},
+      {"runs-8.bmp", tw::test::MakeBitmapRle8(16, 12)},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    Put(dir, "valid-" + name, bytes);
+    Put(dir, "cut-" + name, Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(bytes.size() * 2 / 3)));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds DIR\n");
@@ -300,5 +319,6 @@ int main(int argc, char** argv) {
   FilterTextSeeds(root / "filter_values_fuzz", root / "expand_params_fuzz");
   ImageSeeds(root / "bbi_read_fuzz");
   PaletteSeeds(root / "palette_read_fuzz");
+  PictureSeeds(root / "picture_load_fuzz");
   return 0;
 }

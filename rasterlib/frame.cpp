@@ -46,28 +46,34 @@ bool ReadBbi(const void* block, Bbi& out) {
   return true;
 }
 
+bool ClipRect64(int64_t W, int64_t H, int64_t& x, int64_t& y, int64_t& w, int64_t& h,
+                int64_t& ox, int64_t& oy) {
+  if (x < 0) {
+    w += x;
+    ox -= x;
+    x = 0;
+  }
+  if (x + w > W) w = W - x;
+  if (y < 0) {
+    h += y;
+    oy -= y;
+    y = 0;
+  }
+  if (y + h > H) h = H - y;
+  return w > 0 && h > 0;
+}
+
 int ClipRect(int32_t W, int32_t H, int32_t& x, int32_t& y, int32_t& w, int32_t& h,
              int32_t& ox, int32_t& oy) {
   int64_t X = x, Y = y, Wd = w, Ht = h, OX = ox, OY = oy;
-  if (X < 0) {
-    Wd += X;
-    OX -= X;
-    X = 0;
-  }
-  if (X + Wd > W) Wd = W - X;
-  if (Y < 0) {
-    Ht += Y;
-    OY -= Y;
-    Y = 0;
-  }
-  if (Y + Ht > H) Ht = H - Y;
+  const bool left = ClipRect64(W, H, X, Y, Wd, Ht, OX, OY);
   x = Saturate(X);
   y = Saturate(Y);
   w = Saturate(Wd);
   h = Saturate(Ht);
   ox = Saturate(OX);
   oy = Saturate(OY);
-  return (Wd <= 0 || Ht <= 0) ? 1 : 0;
+  return left ? 0 : 1;
 }
 
 int ClipPair(const Bbi& dst, const Bbi& src, int32_t& dx, int32_t& dy, int32_t& w,

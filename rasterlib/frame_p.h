@@ -33,6 +33,11 @@ bool ReadBbi(const void* block, Bbi& out);
 int ClipRect(int32_t W, int32_t H, int32_t& x, int32_t& y, int32_t& w, int32_t& h,
              int32_t& ox, int32_t& oy);
 
+// The same clip on 64-bit values (each within 33 bits). True when
+// something is left.
+bool ClipRect64(int64_t W, int64_t H, int64_t& x, int64_t& y, int64_t& w, int64_t& h,
+                int64_t& ox, int64_t& oy);
+
 // Clips (dx, dy, w, h) against dst carrying (sx, sy), then (sx, sy, w, h)
 // against src carrying (dx, dy). Returns 1 when nothing is left.
 int ClipPair(const Bbi& dst, const Bbi& src, int32_t& dx, int32_t& dy, int32_t& w,

@@ -81,8 +81,9 @@ void ForEachPixel(const ScaledFrame& f, F px) {
 }
 
 // Nearest copy. A destination row that reads the same source row as the
-// one above it is a copy of that row when the rectangles do not share
-// memory.
+// one above it is a copy of that row, and four pixels are read before
+// they are written, when the rectangles do not share memory; otherwise
+// each pixel is read after the one before it is written.
 void NearestCopy(const ScaledFrame& f) {
   const int32_t* cols = f.Cols();
   const bool reuse = !f.MayOverlap();
@@ -97,7 +98,7 @@ void NearestCopy(const ScaledFrame& f) {
     prev = y;
     const uint32_t* s = f.src.Row(y);
     int32_t q = 0;
-    for (; q + 4 <= f.dw; q += 4) {
+    for (; reuse && q + 4 <= f.dw; q += 4) {
       const uint32_t a = s[cols[q]], b = s[cols[q + 1]], c = s[cols[q + 2]], e = s[cols[q + 3]];
       d[q] = a, d[q + 1] = b, d[q + 2] = c, d[q + 3] = e;
     }

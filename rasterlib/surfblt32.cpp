@@ -7,6 +7,7 @@
 // stretches, mirrors or filters pixel by pixel.
 #include <algorithm>
 
+#include "frame_p.h"
 #include "surfblt_p.h"
 #include "tolvo.h"
 
@@ -34,25 +35,6 @@ uint32_t SubSat(uint32_t a, uint32_t b) {
 }
 
 uint32_t Avg(uint32_t a, uint32_t b, uint32_t m) { return ((a >> 1) & m) + ((b >> 1) & m); }
-
-// Clips (x, y, w, h) to a W x H surface carrying the other origin (ox, oy).
-// True when something is left.
-bool Clip(int64_t W, int64_t H, int64_t& x, int64_t& y, int64_t& w, int64_t& h, int64_t& ox,
-          int64_t& oy) {
-  if (x < 0) {
-    w += x;
-    ox -= x;
-    x = 0;
-  }
-  if (x + w > W) w = W - x;
-  if (y < 0) {
-    h += y;
-    oy -= y;
-    y = 0;
-  }
-  if (y + h > H) h = H - y;
-  return w > 0 && h > 0;
-}
 
 }  // namespace
 
@@ -114,8 +96,8 @@ TOLVO_API int32_t GrLiBlt32(void* dst, const SurfaceDesc* dstDesc, const void* s
 
   if (mode < 32 && xstep > 0 && ystep > 0 && w == sw && h == sh) {
     int64_t x = dx1, y = dy1, cw = w, ch = h, ox = sx1, oy = sy1;
-    if (!Clip(dv.width, dv.height, x, y, cw, ch, ox, oy)) return 0;
-    if (!Clip(sv.width, sv.height, ox, oy, cw, ch, x, y)) return 0;
+    if (!ClipRect64(dv.width, dv.height, x, y, cw, ch, ox, oy)) return 0;
+    if (!ClipRect64(sv.width, sv.height, ox, oy, cw, ch, x, y)) return 0;
     for (int64_t r = 0; r < ch; ++r) {
       for (int64_t c = 0; c < cw; ++c) {
         const uint32_t s = sv.Get(ox + c, oy + r);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "util/ApiStrings.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -18,8 +19,7 @@ std::u16string GetParamText(const ExpandParamArray& params) {
   std::u16string text;
   for (int i = 0; i < kExpandParamCount; ++i) {
     if (i > 0) text += u';';
-    const std::string n = std::to_string(params[static_cast<size_t>(i)]);
-    text.append(n.begin(), n.end());
+    text += DecimalText(params[static_cast<size_t>(i)]);
   }
   return text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/ApiStrings.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -33,8 +34,7 @@ void frmConfigModel::Reset() {
   for (size_t i = 0; i < kChecks.size(); ++i) SetChecked(i, Checked(i));
   SetRightButtonMode(copy.RightButtonMode);
   SetFillMode(copy.FillMode);
-  const std::string grid = std::to_string(std::max(1, copy.ToolGrid));
-  SetToolGridText(std::u16string(grid.begin(), grid.end()));
+  SetToolGridText(DecimalText(std::max(1, copy.ToolGrid)));
 }
 
 bool frmConfigModel::Checked(size_t check) const {

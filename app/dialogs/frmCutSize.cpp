@@ -7,6 +7,7 @@
 #include "documents/MainWindowPort.h"
 #include "util/ApiStrings.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -19,11 +20,6 @@ int32_t Down(int32_t v, int32_t g) { return v - v % g; }
 int32_t Up(int32_t v, int32_t g) {
   const int32_t s = ClampToInt(int64_t{v} + g - 1);
   return s - s % g;
-}
-
-std::u16string Decimal(int32_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
 }
 
 // Button index: the field it changes and the direction.
@@ -47,7 +43,7 @@ frmCutSize::~frmCutSize() {
 void frmCutSize::Form_Load(int32_t* keptGrid) {
   kept_grid_ = keptGrid;
   updating_ = true;
-  Text1[4] = Decimal(std::max(1, kept_grid_ ? *kept_grid_ : 0));
+  Text1[4] = DecimalText(std::max(1, kept_grid_ ? *kept_grid_ : 0));
   updating_ = false;
   Commit();
 }
@@ -60,10 +56,10 @@ void frmCutSize::Commit() {
   r.Top = Down(r.Top, g);
   r.Width = Up(r.Width, g);
   r.Height = Up(r.Height, g);
-  Text1[0] = Decimal(r.Left);
-  Text1[1] = Decimal(r.Top);
-  Text1[2] = Decimal(r.Width);
-  Text1[3] = Decimal(r.Height);
+  Text1[0] = DecimalText(r.Left);
+  Text1[1] = DecimalText(r.Top);
+  Text1[2] = DecimalText(r.Width);
+  Text1[3] = DecimalText(r.Height);
   updating_ = false;
   if (FieldsWritten) FieldsWritten();
 }
@@ -92,7 +88,7 @@ void frmCutSize::Command1_Click(int32_t Index) {
   const Nudge n = kNudges[Index];
   const int64_t v = int64_t{ApiStrings::LVal(Text1[n.field])} +
                     n.sign * int64_t{ApiStrings::LVal(Text1[4])};
-  Text1[n.field] = Decimal(ClampToInt(v));
+  Text1[n.field] = DecimalText(ClampToInt(v));
   if (FieldsWritten) FieldsWritten();
   Text1_Change(n.field);
 }

@@ -9,14 +9,10 @@
 #include "image/CtwBBIFunction.h"
 #include "util/ApiStrings.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
-
-std::u16string Decimal(int64_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
 
 constexpr const char16_t* kPresets[] = {
     u"--",        u"64x64",     u"128x128",   u"256x256",   u"512x512",   u"1024x1024",
@@ -35,13 +31,13 @@ void frmSizeModel::Form_Load(BWork* document) {
   Ratio = w > 0 ? static_cast<float>(h) / static_cast<float>(w) : 1.0f;
   List1.clear();
   List1.push_back(u"--");
-  List1.push_back(Decimal(w / 2) + u"x" + Decimal(h / 2) + u" (半分)");
+  List1.push_back(DecimalText(w / 2) + u"x" + DecimalText(h / 2) + u" (半分)");
   if (2 * int64_t{w} <= MaxWidth && 2 * int64_t{h} <= MaxHeight)
-    List1.push_back(Decimal(2 * int64_t{w}) + u"x" + Decimal(2 * int64_t{h}) + u" (２倍)");
+    List1.push_back(DecimalText(2 * int64_t{w}) + u"x" + DecimalText(2 * int64_t{h}) + u" (２倍)");
   for (const char16_t* p : kPresets) List1.push_back(p);
   Editing = true;
-  Text1[0] = Decimal(w);
-  Text1[1] = Decimal(h);
+  Text1[0] = DecimalText(w);
+  Text1[1] = DecimalText(h);
   Editing = false;
   const ConfigSizeOptions& o = AppConfig.SizeOptions;
   Option1 = std::clamp(o.Anchor, 0, 8);
@@ -69,11 +65,11 @@ void frmSizeModel::SetText(int32_t index, std::u16string_view text) {
   Editing = true;
   const int32_t limit = index == 0 ? MaxWidth : MaxHeight;
   const int32_t v = ApiStrings::LValBound(text, 0, limit);
-  Text1[static_cast<size_t>(index)] = v == 0 ? u"" : Decimal(v);
+  Text1[static_cast<size_t>(index)] = v == 0 ? u"" : DecimalText(v);
   if (Check0) {
     const double ratio = Ratio > 0 ? Ratio : 1.0;
-    if (index == 1) Text1[0] = Decimal(std::clamp(NearestInt(v / ratio), 1, MaxWidth));
-    else Text1[1] = Decimal(std::clamp(NearestInt(v * ratio), 1, MaxHeight));
+    if (index == 1) Text1[0] = DecimalText(std::clamp(NearestInt(v / ratio), 1, MaxWidth));
+    else Text1[1] = DecimalText(std::clamp(NearestInt(v * ratio), 1, MaxHeight));
   }
   Editing = false;
 }

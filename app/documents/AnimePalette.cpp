@@ -17,6 +17,7 @@
 #include "util/ApiTime.h"
 #include "util/error.h"
 #include "util/numbers.h"
+#include "util/text_compare.h"
 
 namespace tw {
 namespace {
@@ -27,18 +28,6 @@ constexpr std::u16string_view kWriteFailed =
 
 // Defaults of the settings slots 0 to 11 (slot 9 unused).
 constexpr double kDefaults[12] = {160, 640, 240, 0, 0, 512, 512, 128, 128, 0, 0, 0};
-
-bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-std::u16string Lower(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
 
 void Message(std::u16string_view text, std::u16string_view title) {
   platform::Ask().Message(std::u16string(text), std::u16string(title),
@@ -150,7 +139,7 @@ void AnimePalette::SetDivPos(int32_t position) {
   layout_.dividerLeft = pos;
   layout_.animationWidth = pos;
   layout_.paletteLeft = pos + kAnimeDividerWidth;
-  layout_.paletteWidth = Clamp32(std::max<int64_t>(1, int64_t{w} - layout_.paletteLeft));
+  layout_.paletteWidth = ClampToInt(std::max<int64_t>(1, int64_t{w} - layout_.paletteLeft));
   layout_.height = std::max(1, h);
   window_.Arrange(layout_);
 }
@@ -159,7 +148,7 @@ void AnimePalette::Resize() {
   if (window_.State() == platform::WindowState::Minimized) return;
   int32_t w = 0, h = 0;
   window_.InnerSize(w, h);
-  layout_.paletteWidth = Clamp32(std::max<int64_t>(1, int64_t{w} - layout_.paletteLeft));
+  layout_.paletteWidth = ClampToInt(std::max<int64_t>(1, int64_t{w} - layout_.paletteLeft));
   layout_.height = std::max(1, h);
   window_.Arrange(layout_);
 }
@@ -176,7 +165,7 @@ void AnimePalette::DividerMove(int32_t screenX, int32_t screenY) {
   // The travel of ignored moves comes with the next step.
   if (static_cast<uint32_t>(now) - static_cast<uint32_t>(drag_time_) < kAnimeDividerStepMs) return;
   drag_time_ = now;
-  SetDivPos(Clamp32(int64_t{DivPos()} + screenX - drag_x_));
+  SetDivPos(ClampToInt(int64_t{DivPos()} + screenX - drag_x_));
   drag_x_ = screenX;
   drag_y_ = screenY;
 }
@@ -335,7 +324,7 @@ void AnimePalette::BindDialog() {
 }
 
 void AnimePalette::Dialog_ALTTest(bool& ALT) {
-  const bool have = Usable(SheetImage), saved = Usable(SavedImage);
+  const bool have = UsableImage(SheetImage), saved = UsableImage(SavedImage);
   if (have != saved) {
     ALT = true;
   } else if (!have) {
@@ -360,7 +349,7 @@ void AnimePalette::Dialog_LoadDataTest(const std::u16string& Filename, bool& Res
   if (!read) read = TheApp().SPILoad(loaded, Filename) == 0;
   if (!read) read = SaveJPEG::ReadPNG(loaded, Filename) == 0;
   // A reader's word is not enough: the image must be one the library takes.
-  if (!read || !Usable(loaded)) {
+  if (!read || !UsableImage(loaded)) {
     Message(u"ファイルの読み込みに失敗しました", u"ファイルを開けません");
     ResultFail = true;
     return;
@@ -380,7 +369,7 @@ bool AnimePalette::SheetHasAlpha() {
 }
 
 void AnimePalette::Dialog_SaveDataTest(const std::u16string& Filename, bool& ResultFail) {
-  const std::u16string ext = Lower(ApiPaths::GetFileExt(Filename));
+  const std::u16string ext = LowerText(ApiPaths::GetFileExt(Filename));
   int32_t status = 0;
   if (ext == u"bmp") {
     status = SheetImage.SaveToBitmapFormat(Filename, SheetHasAlpha() ? 32 : 24, u"");
@@ -409,7 +398,7 @@ void AnimePalette::Dialog_SaveDataTest(const std::u16string& Filename, bool& Res
 }
 
 void AnimePalette::Dialog_SaveNameTest(const std::u16string& Filename, bool& ResultFail) {
-  const std::u16string ext = Lower(ApiPaths::GetFileExt(Filename));
+  const std::u16string ext = LowerText(ApiPaths::GetFileExt(Filename));
   ResultFail = !(ext == u"bmp" || ext == u"png" || ext == u"bbi");
 }
 

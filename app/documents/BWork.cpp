@@ -42,8 +42,6 @@ int32_t LeadingNumber(std::u16string_view text) {
   return ClampToInt(v);
 }
 
-bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
-
 // A plain copy of a rectangle; nothing for an empty one.
 void CopyRect(CtwBBI& dst, const CtwBBI& src, int32_t dx, int32_t dy, int32_t w, int32_t h,
               int32_t sx, int32_t sy) {
@@ -340,7 +338,7 @@ void BWork::BltToClient(CtwBBI& bbi) {
     return;
   }
   reduced_view_.CreateBBI(w, h, 0);
-  if (!Usable(reduced_view_) || !Usable(bbi)) return;
+  if (!UsableImage(reduced_view_) || !UsableImage(bbi)) return;
   try {
     Tolvo().BBIExpandBlt(reduced_view_.GetBBIHandle(), bbi.GetBBIHandle(), 0, 0,
                          reduced_view_.Width(), reduced_view_.Height(), 0, 0, bbi.Width(),

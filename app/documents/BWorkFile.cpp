@@ -27,6 +27,9 @@
 #include "util/ApiTime.h"
 #include "util/CApi.h"
 #include "util/fs_path.h"
+#include "util/numbers.h"
+#include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -40,30 +43,6 @@ constexpr int32_t kBackupNames = 10000;
 
 constexpr std::u16string_view kWriteFailed =
     u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。";
-
-bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
-
-int32_t Round(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
-}
-
-std::u16string Upper(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  return s;
-}
-
-std::u16string Decimal(int64_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
-
-std::u16string FourDigits(int32_t v) {
-  std::u16string s = Decimal(v);
-  while (s.size() < 4) s.insert(s.begin(), u'0');
-  return s;
-}
 
 void Message(std::u16string_view text, std::u16string_view title) {
   platform::Ask().Message(std::u16string(text), std::u16string(title),
@@ -114,9 +93,10 @@ bool WriteBackupBitmap(CtwBBI& image, const std::u16string& name, int32_t depth)
 // Whether some file in the folder has a name starting with prefix
 // (letter case ignored).
 bool AnyFileStartsWith(const std::vector<std::u16string>& names, const std::u16string& prefix) {
-  const std::u16string p = Upper(prefix);
   for (const std::u16string& n : names)
-    if (n.size() >= p.size() && Upper(n.substr(0, p.size())) == p) return true;
+    if (n.size() >= prefix.size() &&
+        CompareTextNoCase(std::u16string_view(n).substr(0, prefix.size()), prefix) == 0)
+      return true;
   return false;
 }
 
@@ -169,7 +149,7 @@ void BWork::BindDialog() {
 }
 
 void BWork::DialogALTTest(bool& ALT) {
-  const bool have = Usable(b), saved = Usable(saved_image_);
+  const bool have = UsableImage(b), saved = UsableImage(saved_image_);
   if (have != saved) {
     ALT = true;
   } else if (!have) {
@@ -204,7 +184,7 @@ void BWork::DialogLoadDataTest(const std::u16string& Filename, bool& ResultFail)
   if (!read) read = TheApp().SPILoad(loaded, Filename) == 0;
   if (!read) read = SaveJPEG::ReadPNG(loaded, Filename) == 0;
   // A reader's word is not enough: the image must be one the library takes.
-  if (!read || !Usable(loaded)) {
+  if (!read || !UsableImage(loaded)) {
     Message(u"ファイルの読み込みに失敗しました", u"ファイルを開けません");
     ResultFail = true;
     TheApp().Busy(u"", true);
@@ -241,12 +221,12 @@ int32_t BWork::BitmapDepth() {
 }
 
 void BWork::DialogSaveDataTest(const std::u16string& Filename, bool& ResultFail) {
-  const std::u16string ext = Upper(ApiPaths::GetFileExt(Filename));
+  const std::u16string ext = LowerText(ApiPaths::GetFileExt(Filename));
   int32_t status = 0;
-  if (ext == u"BBI") {
+  if (ext == u"bbi") {
     TheApp().Busy(u"[保存しています bbi ………]", false);
     status = b.SaveToBBI(Filename, true, u"", 0);
-  } else if (ext == u"PNG") {
+  } else if (ext == u"png") {
     TheApp().Busy(u"[保存しています png ………]", false);
     if (!SaveWithAlphaWarning()) {
       ResultFail = true;
@@ -254,7 +234,7 @@ void BWork::DialogSaveDataTest(const std::u16string& Filename, bool& ResultFail)
       return;
     }
     status = SaveJPEG::SaveToPNG(b, Filename, 1);
-  } else if (ext == u"JPG" || ext == u"JPEG" || ext == u"JPE") {
+  } else if (ext == u"jpg" || ext == u"jpeg" || ext == u"jpe") {
     TheApp().Busy(u"[保存しています jpg ………]", false);
     std::u16string answer;
     if (SaveWithAlphaWarning()) {
@@ -282,8 +262,8 @@ void BWork::DialogSaveDataTest(const std::u16string& Filename, bool& ResultFail)
 }
 
 void BWork::DialogSaveNameTest(const std::u16string& Filename, bool& ResultFail) {
-  const std::u16string ext = Upper(ApiPaths::GetFileExt(Filename));
-  ResultFail = !(ext == u"BMP" || ext == u"PNG");
+  const std::u16string ext = LowerText(ApiPaths::GetFileExt(Filename));
+  ResultFail = !(ext == u"bmp" || ext == u"png");
 }
 
 // ---------------------------------------------------------------- backups
@@ -295,8 +275,8 @@ bool BWork::CreateBackup(bool ShowInputBox, const std::u16string& FolderName) {
     std::u16string candidate = folder + u"BackupImage " +
                                ApiTime::GetTimeWideYearMD(true, u"", true, u"", true, u"") + u" " +
                                ApiTime::GetTimeWideHourMS(true, u"", true, u"", true, u"") + u" " +
-                               Decimal(b.Width()) + u"x" + Decimal(b.Height());
-    if (i > 0) candidate += u" [" + Decimal(i) + u"]";
+                               DecimalText(b.Width()) + u"x" + DecimalText(b.Height());
+    if (i > 0) candidate += u" [" + DecimalText(i) + u"]";
     candidate += u".bmp";
     if (!ApiPaths::DirFile(candidate)) name = candidate;
   }
@@ -318,7 +298,7 @@ bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName)
   const std::vector<std::u16string> names = FolderNames(folder);
   std::u16string prefix;
   for (int32_t i = 0; i < kBackupNames && prefix.empty(); ++i) {
-    const std::u16string candidate = u"BackupImage " + date + u" " + FourDigits(i);
+    const std::u16string candidate = u"BackupImage " + date + u" " + DecimalText(i, 4);
     if (!AnyFileStartsWith(names, candidate)) prefix = folder + candidate;
   }
   if (prefix.empty()) {
@@ -334,7 +314,7 @@ bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName)
                .value_or(u"");
   }
   if (name.empty()) return false;
-  if (!Usable(b)) {
+  if (!UsableImage(b)) {
     WriteFailedMessage();
     return false;
   }
@@ -349,8 +329,8 @@ bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName)
 void BWork::Show() {
   const int32_t SW = TheApp().ScaleWidth(), SH = TheApp().ScaleHeight();
   const int32_t W = b.Width(), H = b.Height();
-  int32_t w = 0.7 * SW >= W ? W : Round(0.7 * SW);
-  int32_t h = 0.7 * SH >= H ? H : Round(0.7 * SH);
+  int32_t w = 0.7 * SW >= W ? W : NearestInt(0.7 * SW);
+  int32_t h = 0.7 * SH >= H ? H : NearestInt(0.7 * SH);
   w = std::max(w, 1);
   h = std::max(h, 1);
   if (AppConfig.SDI) {
@@ -368,16 +348,16 @@ void BWork::Show() {
     int32_t x = 0, y = 0;
     const int32_t lx = TheApp().LastDocumentX(), ly = TheApp().LastDocumentY();
     if (lx == 0 && ly == 0) {
-      x = Round((SW - w) * 0.3);
-      y = Round((SH - h) * 0.2);
+      x = NearestInt((SW - w) * 0.3);
+      y = NearestInt((SH - h) * 0.2);
     } else {
-      x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{lx} + 20, INT32_MIN, INT32_MAX));
-      y = static_cast<int32_t>(std::clamp<int64_t>(int64_t{ly} + 20, INT32_MIN, INT32_MAX));
+      x = ClampToInt(int64_t{lx} + 20);
+      y = ClampToInt(int64_t{ly} + 20);
       if (x > 0.5 * SW || y > 0.5 * SH) {
         const float r1 = NextRandomSingle();
         const float r2 = NextRandomSingle();
-        x = Round((SW - w) * 0.3 + 30.0 * r1);
-        y = Round((SH - h) * 0.2 + 30.0 * r2);
+        x = NearestInt((SW - w) * 0.3 + 30.0 * r1);
+        y = NearestInt((SH - h) * 0.2 + 30.0 * r2);
       }
     }
     x = std::max(x, 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/ApiMath.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -44,11 +45,6 @@ std::vector<int32_t> RampStops(std::string_view text) {
   return stops;
 }
 
-std::u16string Decimal(int32_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
-}
-
 }  // namespace
 
 bool InitColorPalette(ConfigStringArray& cells) {
@@ -57,13 +53,13 @@ bool InitColorPalette(ConfigStringArray& cells) {
   for (int i = 0; i < kPaletteCells; ++i) cells.At(i)->clear();
 
   const int32_t greys[4] = {0, 0x808080, 0xC0C0C0, 0xFFFFFF};
-  for (int j = 0; j < 4; ++j) cell(0, j) = Decimal(greys[j]);
+  for (int j = 0; j < 4; ++j) cell(0, j) = DecimalText(greys[j]);
 
   for (int j = 0; j < 12; ++j) {
     const std::vector<int32_t> stops = RampStops(kRamps[j]);
     if (stops.size() != 4) continue;
     for (int i = 1; i <= 8; ++i)
-      cell(23 - i, j) = Decimal(ApiMath::Math_Color(static_cast<float>(i) / 9.0f, stops));
+      cell(23 - i, j) = DecimalText(ApiMath::Math_Color(static_cast<float>(i) / 9.0f, stops));
   }
 
   for (int row = 4; row <= 14; ++row) {
@@ -71,7 +67,7 @@ bool InitColorPalette(ConfigStringArray& cells) {
     const int rgb[12][3] = {{e, d, d}, {e, c, d}, {e, e, d}, {c, e, d}, {d, e, d}, {d, e, c},
                             {d, e, e}, {d, c, e}, {d, d, e}, {c, d, e}, {e, d, e}, {e, d, c}};
     for (int j = 0; j < 12; ++j)
-      cell(row, j) = Decimal(rgb[j][0] * 65536 + rgb[j][1] * 256 + rgb[j][2]);
+      cell(row, j) = DecimalText(rgb[j][0] * 65536 + rgb[j][1] * 256 + rgb[j][2]);
   }
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "image/CtwBBIFunction.h"
 #include "util/ApiStrings.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -27,10 +28,7 @@ int32_t ScaledSide(int32_t side, double f) {
 
 int32_t PaletteCellColor(std::u16string_view text) { return ApiStrings::LVal(text); }
 
-std::u16string PaletteCellText(int32_t color) {
-  const std::string s = std::to_string(color);
-  return std::u16string(s.begin(), s.end());
-}
+std::u16string PaletteCellText(int32_t color) { return DecimalText(color); }
 
 CtwBBI PalettePicture(const ConfigStringArray& cells) {
   CtwBBI picture;

@@ -6,6 +6,7 @@
 
 #include "util/CApi.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -18,13 +19,6 @@ constexpr uint32_t kGlyphGrey = 0x606060;
 // Shortest time between two applied resize steps, in milliseconds.
 constexpr int32_t kResizeStepMs = 20;
 
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
-
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 }  // namespace
 
 ToolContainer::~ToolContainer() { UnConnect(); }
@@ -34,7 +28,7 @@ PictureBox* ToolContainer::AddPictureBox(const std::u16string& prefix, PictureBo
   number = 0;
   for (int32_t n = 1; n < INT32_MAX; ++n) {
     PictureBox* box = nullptr;
-    const std::u16string name = prefix + Decimal(n);
+    const std::u16string name = prefix + DecimalText(n);
     const platform::AddStatus st = owner_->AddPictureBox(name, parent, box);
     if (st == platform::AddStatus::NameExists) continue;
     if (st != platform::AddStatus::Added || box == nullptr) return nullptr;
@@ -75,7 +69,7 @@ void ToolContainer::UnConnect() {
   static const char16_t* const kPrefixes[5] = {u"ToolContainer", u"ToolClient", u"ToolToolBox",
                                                u"ToolCloseBox", u"ToolScaleBox"};
   for (int i = 4; i >= 0; --i) {
-    if (numbers_[i] != 0) owner_->RemovePictureBox(kPrefixes[i] + Decimal(numbers_[i]));
+    if (numbers_[i] != 0) owner_->RemovePictureBox(kPrefixes[i] + DecimalText(numbers_[i]));
     numbers_[i] = 0;
   }
   ScaleBox = CloseBox = ToolBox = Client = Container = nullptr;
@@ -201,7 +195,7 @@ void ToolContainer::SetClientSize(int32_t Width, int32_t Height) {
   if (Container == nullptr) return;
   const int64_t w = int64_t{Width} + 2 * int64_t{window_space_};
   const int64_t h = int64_t{Height} + control_size_ + toolbox_size_ + 2 * int64_t{window_space_};
-  Container->Move(Container->Left(), Container->Top(), Clamp32(w), Clamp32(h));
+  Container->Move(Container->Left(), Container->Top(), ClampToInt(w), ClampToInt(h));
   Layout();
 }
 
@@ -209,16 +203,16 @@ void ToolContainer::Layout() {
   if (Container == nullptr) return;
   const int64_t W = Container->Width(), H = Container->Height();
   const int64_t ws = window_space_, cs = control_size_, ts = toolbox_size_;
-  const int32_t cw = Clamp32(std::max<int64_t>(W - 2 * ws, 1));
-  const int32_t ch = Clamp32(std::max<int64_t>(H - 2 * ws - cs - ts, 1));
-  if (Client != nullptr) Client->Move(Clamp32(ws), Clamp32(ws + cs + ts), cw, ch);
+  const int32_t cw = ClampToInt(std::max<int64_t>(W - 2 * ws, 1));
+  const int32_t ch = ClampToInt(std::max<int64_t>(H - 2 * ws - cs - ts, 1));
+  if (Client != nullptr) Client->Move(ClampToInt(ws), ClampToInt(ws + cs + ts), cw, ch);
   if (cs > 0) {
-    if (CloseBox != nullptr) CloseBox->Move(Clamp32(W - ws - cs), Clamp32(ws), Clamp32(cs), Clamp32(cs));
+    if (CloseBox != nullptr) CloseBox->Move(ClampToInt(W - ws - cs), ClampToInt(ws), ClampToInt(cs), ClampToInt(cs));
     if (ScaleBox != nullptr)
-      ScaleBox->Move(Clamp32(W - ws - cs), Clamp32(H - ws - cs), Clamp32(cs), Clamp32(cs));
+      ScaleBox->Move(ClampToInt(W - ws - cs), ClampToInt(H - ws - cs), ClampToInt(cs), ClampToInt(cs));
   }
   if (ts > 0 && ToolBox != nullptr)
-    ToolBox->Move(Clamp32(ws), Clamp32(ws + cs), Clamp32(std::max<int64_t>(W - 2 * ws, 1)), Clamp32(ts));
+    ToolBox->Move(ClampToInt(ws), ClampToInt(ws + cs), ClampToInt(std::max<int64_t>(W - 2 * ws, 1)), ClampToInt(ts));
 }
 
 void ToolContainer::PaintFrame() {
@@ -238,8 +232,8 @@ void ToolContainer::ClampSize(int32_t& w, int32_t& h) const {
   if (MinWidth != 0 && w < MinWidth) w = MinWidth;
   if (MinHeight != 0 && h < MinHeight) h = MinHeight;
   const int64_t ws = window_space_, cs = control_size_, ts = toolbox_size_;
-  if (int64_t{w} - 2 * ws <= 0) w = Clamp32(2 * ws + 1);
-  if (int64_t{h} - cs - ts - 2 * ws <= 0) h = Clamp32(ts + cs + 2 * ws + 1);
+  if (int64_t{w} - 2 * ws <= 0) w = ClampToInt(2 * ws + 1);
+  if (int64_t{h} - cs - ts - 2 * ws <= 0) h = ClampToInt(ts + cs + 2 * ws + 1);
   if (w < 40) w = 40;
   if (h < 40) h = 40;
 }

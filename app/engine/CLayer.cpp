@@ -9,30 +9,15 @@
 #include "image/CtwBBIFunction.h"
 #include "image/CtwBBIString.h"
 #include "util/error.h"
+#include "util/numbers.h"
 #include "util/tolvo_binding.h"
 
 namespace tw {
 
 namespace {
 
-bool Usable(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
-
-// Nearest integer, halves to even; nullopt when it does not fit 32 bits.
-std::optional<int32_t> Round(double v) {
-  if (!std::isfinite(v)) return std::nullopt;
-  const double r = std::nearbyint(v);
-  if (r > static_cast<double>(INT32_MAX) || r < static_cast<double>(INT32_MIN)) return std::nullopt;
-  return static_cast<int32_t>(r);
-}
-
 // A glyph wait as a whole number of compose steps.
-int32_t WholeWait(float wait) {
-  if (std::isnan(wait)) return 0;
-  const double r = std::nearbyint(static_cast<double>(wait));
-  if (r >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (r <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
+int32_t WholeWait(float wait) { return NearestInt(wait); }
 
 // The master scaled blit, each switch reaching the library as -1 or 0.
 struct ChooseSettings {
@@ -52,7 +37,7 @@ struct ChooseSettings {
 
 void ChooseBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                int32_t sx, int32_t sy, int32_t sw, int32_t sh, const ChooseSettings& o) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   auto flag = [](bool v) { return v ? -1 : 0; };
   auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
   try {
@@ -384,8 +369,8 @@ void CLayer::DoCompose(CtwBBI*& GetBBI, CRect& DirtRect) {
     r.TrimRect(l.Rgn);
     if (r.Width <= 0 || r.Height <= 0) continue;
     AllocateBBI(l);
-    const auto dx = Round(s * r.Left), dy = Round(s * r.Top);
-    const auto dw = Round(s * r.Width), dh = Round(s * r.Height);
+    const auto dx = TryRoundToInt(s * r.Left), dy = TryRoundToInt(s * r.Top);
+    const auto dw = TryRoundToInt(s * r.Width), dh = TryRoundToInt(s * r.Height);
     if (!dx || !dy || !dw || !dh) continue;
     const CLayerConfig& c = l.Config;
     ChooseSettings o;

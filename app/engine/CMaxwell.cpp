@@ -13,6 +13,8 @@
 #include "util/ApiDialogs.h"
 #include "util/ApiTime.h"
 #include "util/CApi.h"
+#include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -25,21 +27,6 @@ void Step(F&& f) {
     f();
   } catch (...) {
   }
-}
-
-std::u16string Num(int64_t v) {
-  std::u16string s;
-  for (char c : std::to_string(v)) s.push_back(static_cast<char16_t>(c));
-  return s;
-}
-
-// Nearest integer, halves to even, held within 32 bits (NaN gives 0).
-int32_t RoundClamped(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (r <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(r);
 }
 
 void ShowCursor() {
@@ -334,10 +321,10 @@ void CMaxwell::DrawDebugPage() {
       break;
     case 7: {
       const int64_t fps = c.SleepFrame < 1 ? GetFPS() : GetFPS() / c.SleepFrame;
-      draw.DrawDebugText(u"FPS " + Num(fps), 32, 72);
-      draw.DrawDebugText(u"Out " + Num(GetOverCount()), 32, 90);
+      draw.DrawDebugText(u"FPS " + DecimalText(fps), 32, 72);
+      draw.DrawDebugText(u"Out " + DecimalText(GetOverCount()), 32, 90);
       const double level = std::floor(pacing_.SleepLevelValue());
-      draw.DrawDebugText(u"Sleep " + Num(std::isfinite(level) ? static_cast<int64_t>(std::clamp(level, -1e18, 1e18)) : 0),
+      draw.DrawDebugText(u"Sleep " + DecimalText(std::isfinite(level) ? static_cast<int64_t>(std::clamp(level, -1e18, 1e18)) : 0),
                          32, 108);
       break;
     }
@@ -347,8 +334,8 @@ void CMaxwell::DrawDebugPage() {
       std::u16string text;
       for (int32_t i = 0; i < pads; ++i) {
         const spLibInput::VKeyState& k = spLibInput::VKey[i];
-        text += u"VKey(" + Num(i) + u").x = " + Num(k.x) + u" .y = " + Num(k.y) + u"   \r\n";
-        text += u"VKey(" + Num(i) + u").Button = ";
+        text += u"VKey(" + DecimalText(i) + u").x = " + DecimalText(k.x) + u" .y = " + DecimalText(k.y) + u"   \r\n";
+        text += u"VKey(" + DecimalText(i) + u").Button = ";
         for (int32_t b = 0; b < 10; ++b) text += k.Button[b] != 0 ? static_cast<char16_t>(u'0' + b) : u'.';
         text += u"   \r\n";
       }
@@ -535,7 +522,7 @@ void CMaxwell::UpdateClientMouse() {
   int32_t x = 0, y = 0;
   ApiDialogs::FormOnPosition(*client, x, y);
   int64_t left = x, top = y;
-  int64_t w = RoundClamped(client->ScaleWidth()), h = RoundClamped(client->ScaleHeight());
+  int64_t w = NearestInt(client->ScaleWidth()), h = NearestInt(client->ScaleHeight());
   const DDSInfo info = DGInfo();
   if ((w != info.Width || h != info.Height) && !client_is_picture_) {
     // Centred at its own size; a picture box stretches it over the client.

@@ -4,23 +4,11 @@
 #include <cmath>
 
 #include "util/ApiTime.h"
+#include "util/numbers.h"
 
 namespace tw {
 
-namespace {
-
-// Nearest integer, halves to even, held within 32 bits (NaN gives 0).
-int32_t RoundClamped(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r >= static_cast<double>(INT32_MAX)) return INT32_MAX;
-  if (r <= static_cast<double>(INT32_MIN)) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
-
-}  // namespace
-
-int32_t FramePacing::GetSleepLevel() const { return RoundClamped(SleepLevel); }
+int32_t FramePacing::GetSleepLevel() const { return NearestInt(SleepLevel); }
 
 void FramePacing::CountFPS() {
   const int32_t now = ApiTime::GetTime();
@@ -62,7 +50,7 @@ void FramePacing::CountFPS() {
   if (e > 90) e = 90;
   if (e < 10) e = 10;
   const float steps = static_cast<float>(static_cast<double>(e) / 16.66);
-  const int32_t cap = RoundClamped(steps + 1.0f);
+  const int32_t cap = NearestInt(steps + 1.0f);
   if (FPSA > cap) FPSA = cap;
 }
 
@@ -70,12 +58,12 @@ void FramePacing::WaitFrame(int32_t SleepFrame, bool Frame60To120, int32_t Frame
   if (SleepFrame < 1) return;
   const double now = ApiTime::GetTime();
   const double spent = now - FrameEndTime;
-  SpendTime = spent < 0 ? 0 : RoundClamped(spent);
+  SpendTime = spent < 0 ? 0 : NearestInt(spent);
   const double budget = Frame60To120 ? SleepFrame * 8.33333 : SleepFrame * 16.666666;
   double s = budget - SpendTime - 6;  // 6 ms stay in reserve
   if (s > budget) s = budget;
   if (s >= 0) {
-    ApiTime::Sleep(RoundClamped(s));
+    ApiTime::Sleep(NearestInt(s));
     SleepLevel = SleepLevel * 0.99 + s * 0.01;
   } else {
     SleepLevel = SleepLevel / 2;

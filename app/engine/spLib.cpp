@@ -6,6 +6,7 @@
 #include "image/CtwBBIString.h"
 #include "platform/dialogs.h"
 #include "platform/random_source.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -140,8 +141,7 @@ platform::RuntimeControl* spLib::AddNumbered(platform::ControlKind kind,
     platform::RuntimeControl* out = nullptr;
     platform::AddStatus status = platform::AddStatus::Failed;
     Step([&] {
-      std::u16string name = prefix;
-      for (char c : std::to_string(n)) name.push_back(static_cast<char16_t>(c));
+      const std::u16string name = prefix + DecimalText(n);
       status = main_form_->AddControl(kind, name, out);
     });
     if (status == platform::AddStatus::Added && out != nullptr) return out;

@@ -20,7 +20,7 @@ int32_t FitSide(int32_t want, int32_t devMin, int32_t devMax) {
   constexpr int64_t kCap = int64_t{1} << 30;
   int64_t v = std::max(devMin, 16);
   while (v < want && v < devMax && v < kCap) v *= 2;
-  return Clamp32(v);
+  return ClampToInt(v);
 }
 
 DDS CreatePlain(int32_t Width, int32_t Height, const platform::PixelFormat& format) {
@@ -171,12 +171,12 @@ int32_t ColorRGBA(float Red, float Green, float Blue, float Alpha) {
 }
 
 RECT MakeRect(int32_t Width, int32_t Height, int32_t Left, int32_t Top) {
-  return {Left, Top, Clamp32(int64_t{Left} + Width), Clamp32(int64_t{Top} + Height)};
+  return {Left, Top, ClampToInt(int64_t{Left} + Width), ClampToInt(int64_t{Top} + Height)};
 }
 
 RECT MoveRect(const RECT& Source, int32_t X, int32_t Y) {
-  return {Clamp32(int64_t{Source.Left} + X), Clamp32(int64_t{Source.Top} + Y),
-          Clamp32(int64_t{Source.Right} + X), Clamp32(int64_t{Source.Bottom} + Y)};
+  return {ClampToInt(int64_t{Source.Left} + X), ClampToInt(int64_t{Source.Top} + Y),
+          ClampToInt(int64_t{Source.Right} + X), ClampToInt(int64_t{Source.Bottom} + Y)};
 }
 
 RECT GetDDSRect(const DDS& surface) {
@@ -199,12 +199,12 @@ bool ClipRect(const RECT& Bounds, int32_t& X, int32_t& Y, int32_t& Width, int32_
     y = Bounds.Top;
   }
   if (y + h > Bounds.Bottom) h = Bounds.Bottom - y;
-  X = Clamp32(x);
-  Y = Clamp32(y);
-  Width = Clamp32(w);
-  Height = Clamp32(h);
-  OffsetX = Clamp32(ox);
-  OffsetY = Clamp32(oy);
+  X = ClampToInt(x);
+  Y = ClampToInt(y);
+  Width = ClampToInt(w);
+  Height = ClampToInt(h);
+  OffsetX = ClampToInt(ox);
+  OffsetY = ClampToInt(oy);
   return w <= 0 || h <= 0;
 }
 
@@ -222,19 +222,19 @@ bool ClipStretchRects(const RECT& Bounds, RECT& Dest, RECT& Src) {
   const float sy = static_cast<float>(static_cast<double>(int64_t{Src.Bottom} - Src.Top) /
                                       static_cast<double>(int64_t{Dest.Bottom} - Dest.Top));
   if (Dest.Left < Bounds.Left) {
-    Src.Left = Round32(double{sx} * (static_cast<double>(Bounds.Left) - Dest.Left) + Src.Left);
+    Src.Left = NearestInt(double{sx} * (static_cast<double>(Bounds.Left) - Dest.Left) + Src.Left);
     Dest.Left = Bounds.Left;
   }
   if (Dest.Right > Bounds.Right) {
-    Src.Right = Round32(double{sx} * (static_cast<double>(Bounds.Right) - Dest.Right) + Src.Right);
+    Src.Right = NearestInt(double{sx} * (static_cast<double>(Bounds.Right) - Dest.Right) + Src.Right);
     Dest.Right = Bounds.Right;
   }
   if (Dest.Top < Bounds.Top) {
-    Src.Top = Round32(double{sy} * (static_cast<double>(Bounds.Top) - Dest.Top) + Src.Top);
+    Src.Top = NearestInt(double{sy} * (static_cast<double>(Bounds.Top) - Dest.Top) + Src.Top);
     Dest.Top = Bounds.Top;
   }
   if (Dest.Bottom > Bounds.Bottom) {
-    Src.Bottom = Round32(double{sy} * (static_cast<double>(Bounds.Bottom) - Dest.Bottom) + Src.Bottom);
+    Src.Bottom = NearestInt(double{sy} * (static_cast<double>(Bounds.Bottom) - Dest.Bottom) + Src.Bottom);
     Dest.Bottom = Bounds.Bottom;
   }
   return !(int64_t{Dest.Right} - Dest.Left > 0 && int64_t{Dest.Bottom} - Dest.Top > 0);

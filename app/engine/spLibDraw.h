@@ -23,6 +23,7 @@
 #include "platform/direct3d.h"
 #include "platform/draw_surface.h"
 #include "platform/window.h"
+#include "util/numbers.h"
 
 namespace tw::spLibDraw {
 
@@ -32,18 +33,10 @@ using tw::DDS;
 using tw::DDSInfo;
 using tw::RECT;
 
-// A 64-bit result held to 32 bits.
-inline int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-// Rounded to the nearest integer, halves to even, held to 32 bits.
-inline int32_t Round32(double v) {
-  const double r = std::nearbyint(v);
-  if (!(r >= -2147483648.0)) return std::numeric_limits<int32_t>::min();
-  if (r > 2147483647.0) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(r);
-}
+// Older names of the shared rules, for callers of the drawing layer.
+inline int32_t Clamp32(int64_t v) { return ClampToInt(v); }
+inline int32_t Round32(double v) { return NearestInt(v); }
+
 inline platform::BltRect ToBltRect(const RECT& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
 
 // The settings of the last full set-up (Width and Height as requested,

@@ -38,8 +38,8 @@ void CreateDG(bool SystemMemory) {
   EngineShared& s = Shared();
   DrawGlobals& g = Globals();
   const DisplaySettingsRec& d = g.DisplaySettings;
-  const int32_t w = d.HalfSize ? Round32(d.Width * 0.5) : d.Width;
-  const int32_t h = d.HalfSize ? Round32(d.Height * 0.5) : d.Height;
+  const int32_t w = d.HalfSize ? NearestInt(d.Width * 0.5) : d.Width;
+  const int32_t h = d.HalfSize ? NearestInt(d.Height * 0.5) : d.Height;
   if (g.DesktopBits == 0 && s.DDraw != nullptr) {
     platform::DisplayMode mode;
     if (s.DDraw->GetDisplayMode(mode) == platform::kDDOk) g.DesktopBits = mode.bits;

@@ -79,8 +79,8 @@ int32_t GetPresentRects(const RECT& Rect, RECT& ScreenRect, RECT& SrcRect) {
   client->ClientSize(cw, ch);
   int32_t answer = 0;
   if (cw != dg.Right || ch != dg.Bottom) {
-    x = Clamp32(int64_t{x} + (int64_t{cw} - dg.Right) / 2);
-    y = Clamp32(int64_t{y} + (int64_t{ch} - dg.Bottom) / 2);
+    x = ClampToInt(int64_t{x} + (int64_t{cw} - dg.Right) / 2);
+    y = ClampToInt(int64_t{y} + (int64_t{ch} - dg.Bottom) / 2);
     answer = 1;
   }
   SrcRect = src;
@@ -197,7 +197,7 @@ int32_t WaitScanLine(int32_t Line, int32_t Span, int32_t ScreenLines) {
 }
 
 int32_t WaitScanLineRect(const RECT& Rect, int32_t Lead, int32_t ScreenLines) {
-  return WaitScanLine(Rect.Bottom, Clamp32(int64_t{Rect.Bottom} - Rect.Top + Lead), ScreenLines);
+  return WaitScanLine(Rect.Bottom, ClampToInt(int64_t{Rect.Bottom} - Rect.Top + Lead), ScreenLines);
 }
 
 void BltDGToPrimaryVsync(const RECT& ScreenRect, const RECT& SrcRect) {
@@ -205,7 +205,7 @@ void BltDGToPrimaryVsync(const RECT& ScreenRect, const RECT& SrcRect) {
   platform::Desktop& d = platform::Screen();
   const int64_t twips = static_cast<int64_t>(d.ScreenHeightTwips());
   const int64_t perPixel = static_cast<int64_t>(d.TwipsPerPixelY());
-  const int32_t lines = perPixel > 0 ? Clamp32(twips / perPixel) : 0;
+  const int32_t lines = perPixel > 0 ? ClampToInt(twips / perPixel) : 0;
   if (CanReadScanLine() && lines > 300) {
     for (int64_t k = 0;; ++k) {
       const int64_t dTop = int64_t{ScreenRect.Top} + 100 * k;

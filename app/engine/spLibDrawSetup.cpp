@@ -12,7 +12,7 @@
 namespace tw::spLibDraw {
 namespace {
 
-int32_t HalfRounded(int32_t v) { return Round32(v * 0.5); }
+int32_t HalfRounded(int32_t v) { return NearestInt(v * 0.5); }
 
 void SetState(platform::Form* form, platform::WindowState state) {
   if (auto* c = dynamic_cast<WindowStateControl*>(form)) c->SetWindowState(state);

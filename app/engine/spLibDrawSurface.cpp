@@ -7,19 +7,14 @@
 #include "engine/spLibShared.h"
 #include "util/ApiMath.h"
 #include "util/ApiTime.h"
+#include "util/text_helpers.h"
 
 namespace tw::spLibDraw {
 namespace {
 
-std::u16string Num(int64_t v) {
-  std::u16string out;
-  for (char c : std::to_string(v)) out.push_back(static_cast<char16_t>(c));
-  return out;
-}
-
 // Right-aligned in six characters.
 std::u16string Num6(int64_t v) {
-  std::u16string s = Num(v);
+  std::u16string s = DecimalText(v);
   if (s.size() < 6) s.insert(0, 6 - s.size(), u' ');
   return s;
 }
@@ -33,8 +28,8 @@ void BltDDS(const DDS& Dest, const DDS& Src, int32_t DX, int32_t DY, int32_t Wid
   if (Width == 0) Width = srcBounds.Right;
   if (Height == 0) Height = srcBounds.Bottom;
   if (Center) {
-    DX = Round32(DX - Width / 2.0);
-    DY = Round32(DY - Height / 2.0);
+    DX = NearestInt(DX - Width / 2.0);
+    DY = NearestInt(DY - Height / 2.0);
   }
   if (ClipBltRects(destBounds, srcBounds, DX, DY, Width, Height, SX, SY)) return;
   const platform::BltRect src = ToBltRect(MakeRect(Width, Height, SX, SY));
@@ -48,8 +43,8 @@ void FillDDS(const DDS& Surface, int32_t X, int32_t Y, int32_t Width, int32_t He
   if (Surface == nullptr) return;
   const RECT bounds = GetDDSRect(Surface);
   if (Center) {
-    X = Round32(X - Width / 2.0);
-    Y = Round32(Y - Height / 2.0);
+    X = NearestInt(X - Width / 2.0);
+    Y = NearestInt(Y - Height / 2.0);
   }
   if (Width == 0) {
     Width = bounds.Right;
@@ -83,7 +78,7 @@ void DrawDDSShape(const DDS& Surface, int32_t X, int32_t Y, int32_t Width, int32
     s.SetFillStyle(0);
     s.SetFillColor(static_cast<uint32_t>(FillColor));
   }
-  const int32_t x2 = Clamp32(int64_t{X} + Width), y2 = Clamp32(int64_t{Y} + Height);
+  const int32_t x2 = ClampToInt(int64_t{X} + Width), y2 = ClampToInt(int64_t{Y} + Height);
   switch (Kind) {
     case kShapeBox: s.DrawBox(X, Y, x2, y2); break;
     case kShapeRoundedBox: {
@@ -121,7 +116,7 @@ void DrawDDSTextLines(const DDS& Surface, int32_t X, int32_t Y, int32_t LineStep
   for (int64_t i = 0;; ++i) {
     const size_t at = Text.find(u"\r\n", from);
     const std::u16string line = Text.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from);
-    DrawDDSText(Surface, X, Clamp32(int64_t{Y} + int64_t{LineStep} * i), line);
+    DrawDDSText(Surface, X, ClampToInt(int64_t{Y} + int64_t{LineStep} * i), line);
     if (at == std::u16string::npos) break;
     from = at + 2;
   }
@@ -144,15 +139,15 @@ void ReportVRAM() {
   if (!IsDDSReady(Shared().DG)) return;
   const DrawGlobals& g = Globals();
   std::u16string t = u"\r\n";
-  t += u"GetTime = " + Num(static_cast<int64_t>(ApiTime::GetTime()) / 60000) + u"min\r\n";
-  t += u"InitCount = " + Num(g.InitCount) + u"\r\n";
-  t += u"PixelBits = " + Num(g.DGInfo.PixelBits) + u"\r\n";
+  t += u"GetTime = " + DecimalText(static_cast<int64_t>(ApiTime::GetTime()) / 60000) + u"min\r\n";
+  t += u"InitCount = " + DecimalText(g.InitCount) + u"\r\n";
+  t += u"PixelBits = " + DecimalText(g.DGInfo.PixelBits) + u"\r\n";
   t += std::u16string(u"BackBuffer = ") + (g.DGInfo.Memory != 0 ? u"VRAM" : u"SystemMemory") + u"\r\n";
   if (g.DisplaySettings.Direct3DDevice) {
     t += u"Texture = ";
     if (g.TextureLimit == 0) t += u"True";
     else if (g.TextureLimit == 1) t += u"Exhausted : TextureManage";
-    else t += u"Exhausted : Limit" + Num(g.TextureLimit) + u"x" + Num(g.TextureLimit);
+    else t += u"Exhausted : Limit" + DecimalText(g.TextureLimit) + u"x" + DecimalText(g.TextureLimit);
     t += u"\r\n";
   }
   // A failing read keeps the last figure.
@@ -174,7 +169,7 @@ int32_t GetTotalVideoMemoryKB(int32_t Caps) {
   const auto dd = Shared().DDraw;
   int64_t total = 0, free = 0;
   if (dd == nullptr || dd->GetAvailableVidMem(Caps, total, free) != platform::kDDOk) return 0;
-  return Clamp32(total / 1024);
+  return ClampToInt(total / 1024);
 }
 
 }  // namespace tw::spLibDraw

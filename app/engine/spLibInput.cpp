@@ -7,6 +7,7 @@
 #include "engine/spLib.h"
 #include "engine/spLibShared.h"
 #include "util/ApiDialogs.h"
+#include "util/numbers.h"
 
 namespace tw::spLibInput {
 
@@ -110,7 +111,7 @@ void SetJoystickProperties(platform::InputDevice& device, int32_t slot) {
     if (Failed(device.SetRange(offset, 0, 65535))) return;
     int32_t min = 0, max = 0;
     if (Failed(device.GetRange(offset, min, max))) return;
-    const int32_t centre = static_cast<int32_t>(std::nearbyint(max / 2.0));
+    const int32_t centre = NearestInt(max / 2.0);
     (offset == platform::kDIJOFSX ? JoystickStates[slot].CenterX : JoystickStates[slot].CenterY) =
         centre;
   }

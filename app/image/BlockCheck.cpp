@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/BBIHeader.h"
+#include "image/CtwBBI.h"
 
 namespace tw {
 namespace {
@@ -33,5 +34,7 @@ bool BlockFits(std::span<const uint8_t> block) {
   // A write to the pixels must not change the header words.
   return pict >= 4 && (pict >= head + 6 || end <= head);
 }
+
+bool UsableImage(const CtwBBI& im) { return im.GetBBIHandle() != nullptr && BlockFits(im.Block()); }
 
 }  // namespace tw

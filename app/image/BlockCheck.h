@@ -8,6 +8,8 @@
 
 namespace tw {
 
+class CtwBBI;
+
 // True when the library can be handed the block: the header words it reads
 // (Head, Pict, width, height, bytes per row) lie inside the block, the
 // offsets and the row length are non-negative multiples of 4, the row holds
@@ -16,5 +18,8 @@ namespace tw {
 // columns <= 8191 and height <= 32767. An image with no columns or no rows
 // fits once its header does.
 bool BlockFits(std::span<const uint8_t> block);
+
+// True when the image has a block and the block fits.
+bool UsableImage(const CtwBBI& im);
 
 }  // namespace tw

@@ -60,7 +60,7 @@ int32_t CtwBBIBase::CreateBBIfromFile(BBIBlock& bbi, std::u16string_view Filenam
   std::vector<uint8_t> bytes;
   if (ReadThroughPacks(Filename, order, bytes)) {
     if (ReadImageBytes(bbi, bytes) == 0) return 0;
-    bytes.clear();
+    std::vector<uint8_t>().swap(bytes);  // the file is not held while the picture loads
     if (ReadPictureFile(bbi, Filename) == 0) return 0;
   }
   if (ErrorMsg.empty()) return 1;

@@ -76,44 +76,44 @@ std::unique_ptr<CtwBBI> CtwBBIFunction::TempBBI(const CtwBBI& bbi) const {
 // ---- One image ----
 
 void CtwBBIFunction::BBIClear(CtwBBI& Dst, int32_t r, int32_t g, int32_t b, int32_t a) {
-  if (Usable(Dst)) lib_.BBIClear(Dst.GetBBIHandle(), r, g, b, a);
+  if (UsableImage(Dst)) lib_.BBIClear(Dst.GetBBIHandle(), r, g, b, a);
 }
 
 void CtwBBIFunction::BBIClearMask(CtwBBI& Dst, int32_t r, int32_t g, int32_t b, int32_t a,
                                   int32_t mask) {
-  if (Usable(Dst)) lib_.BBIClearMask(Dst.GetBBIHandle(), r, g, b, a, U(mask));
+  if (UsableImage(Dst)) lib_.BBIClearMask(Dst.GetBBIHandle(), r, g, b, a, U(mask));
 }
 
 void CtwBBIFunction::BBIClearRGB(CtwBBI& Dst, int32_t r, int32_t g, int32_t b) {
-  if (Usable(Dst)) lib_.BBIClearRGB(Dst.GetBBIHandle(), r, g, b);
+  if (UsableImage(Dst)) lib_.BBIClearRGB(Dst.GetBBIHandle(), r, g, b);
 }
 
 void CtwBBIFunction::BBIColorCutDown1555(CtwBBI& Dst) {
-  if (Usable(Dst)) lib_.BBIColorCutDown1555(Dst.GetBBIHandle());
+  if (UsableImage(Dst)) lib_.BBIColorCutDown1555(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIColorCutDown4444(CtwBBI& Dst) {
-  if (Usable(Dst)) lib_.BBIColorCutDown4444(Dst.GetBBIHandle());
+  if (UsableImage(Dst)) lib_.BBIColorCutDown4444(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIMirror(CtwBBI& Dst) {
-  if (Usable(Dst)) lib_.BBIMirror(Dst.GetBBIHandle());
+  if (UsableImage(Dst)) lib_.BBIMirror(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIVMirror(CtwBBI& Dst) {
-  if (Usable(Dst)) lib_.BBIVMirror(Dst.GetBBIHandle());
+  if (UsableImage(Dst)) lib_.BBIVMirror(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBIFlipLineX(CtwBBI& Dst, int32_t x, int32_t y, int32_t count, int32_t color) {
-  if (Usable(Dst)) lib_.BBIFlipLineX(Dst.GetBBIHandle(), x, y, count, U(color));
+  if (UsableImage(Dst)) lib_.BBIFlipLineX(Dst.GetBBIHandle(), x, y, count, U(color));
 }
 
 void CtwBBIFunction::BBIFlipLineY(CtwBBI& Dst, int32_t x, int32_t y, int32_t count, int32_t color) {
-  if (Usable(Dst)) lib_.BBIFlipLineY(Dst.GetBBIHandle(), x, y, count, U(color));
+  if (UsableImage(Dst)) lib_.BBIFlipLineY(Dst.GetBBIHandle(), x, y, count, U(color));
 }
 
 std::optional<CRect> CtwBBIFunction::BBITrim(CtwBBI& Dst, int32_t color, int32_t mask) {
-  if (!Usable(Dst)) return std::nullopt;
+  if (!UsableImage(Dst)) return std::nullopt;
   int32_t left = 0, top = 0, width = 0, height = 0;
   if (lib_.BBITrim(Dst.GetBBIHandle(), 0, U(mask), U(color), &left, &top, &width, &height) != 0) {
     return std::nullopt;
@@ -126,7 +126,7 @@ std::optional<CRect> CtwBBIFunction::BBITrim(CtwBBI& Dst, int32_t color, int32_t
 void CtwBBIFunction::BBIBltColor(CtwBBI& Dst, int32_t dx, int32_t dy, std::optional<int32_t> dw,
                                  std::optional<int32_t> dh, int32_t DstMask,
                                  int32_t DstExclusiveMask, int32_t SrcColor) {
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   lib_.BBIBltColor(Dst.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()), dh.value_or(Dst.Height()),
                       U(DstMask), U(DstExclusiveMask), U(SrcColor));
 }
@@ -136,7 +136,7 @@ void CtwBBIFunction::BBIBltColor(CtwBBI& Dst, int32_t dx, int32_t dy, std::optio
 #define TW_TWO_IMAGE(name, sizes)                                                               \
   void CtwBBIFunction::name(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,             \
                             int32_t Width, int32_t Height, int32_t sx, int32_t sy) {            \
-    if (!Usable(Dst) || !Usable(Src)) return;                                                   \
+    if (!UsableImage(Dst) || !UsableImage(Src)) return;                                                   \
     lib_.name(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, sizes.Width()),      \
                  Or(Height, sizes.Height()), sx, sy);                                           \
   }
@@ -155,7 +155,7 @@ TW_TWO_IMAGE(BBIBltTone, Dst)
 
 void CtwBBIFunction::BBIBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy, int32_t Width,
                             int32_t Height, int32_t sx, int32_t sy, float Reality) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
@@ -168,14 +168,14 @@ void CtwBBIFunction::BBIBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t 
 void CtwBBIFunction::BBIDepthMask(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                   int32_t mask) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIDepthMask(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                        Or(Height, Src.Height()), sx, sy, U(mask));
 }
 
 void CtwBBIFunction::BBIBltToneWB(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy, float n) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltToneWB(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Dst.Width()),
                        Or(Height, Dst.Height()), sx, sy, n);
 }
@@ -183,7 +183,7 @@ void CtwBBIFunction::BBIBltToneWB(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
 void CtwBBIFunction::BBIBltKeying(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                   float Reality) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
@@ -198,7 +198,7 @@ void CtwBBIFunction::BBIBltKeying(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
 void CtwBBIFunction::BBIBltBlend(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                  int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                  float Reality) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (ExactlyOne(Reality)) {
@@ -213,17 +213,17 @@ void CtwBBIFunction::BBIBltBlend(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
 void CtwBBIFunction::BBIBltTrueBlend(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                      int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                      float Reality) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltTrueBlend(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                           Or(Height, Src.Height()), sx, sy, Reality);
 }
 
 void CtwBBIFunction::BBIRotation(CtwBBI& Dst, const CtwBBI& Src, int32_t mode) {
-  if (Usable(Dst) && Usable(Src)) lib_.BBIRotation(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
+  if (UsableImage(Dst) && UsableImage(Src)) lib_.BBIRotation(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
 }
 
 int32_t CtwBBIFunction::BBICompare(const CtwBBI& Dst, const CtwBBI& Src, int32_t mode) {
-  if (!Usable(Dst) || !Usable(Src)) return 0;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return 0;
   return lib_.BBICompare(Dst.GetBBIHandle(), Src.GetBBIHandle(), mode);
 }
 
@@ -231,7 +231,7 @@ void CtwBBIFunction::BBIBltAlpha(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
                                  std::optional<int32_t> dw, std::optional<int32_t> dh, int32_t sx,
                                  int32_t sy, bool ApplyMax, bool ApplyMin, bool ApplyNot,
                                  bool ApplyXor) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltAlpha(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                       dh.value_or(Dst.Height()), sx, sy, Flag(ApplyMax), Flag(ApplyMin),
                       Flag(ApplyNot), Flag(ApplyXor));
@@ -248,29 +248,29 @@ void CtwBBIFunction::BBIBltRect(CtwBBI& Dst, const CtwBBI& Src, const CRect& Dir
 
 void CtwBBIFunction::BBILineThick(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                   int32_t DstMask, int32_t color, int32_t Size) {
-  if (Usable(Dst)) lib_.BBILineThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color), Size);
+  if (UsableImage(Dst)) lib_.BBILineThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color), Size);
 }
 
 void CtwBBIFunction::BBIDotThick(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t DstMask, int32_t color) {
-  if (Usable(Dst)) lib_.BBIDotThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
+  if (UsableImage(Dst)) lib_.BBIDotThick(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
 }
 
 void CtwBBIFunction::BBIDrawLine(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  int32_t DstMask, int32_t color) {
-  if (Usable(Dst)) lib_.BBIDrawLine(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
+  if (UsableImage(Dst)) lib_.BBIDrawLine(Dst.GetBBIHandle(), x1, y1, x2, y2, U(DstMask), U(color));
 }
 
 void CtwBBIFunction::BBIDrawTriangle(CtwBBI& Dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                      int32_t x3, int32_t y3, int32_t DstMask, int32_t color) {
-  if (Usable(Dst)) {
+  if (UsableImage(Dst)) {
     lib_.BBIDrawTriangleA(Dst.GetBBIHandle(), x1, y1, x2, y2, x3, y3, U(DstMask), U(color));
   }
 }
 
 void CtwBBIFunction::BBIDrawColorFill(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width,
                                       int32_t Height, int32_t DstMask, int32_t color) {
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   lib_.BBIDrawColorFill(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                            U(DstMask), U(color));
 }
@@ -279,7 +279,7 @@ void CtwBBIFunction::BBIDrawColorTile(CtwBBI& Dst, int32_t x, int32_t y, int32_t
                                       int32_t Height, int32_t DstMask, int32_t TileWidth,
                                       int32_t TileHeight, int32_t color1, int32_t color2,
                                       int32_t color3, int32_t color4) {
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   lib_.BBIDrawColorTile(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                            U(DstMask), TileWidth, TileHeight, U(color1), U(color2), U(color3),
                            U(color4));
@@ -287,7 +287,7 @@ void CtwBBIFunction::BBIDrawColorTile(CtwBBI& Dst, int32_t x, int32_t y, int32_t
 
 void CtwBBIFunction::BBIDrawBox(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width, int32_t Height,
                                 int32_t DstMask, int32_t c1, int32_t c2, int32_t c3, int32_t c4) {
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   lib_.BBIDrawBox(Dst.GetBBIHandle(), x, y, Or(Width, Dst.Width()), Or(Height, Dst.Height()),
                      U(DstMask), U(c1), U(c2), U(c3), U(c4));
 }
@@ -295,7 +295,7 @@ void CtwBBIFunction::BBIDrawBox(CtwBBI& Dst, int32_t x, int32_t y, int32_t Width
 #define TW_PALETTE_DRAW(name)                                                                    \
   void CtwBBIFunction::name(CtwBBI& Dst, const CtwBBI& Src, int32_t x1, int32_t y1, int32_t x2, \
                             int32_t y2) {                                                        \
-    if (Usable(Dst) && Usable(Src)) {                                                            \
+    if (UsableImage(Dst) && UsableImage(Src)) {                                                            \
       lib_.name(Dst.GetBBIHandle(), Src.GetBBIHandle(), x1, y1, x2, y2);                      \
     }                                                                                            \
   }

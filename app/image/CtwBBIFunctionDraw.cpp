@@ -205,7 +205,7 @@ void CtwBBIFunction::Blt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                          int32_t bh, int32_t sx, int32_t sy, float CX, float CY) {
   bw = Or(bw, Src.Width());
   bh = Or(bh, Src.Height());
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   const int32_t X =
       RoundToInt(dx - static_cast<double>(CX) * (int64_t{bw} - Dst.Width()));
   const int32_t Y =
@@ -268,7 +268,7 @@ int32_t CtwBBIFunction::OutLineSize(const CtwBBI& Src, int32_t Size) {
 void CtwBBIFunction::CreateOutLine(CtwBBI& Dst, const CtwBBI& Src, int32_t dwColor1,
                                    int32_t dwColor2, int32_t dwColor3, int32_t dwColor4,
                                    int32_t Size) {
-  if (!Usable(Src)) return;
+  if (!UsableImage(Src)) return;
   Size = OutLineSize(Src, Size);
   if (Size < 1) return;
   // Dst is re-created below: keep the shape when both are one image.

@@ -39,7 +39,7 @@ void CtwBBIFunction::BlurBy(CtwBBI& Dst, const CtwBBI& Src, float s) {
 // ---- Noise cleaners ----
 
 void CtwBBIFunction::AntiColorNoise(CtwBBI& b, std::optional<int32_t> Power, float Blend) {
-  if (!Usable(b)) return;
+  if (!UsableImage(b)) return;
   CtwBBI t1 = Sized(b.Width(), b.Height());
   CtwBBI t2 = Sized(b.Width(), b.Height());
   if (!Power) {
@@ -54,7 +54,7 @@ void CtwBBIFunction::AntiColorNoise(CtwBBI& b, std::optional<int32_t> Power, flo
 }
 
 void CtwBBIFunction::AntiContrastNoise(CtwBBI& b, int32_t Power, float Blend) {
-  if (!Usable(b)) return;
+  if (!UsableImage(b)) return;
   CtwBBI t1 = Sized(b.Width(), b.Height());
   CtwBBI t2 = Sized(b.Width(), b.Height());
   for (int32_t i = 0; i < Power; ++i) {
@@ -70,7 +70,7 @@ void CtwBBIFunction::AntiContrastNoise(CtwBBI& b, int32_t Power, float Blend) {
 
 void CtwBBIFunction::EfectOutLine(CtwBBI& bbi, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                                   int32_t Size) {
-  if (!Usable(bbi)) return;
+  if (!UsableImage(bbi)) return;
   const int32_t size = OutLineSize(bbi, Size);
   if (size < 1) return;  // not even a 1-pixel outline fits the image limits
   const CtwBBI copy = *TempBBI(bbi);
@@ -81,7 +81,7 @@ void CtwBBIFunction::EfectOutLine(CtwBBI& bbi, int32_t c1, int32_t c2, int32_t c
 
 void CtwBBIFunction::EfectDropShadow(CtwBBI& Dst, const CtwBBI& Src, int32_t r, int32_t g,
                                      int32_t b, float Size, float homing, float length) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   const double L = length;
   // The work images grow by the shadow's length; beyond the image limits
   // the effect does nothing.
@@ -155,7 +155,7 @@ int64_t Scaled(double x, int32_t n) { return std::llround(std::nearbyint(x * n))
 }  // namespace
 
 void CtwBBIFunction::EfectScale(CtwBBI& Terget, int32_t AddLength, int32_t DivLength) {
-  if (!ScaleWorks(AddLength, DivLength) || !Usable(Terget)) return;
+  if (!ScaleWorks(AddLength, DivLength) || !UsableImage(Terget)) return;
   const double x = static_cast<double>(AddLength) / DivLength;
   const int32_t W = Terget.Width(), H = Terget.Height();
   if (!Fits(Scaled(x, W), Scaled(x, H)) || !Fits(Scaled(x, W), H)) return;
@@ -176,7 +176,7 @@ void CtwBBIFunction::EfectScale(CtwBBI& Terget, int32_t AddLength, int32_t DivLe
 }
 
 void CtwBBIFunction::EfectScaleX(CtwBBI& Terget, int32_t AddLength, int32_t DivLength) {
-  if (!ScaleWorks(AddLength, DivLength) || !Usable(Terget)) return;
+  if (!ScaleWorks(AddLength, DivLength) || !UsableImage(Terget)) return;
   const double x = static_cast<double>(AddLength) / DivLength;
   const int32_t W = Terget.Width(), H = Terget.Height();
   if (!Fits(Scaled(x, W), H)) return;
@@ -195,7 +195,7 @@ void CtwBBIFunction::EfectScaleX(CtwBBI& Terget, int32_t AddLength, int32_t DivL
 }
 
 void CtwBBIFunction::EfectScaleY(CtwBBI& Terget, int32_t AddLength, int32_t DivLength) {
-  if (!ScaleWorks(AddLength, DivLength) || !Usable(Terget)) return;
+  if (!ScaleWorks(AddLength, DivLength) || !UsableImage(Terget)) return;
   const double x = static_cast<double>(AddLength) / DivLength;
   const int32_t W = Terget.Width(), H = Terget.Height();
   if (!Fits(W, Scaled(x, H))) return;
@@ -214,7 +214,7 @@ void CtwBBIFunction::EfectScaleY(CtwBBI& Terget, int32_t AddLength, int32_t DivL
 }
 
 void CtwBBIFunction::BBILinearAverage(CtwBBI& Dst, const CtwBBI& Src) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   const int32_t dw = Dst.Width(), dh = Dst.Height();
   const int32_t sw = Src.Width(), sh = Src.Height();
   const int32_t a = ApiMath::Math_MaxDiv(dw, sw);

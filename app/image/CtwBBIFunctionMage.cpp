@@ -191,7 +191,7 @@ void CtwBBIFunction::MageGetDefaultValue(std::vector<float>& ResultBuffer) {
 
 bool CtwBBIFunction::MageChain(const CtwBBI& Src, CtwBBI& Result, CtwBBI& Scratch,
                                std::span<const float> Value, MageGrey grey) {
-  if (Value.size() < kMageValueCount || !Usable(Src)) return false;
+  if (Value.size() < kMageValueCount || !UsableImage(Src)) return false;
   // A value that is not finite would make the bloom loop run for ever.
   for (size_t k = 0; k < kMageValueCount; ++k) {
     if (!std::isfinite(Value[k])) return false;

@@ -14,15 +14,15 @@ using namespace ops;
 // ---- One image ----
 
 void CtwBBIFunction::BBIAutoLevelWB(CtwBBI& Dst, int32_t n) {
-  if (Usable(Dst)) lib_.BBIAutoLevelWB(Dst.GetBBIHandle(), n);
+  if (UsableImage(Dst)) lib_.BBIAutoLevelWB(Dst.GetBBIHandle(), n);
 }
 
 void CtwBBIFunction::BBIAutoLevelRGB(CtwBBI& Dst, int32_t n) {
-  if (Usable(Dst)) lib_.BBIAutoLevelRGB(Dst.GetBBIHandle(), n);
+  if (UsableImage(Dst)) lib_.BBIAutoLevelRGB(Dst.GetBBIHandle(), n);
 }
 
 void CtwBBIFunction::BBIPaint(CtwBBI& Dst, int32_t x, int32_t y, int32_t color) {
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   // The status is not looked at: a fill of nothing leaves the box at 0.
   lib_.BBIPaint(Dst.GetBBIHandle(), x, y, U(color), &x1, &y1, &x2, &y2);
@@ -31,16 +31,16 @@ void CtwBBIFunction::BBIPaint(CtwBBI& Dst, int32_t x, int32_t y, int32_t color) 
 
 int32_t CtwBBIFunction::BBIPaintChoose(CtwBBI& Dst, int32_t op, int32_t pc, int32_t mc,
                                        int32_t sc1, int32_t sc2) {
-  if (!Usable(Dst)) return 0;
+  if (!UsableImage(Dst)) return 0;
   return lib_.BBIPaintChoose(Dst.GetBBIHandle(), op, U(pc), U(mc), U(sc1), U(sc2));
 }
 
 void CtwBBIFunction::BBIKeying(CtwBBI& Dst, int32_t colorkey) {
-  if (Usable(Dst)) lib_.BBIKeying(Dst.GetBBIHandle(), U(colorkey));
+  if (UsableImage(Dst)) lib_.BBIKeying(Dst.GetBBIHandle(), U(colorkey));
 }
 
 void CtwBBIFunction::BBIKeyingFilter(CtwBBI& Dst) {
-  if (Usable(Dst)) lib_.BBIKeyingFilter(Dst.GetBBIHandle());
+  if (UsableImage(Dst)) lib_.BBIKeyingFilter(Dst.GetBBIHandle());
 }
 
 void CtwBBIFunction::BuildKeyingTable() {
@@ -61,7 +61,7 @@ void CtwBBIFunction::BuildKeyingTable() {
 void CtwBBIFunction::BBIKeyingAntiAreas(CtwBBI& Dst, int32_t colorkey, bool InEdge, bool OutEdge,
                                         int32_t MaxEdge) {
   BuildKeyingTable();
-  if (!Usable(Dst)) return;
+  if (!UsableImage(Dst)) return;
   // The work image has a border of one pixel all round. An image too large
   // for that border is keyed without soft edges.
   const int32_t w = Dst.Width() + 2;
@@ -71,7 +71,7 @@ void CtwBBIFunction::BBIKeyingAntiAreas(CtwBBI& Dst, int32_t colorkey, bool InEd
     return;
   }
   CtwBBI& work = Wrk(w, h);
-  if (!Usable(work) || work.Width() != w || work.Height() != h) return;
+  if (!UsableImage(work) || work.Width() != w || work.Height() != h) return;
   lib_.BBIKeyingEfect(Dst.GetBBIHandle(), work.GetBBIHandle(), keying_table_->data(), U(colorkey),
                       Flag(InEdge), Flag(OutEdge), MaxEdge);
 }
@@ -80,7 +80,7 @@ void CtwBBIFunction::BBIKeyingAntiAreas(CtwBBI& Dst, int32_t colorkey, bool InEd
 
 void CtwBBIFunction::BBIBltHalfSize(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                     int32_t Width, int32_t Height, int32_t sx, int32_t sy) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltHalfSize(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Dst.Width()),
                       Or(Height, Dst.Height()), sx, sy);
 }
@@ -88,7 +88,7 @@ void CtwBBIFunction::BBIBltHalfSize(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, 
 void CtwBBIFunction::BBIBltUBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                  int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                  int32_t length) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (length > 0) {
@@ -101,7 +101,7 @@ void CtwBBIFunction::BBIBltUBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
 void CtwBBIFunction::BBIBltVBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                  int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                  int32_t length) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   Width = Or(Width, Src.Width());
   Height = Or(Height, Src.Height());
   if (length > 0) {
@@ -114,7 +114,7 @@ void CtwBBIFunction::BBIBltVBlur(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int
 void CtwBBIFunction::BBIBltUScale(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                   int32_t AddLength, int32_t DivLength) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltUScale(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                     Or(Height, Src.Height()), sx, sy, AddLength, DivLength);
 }
@@ -122,7 +122,7 @@ void CtwBBIFunction::BBIBltUScale(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
 void CtwBBIFunction::BBIBltVScale(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                   int32_t AddLength, int32_t DivLength) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIBltVScale(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                     Or(Height, Src.Height()), sx, sy, AddLength, DivLength);
 }
@@ -156,31 +156,31 @@ void CtwBBIFunction::BBIBltFX(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_
 // ---- Channel choice ----
 
 void CtwBBIFunction::BBIChooseCA(CtwBBI& Dst, const CtwBBI& Src, int32_t RGB, int32_t alpha) {
-  if (Usable(Dst) && Usable(Src)) lib_.BBIChooseCA(Dst.GetBBIHandle(), Src.GetBBIHandle(), RGB, alpha);
+  if (UsableImage(Dst) && UsableImage(Src)) lib_.BBIChooseCA(Dst.GetBBIHandle(), Src.GetBBIHandle(), RGB, alpha);
 }
 
 void CtwBBIFunction::BBIChooseCATR(CtwBBI& Dst, const CtwBBI& Src, int32_t RGB, int32_t alpha) {
-  if (Usable(Dst) && Usable(Src)) {
+  if (UsableImage(Dst) && UsableImage(Src)) {
     lib_.BBIChooseCATR(Dst.GetBBIHandle(), Src.GetBBIHandle(), RGB, alpha);
   }
 }
 
 void CtwBBIFunction::BBIChooseRGBA(CtwBBI& Dst, const CtwBBI& Src, int32_t r, int32_t g,
                                    int32_t b, int32_t a) {
-  if (Usable(Dst) && Usable(Src)) lib_.BBIChooseRGBA(Dst.GetBBIHandle(), Src.GetBBIHandle(), r, g, b, a);
+  if (UsableImage(Dst) && UsableImage(Src)) lib_.BBIChooseRGBA(Dst.GetBBIHandle(), Src.GetBBIHandle(), r, g, b, a);
 }
 
 // ---- Scaled blits ----
 
 void CtwBBIFunction::BBILinear(CtwBBI& Dst, const CtwBBI& Src) {
-  if (Usable(Dst) && Usable(Src)) lib_.BBILinear(Dst.GetBBIHandle(), Src.GetBBIHandle());
+  if (UsableImage(Dst) && UsableImage(Src)) lib_.BBILinear(Dst.GetBBIHandle(), Src.GetBBIHandle());
 }
 
 void CtwBBIFunction::BBILinearBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, int32_t dy,
                                   std::optional<int32_t> dw, std::optional<int32_t> dh,
                                   int32_t sx, int32_t sy, std::optional<int32_t> sw,
                                   std::optional<int32_t> sh) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBILinearBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                     dh.value_or(Dst.Height()), sx, sy, sw.value_or(Src.Width()),
                     sh.value_or(Src.Height()));
@@ -190,7 +190,7 @@ void CtwBBIFunction::BBIExpandBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t dx, in
                                   std::optional<int32_t> dw, std::optional<int32_t> dh,
                                   int32_t sx, int32_t sy, std::optional<int32_t> sw,
                                   std::optional<int32_t> sh, float Reality) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIExpandBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                     dh.value_or(Dst.Height()), sx, sy, sw.value_or(Src.Width()),
                     sh.value_or(Src.Height()), Reality);
@@ -202,7 +202,7 @@ void CtwBBIFunction::BBIExpandColorBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t d
                                        std::optional<int32_t> sh, float Reality, int32_t DstMask,
                                        int32_t SrcMask, int32_t c1, int32_t c2, int32_t c3,
                                        int32_t c4, bool ApplyBlend) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIExpandColorBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                          dh.value_or(Dst.Height()), sx, sy, sw.value_or(Src.Width()),
                          sh.value_or(Src.Height()), Reality, U(DstMask), U(SrcMask), U(c1), U(c2),
@@ -218,7 +218,7 @@ void CtwBBIFunction::BBIExpandChooseBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t 
                                         int32_t BlackBorder, int32_t WhiteBorder,
                                         int32_t DstMask, int32_t SrcMask, int32_t color,
                                         int32_t ExclusiveColor) {
-  if (!Usable(Dst) || !Usable(Src)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src)) return;
   lib_.BBIExpandChooseBlt(Dst.GetBBIHandle(), Src.GetBBIHandle(), dx, dy, dw.value_or(Dst.Width()),
                           dh.value_or(Dst.Height()), sx, sy, sw.value_or(Src.Width()),
                           sh.value_or(Src.Height()), Reality, Vivit, U(BlackBorder),
@@ -232,7 +232,7 @@ void CtwBBIFunction::BBIExpandChooseBlt(CtwBBI& Dst, const CtwBBI& Src, int32_t 
 #define TW_MAP(name)                                                                            \
   void CtwBBIFunction::name(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp, int32_t dx,      \
                             int32_t dy, int32_t Width, int32_t Height, int32_t sx, int32_t sy) { \
-    if (!Usable(Dst) || !Usable(Src) || !Usable(Cmp)) return;                                   \
+    if (!UsableImage(Dst) || !UsableImage(Src) || !UsableImage(Cmp)) return;                                   \
     lib_.name(Dst.GetBBIHandle(), Src.GetBBIHandle(), Cmp.GetBBIHandle(), dx, dy,               \
               Or(Width, Src.Width()), Or(Height, Src.Height()), sx, sy);                        \
   }
@@ -250,7 +250,7 @@ TW_MAP(BBIMapUCVY)
 void CtwBBIFunction::BBIStencilFlip(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp,
                                     int32_t dx, int32_t dy, int32_t Width, int32_t Height,
                                     int32_t sx, int32_t sy, float Reality, float Areas) {
-  if (!Usable(Dst) || !Usable(Src) || !Usable(Cmp)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src) || !UsableImage(Cmp)) return;
   lib_.BBIStencilFlip(Dst.GetBBIHandle(), Src.GetBBIHandle(), Cmp.GetBBIHandle(), dx, dy,
                       Or(Width, Src.Width()), Or(Height, Src.Height()), sx, sy, Reality, Areas,
                       Flag(mmx_enabled_));
@@ -260,7 +260,7 @@ void CtwBBIFunction::BBIStencilFlipLE(CtwBBI& Dst, const CtwBBI& Src, const CtwB
                                       const CtwBBI& Alp, int32_t dx, int32_t dy, int32_t Width,
                                       int32_t Height, int32_t sx, int32_t sy, float Reality,
                                       float Areas) {
-  if (!Usable(Dst) || !Usable(Src) || !Usable(Cmp) || !Usable(Alp)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src) || !UsableImage(Cmp) || !UsableImage(Alp)) return;
   lib_.BBIStencilFlipLE(Dst.GetBBIHandle(), Src.GetBBIHandle(), Cmp.GetBBIHandle(),
                         Alp.GetBBIHandle(), dx, dy, Or(Width, Src.Width()),
                         Or(Height, Src.Height()), sx, sy, Reality, Areas);
@@ -269,7 +269,7 @@ void CtwBBIFunction::BBIStencilFlipLE(CtwBBI& Dst, const CtwBBI& Src, const CtwB
 void CtwBBIFunction::BBIStencilFlipRect(CtwBBI& Dst, const CtwBBI& Src, const CtwBBI& Cmp,
                                         const CRect& DirtRect, float Reality, float Areas) {
   if (DirtRect.IsZero()) return;
-  if (!Usable(Dst) || !Usable(Src) || !Usable(Cmp)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src) || !UsableImage(Cmp)) return;
   lib_.BBIStencilFlip(Dst.GetBBIHandle(), Src.GetBBIHandle(), Cmp.GetBBIHandle(), DirtRect.Left,
                       DirtRect.Top, DirtRect.Width, DirtRect.Height, DirtRect.Left, DirtRect.Top,
                       Reality, Areas, Flag(mmx_enabled_));
@@ -279,7 +279,7 @@ void CtwBBIFunction::BBIStencilFlipLERect(CtwBBI& Dst, const CtwBBI& Src, const 
                                           const CtwBBI& Alp, const CRect& DirtRect,
                                           float Reality, float Areas) {
   if (DirtRect.IsZero()) return;
-  if (!Usable(Dst) || !Usable(Src) || !Usable(Cmp) || !Usable(Alp)) return;
+  if (!UsableImage(Dst) || !UsableImage(Src) || !UsableImage(Cmp) || !UsableImage(Alp)) return;
   lib_.BBIStencilFlipLE(Dst.GetBBIHandle(), Src.GetBBIHandle(), Cmp.GetBBIHandle(),
                         Alp.GetBBIHandle(), DirtRect.Left, DirtRect.Top, DirtRect.Width,
                         DirtRect.Height, DirtRect.Left, DirtRect.Top, Reality, Areas);
@@ -288,7 +288,7 @@ void CtwBBIFunction::BBIStencilFlipLERect(CtwBBI& Dst, const CtwBBI& Src, const 
 void CtwBBIFunction::BBIStencilAddSigned(CtwBBI& Dst, const CtwBBI& Cmp, int32_t dx, int32_t dy,
                                          int32_t Width, int32_t Height, int32_t sx, int32_t sy,
                                          float Reality, int32_t color) {
-  if (!Usable(Dst) || !Usable(Cmp)) return;
+  if (!UsableImage(Dst) || !UsableImage(Cmp)) return;
   lib_.BBIStencilAddsigned(Dst.GetBBIHandle(), Cmp.GetBBIHandle(), dx, dy, Or(Width, Cmp.Width()),
                            Or(Height, Cmp.Height()), sx, sy, Reality, U(color));
 }

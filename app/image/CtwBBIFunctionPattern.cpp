@@ -13,6 +13,7 @@
 #include "util/ApiMath.h"
 #include "util/numbers.h"
 #include "platform/random_source.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -224,29 +225,19 @@ void DrawCommand(CtwBBIFunction& f, CtwBBI& image, int32_t kind,
 
 // Splits at every delimiter; an empty text has no items.
 std::vector<std::u16string_view> SplitArgs(std::u16string_view s) {
-  std::vector<std::u16string_view> out;
-  if (s.empty()) return out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = s.find(u',', start);
-    out.push_back(TrimBlanks(s.substr(start, comma - start)));
-    if (comma == std::u16string_view::npos) break;
-    start = comma + 1;
-  }
+  std::vector<std::u16string_view> out = SplitText(s, u',');
+  for (std::u16string_view& part : out) part = TrimBlanks(part);
   return out;
 }
 
 // Decimal text of a number: a leading blank for one that is not negative.
-std::u16string Decimal(int32_t v, bool blank) {
-  const std::string s = std::to_string(v);
-  std::u16string out = blank && v >= 0 ? u" " : u"";
-  for (char c : s) out += static_cast<char16_t>(c);
-  return out;
+std::u16string NumberText(int32_t v, bool blank) {
+  return (blank && v >= 0 ? u" " : u"") + DecimalText(v);
 }
 
 std::u16string RndNumberText(int32_t a, int32_t b) {
   const double r = NextRandomSingle();
-  return Decimal(TruncToInt(r * (static_cast<double>(b) - a + 1.0)) + a, false);
+  return NumberText(TruncToInt(r * (static_cast<double>(b) - a + 1.0)) + a, false);
 }
 
 std::u16string RndDigitText(int32_t n) {
@@ -265,7 +256,7 @@ std::u16string RndHexText(int32_t n) {
 }  // namespace
 
 void CtwBBIFunction::Transer(CtwBBI& Terget, std::u16string_view Script) {
-  if (!Usable(Terget)) return;
+  if (!UsableImage(Terget)) return;
   const int32_t W = Terget.Width();
   const int32_t H = Terget.Height();
   CtwBBI layer;  // later commands draw here, kept across commands
@@ -297,7 +288,7 @@ void CtwBBIFunction::Transer(CtwBBI& Terget, std::u16string_view Script) {
 }
 
 void CtwBBIFunction::TranserAlpha(CtwBBI& Terget, std::u16string_view Script) {
-  if (!Usable(Terget)) return;
+  if (!UsableImage(Terget)) return;
   CtwBBI pattern;
   pattern.CreateBBI(Terget.Width(), Terget.Height(), 0);
   Transer(pattern, Script);
@@ -319,7 +310,7 @@ std::u16string CtwBBIFunction::TranserGetRndScript() {
     std::u16string s;
     switch (kind) {
       case 0:
-        s = u"[box " + Decimal(v * 40, true) + u"," + Decimal(v * 30, true);
+        s = u"[box " + NumberText(v * 40, true) + u"," + NumberText(v * 30, true);
         for (int i = 0; i < 3; ++i) s += u"," + D3();
         break;
       case 1:
@@ -333,16 +324,16 @@ std::u16string CtwBBIFunction::TranserGetRndScript() {
         for (int i = 0; i < 4; ++i) s += u"," + D4();
         break;
       case 3:
-        s = u"[box " + Decimal(v, true) + u"," + Decimal(v, true);
+        s = u"[box " + NumberText(v, true) + u"," + NumberText(v, true);
         for (int i = 0; i < 4; ++i) s += u"," + D4();
         break;
       case 4:
-        s = u"[tile " + Decimal(ApiMath::Math_Rnd(1, 16) * 4, true);
-        s += u"," + Decimal(ApiMath::Math_Rnd(1, 16) * 4, true);
+        s = u"[tile " + NumberText(ApiMath::Math_Rnd(1, 16) * 4, true);
+        s += u"," + NumberText(ApiMath::Math_Rnd(1, 16) * 4, true);
         for (int i = 0; i < 4; ++i) s += u"," + H4();
         break;
       case 5:
-        s = u"[tile " + Decimal(v, true) + u"," + Decimal(v, true);
+        s = u"[tile " + NumberText(v, true) + u"," + NumberText(v, true);
         for (int i = 0; i < 4; ++i) s += u"," + H4();
         break;
       default:

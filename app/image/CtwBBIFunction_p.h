@@ -9,11 +9,6 @@
 
 namespace tw::ops {
 
-// An image whose block may be handed to the library.
-inline bool Usable(const CtwBBI& im) {
-  return im.GetBBIHandle() != nullptr && BlockFits(im.Block());
-}
-
 // A size of 0 takes the default.
 inline int32_t Or(int32_t v, int32_t dflt) { return v == 0 ? dflt : v; }
 

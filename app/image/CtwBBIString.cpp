@@ -8,6 +8,7 @@
 #include "platform/glyph_raster.h"
 #include "util/numbers.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 #include "util/tolvo_binding.h"
 
 namespace tw {
@@ -148,11 +149,8 @@ std::u16string Hex(uint32_t v) {
   return s;
 }
 
-std::u16string TwoDigits(int32_t v) {
-  std::string s = std::to_string(v);
-  if (s.size() < 2) s.insert(0, 2 - s.size(), '0');
-  return std::u16string(s.begin(), s.end());
-}
+// At least two digits; a negative number as it is.
+std::u16string TwoDigits(int32_t v) { return v >= 0 ? DecimalText(v, 2) : DecimalText(v); }
 
 }  // namespace
 

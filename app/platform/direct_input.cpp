@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/sdl_start.h"
+
 namespace tw::platform {
 
 // ---- Input feed ----
@@ -113,7 +115,7 @@ class SdlJoystick : public InputDevice {
     SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }
   bool Open() {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return false;
+    if (!StartSdlSubsystem(SDL_INIT_JOYSTICK)) return false;
     for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i)
       if (SDL_JoystickGetDeviceInstanceID(i) == id_) joy_ = SDL_JoystickOpen(i);
     return joy_ != nullptr;
@@ -176,7 +178,7 @@ class SdlJoystick : public InputDevice {
 
 class SystemDirectInput : public DirectInput {
  public:
-  SystemDirectInput() { sdl_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0; }
+  SystemDirectInput() { sdl_ = StartSdlSubsystem(SDL_INIT_JOYSTICK); }
   ~SystemDirectInput() override {
     if (sdl_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   }

@@ -7,6 +7,10 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+
+#include <unistd.h>
+
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
@@ -108,7 +112,12 @@ void Fill32(uint32_t* out, size_t n, uint32_t v) {
 SurfacePainter g_headlessPainter;
 SurfacePainter* g_painter = &g_headlessPainter;
 
-constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 29;
+// System memory for surfaces: the machine's memory, as far as it is known.
+int64_t SystemMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page <= 0) return int64_t{2} << 30;
+  return static_cast<int64_t>(pages) * page;
+}
 
 // The context buffer of the last surface that went, for the next surface
 // that needs one: a picture saved or read makes a surface and its context
@@ -480,7 +489,7 @@ PixelFormat DisplayFormatFor(int32_t bits) {
 DirectDraw::DirectDraw()
     : localVideo(std::make_shared<MemoryPool>(MemoryPool{int64_t{32} << 20, 0})),
       nonLocalVideo(std::make_shared<MemoryPool>(MemoryPool{int64_t{64} << 20, 0})),
-      systemMemory(std::make_shared<MemoryPool>(MemoryPool{int64_t{2} << 30, 0})),
+      systemMemory(std::make_shared<MemoryPool>(MemoryPool{SystemMemoryBytes(), 0})),
       direct3d(std::make_shared<Direct3D>()) {
   Desktop& screen = Screen();
   const double tx = screen.TwipsPerPixelX(), ty = screen.TwipsPerPixelY();
@@ -525,7 +534,6 @@ int32_t DirectDraw::CreateSurface(const SurfaceDesc& request, SurfaceRef& out) {
   // Rows padded to 4 bytes.
   const int64_t pitch = (int64_t{desc.width} * (bits / 8) + 3) / 4 * 4;
   const int64_t total = pitch * desc.height;
-  if (total > kMaxSurfaceBytes) return kDDErrOutOfMemory;
   desc.pitch = static_cast<int32_t>(pitch);
 
   // Which memory: the primary surface is the display's own; a request
@@ -562,6 +570,8 @@ int32_t DirectDraw::CreateSurface(const SurfaceDesc& request, SurfaceRef& out) {
     if (!primary) made->Charge(pool, total);
     out = std::move(made);
   } catch (const std::bad_alloc&) {
+    return kDDErrOutOfMemory;
+  } catch (const std::length_error&) {
     return kDDErrOutOfMemory;
   }
   return kDDOk;

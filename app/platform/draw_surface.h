@@ -286,9 +286,10 @@ struct DisplayMode {
 
 // The DirectDraw object: makes surfaces in the display's format unless a
 // request names one. Pixel formats of 8, 16, 24 and 32 bits are taken;
-// sizes up to 32767 on a side and 512 MiB of pixels per surface. A request
-// naming no memory takes video memory when the budget allows, else system
-// memory.
+// sizes up to 32767 on a side, as large as memory allows: system memory is
+// budgeted at the machine's memory, and an allocation that fails refuses
+// the surface. A request naming no memory takes video memory when the
+// budget allows, else system memory.
 class DirectDraw : public DxDraw {
  public:
   // Modes: the screen's size (the desktop, 1024 x 768 without a screen) at

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "platform/sdl_start.h"
+
 namespace tw::platform {
 
 SdlSoundPlayer::~SdlSoundPlayer() {
@@ -22,7 +24,7 @@ void SdlSoundPlayer::PlayMemory(std::vector<uint8_t> wave) {
 bool SdlSoundPlayer::Start() {
   if (!tried_) {
     tried_ = true;
-    started_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    started_ = StartSdlSubsystem(SDL_INIT_AUDIO);
   }
   return started_;
 }

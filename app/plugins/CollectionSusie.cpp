@@ -11,6 +11,7 @@
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -20,8 +21,6 @@ constexpr std::u16string_view kCallLog = u"SPI_CALLLOG";
 constexpr std::u16string_view kDates = u"SPI_DATETIME";
 
 std::u16string ErrorSection(const std::u16string& module) { return module + u"_SPI_ERRORLOG"; }
-std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
-
 std::u16string TimeText(time_t t) {
   struct tm tm {};
   localtime_r(&t, &tm);
@@ -32,7 +31,7 @@ std::u16string TimeText(time_t t) {
 
 void AddCount(const std::u16string& section, const std::u16string& key) {
   const int64_t n = mdSPI::NumberOf(mdSPI::GetSPISetting(mdSPI::kAppName, section, key, u"0"));
-  mdSPI::SaveSPISetting(mdSPI::kAppName, section, key, Num(n + 1));
+  mdSPI::SaveSPISetting(mdSPI::kAppName, section, key, DecimalText(n + 1));
 }
 
 bool EndsWithSpi(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "plugins/mdSPI.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -46,8 +47,6 @@ constexpr std::u16string_view kCallLog = u"SPI_CALLLOG";
   if (description.empty()) description = spierr::Text(n);
   throw SusieError{n, std::move(description)};
 }
-
-std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
 
 std::u16string ErrorSection(const std::u16string& module) { return module + u"_SPI_ERRORLOG"; }
 
@@ -197,7 +196,7 @@ void clsSusie::SpiSEHError(std::u16string_view strErrorFunction) {
     for (std::u16string key : {std::u16string(strErrorFunction), std::u16string(u"Total")}) {
       const int64_t n =
           mdSPI::NumberOf(mdSPI::GetSPISetting(mdSPI::kAppName, section, key, u"0"));
-      mdSPI::SaveSPISetting(mdSPI::kAppName, section, key, Num(n + 1));
+      mdSPI::SaveSPISetting(mdSPI::kAppName, section, key, DecimalText(n + 1));
     }
   } catch (...) {
   }
@@ -337,7 +336,7 @@ std::u16string clsSusie::FileType(int16_t Index) {
     }
     return out;
   } catch (const SusieError& e) {
-    Record(e, u"Property Get FileType(" + Num(Index) + u")");
+    Record(e, u"Property Get FileType(" + DecimalText(Index) + u")");
     return {};
   }
 }
@@ -371,7 +370,7 @@ int32_t clsSusie::FileSupported(std::u16string_view dFile, int32_t mvarFileMode)
     }
     result = r == 1 ? 1 : 0;
   } catch (const SusieError& e) {
-    Record(e, u"FileSupported(" + std::u16string(dFile) + u", " + Num(mvarFileMode) + u")");
+    Record(e, u"FileSupported(" + std::u16string(dFile) + u", " + DecimalText(mvarFileMode) + u")");
     result = 0;
   }
   if (auto_unload_) UnloadDLL();
@@ -389,7 +388,7 @@ int32_t clsSusie::ShowConfigurationDialog(int32_t hwnd) {
                [&] { return loader_.ConfigurationDlg(m, hwnd, 1); });
   } catch (const SusieError& e) {
     error_string_ = std::u16string(kUnexpected) + u":" + e.description;
-    error_function_ = u"ShowConfigurationDialog(" + Num(hwnd) + u")";
+    error_function_ = u"ShowConfigurationDialog(" + DecimalText(hwnd) + u")";
     r = -1;
   }
   if (auto_unload_) UnloadDLL();

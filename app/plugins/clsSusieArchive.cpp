@@ -9,13 +9,13 @@
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
 namespace {
 
 [[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
-std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
 constexpr size_t kRecord = sizeof(SpiFileInfo);
 
 std::u16string RecordText(const uint8_t* rec, size_t at) {
@@ -82,7 +82,7 @@ std::u16string clsSusie::files(int32_t Index) {
     const uint8_t* rec = ArchiveRecord(Index);
     return mdSPI::AddPathSeparator(RecordText(rec, 24)) + RecordText(rec, 224);
   } catch (const SusieError& e) {
-    Record(e, u"Property Get Files(" + Num(Index) + u")");
+    Record(e, u"Property Get Files(" + DecimalText(Index) + u")");
     return {};
   }
 }
@@ -136,7 +136,7 @@ int16_t clsSusie::GetEachFileInfo(std::u16string_view key, SpiFileInfo& FileInfo
     const int32_t a = Call(u"GetFileInfo", u"GetFileInfo",
                            [&] { return loader_.GetFileInfo(m, s, s.memory ? 1 : 0, entry, rec); });
     if (a != 0) {
-      error_string_ = u"ERROR(GetEachFileInfo):SPI関数 GetFileInfo Return " + Num(a);
+      error_string_ = u"ERROR(GetEachFileInfo):SPI関数 GetFileInfo Return " + DecimalText(a);
       return static_cast<int16_t>(a);
     }
     FileInfoRet = rec;
@@ -163,7 +163,7 @@ int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t o
       const int32_t n = FileNumber();
       for (int32_t i = 1; i <= n; ++i) {
         if (CompareTextNoCase(files(i), k) == 0)
-          return DecodeArchive(Num(i), 1, output, callback, false, f);
+          return DecodeArchive(DecimalText(i), 1, output, callback, false, f);
       }
       return 0;
     }
@@ -231,8 +231,8 @@ int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t o
     }
     return r;
   } catch (const SusieError& e) {
-    Record(e, u"DecodeArchive(" + k + u", " + Num(mode) + u", " + Num(output) + u", " +
-                  Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(callback))) + u", " + f + u")");
+    Record(e, u"DecodeArchive(" + k + u", " + DecimalText(mode) + u", " + DecimalText(output) + u", " +
+                  DecimalText(static_cast<int64_t>(reinterpret_cast<uintptr_t>(callback))) + u", " + f + u")");
     return 0;
   }
 }

@@ -16,6 +16,7 @@
 #include "util/numbers.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 #include "util/tolvo_binding.h"
 
 namespace tw {
@@ -23,8 +24,6 @@ namespace tw {
 namespace {
 
 [[noreturn]] void Raise(uint32_t n) { throw SusieError{n, spierr::Text(n)}; }
-std::u16string Num(int64_t v) { return FromUtf8(std::to_string(v)); }
-
 // A failure of the platform or the raster library as the class records
 // it: its own number and description.
 SusieError PlatformFailure() {
@@ -74,7 +73,7 @@ struct clsSusie::Decoded {
 };
 
 std::u16string clsSusie::file() const {
-  if (file_mode_ == 1) return Num(memory_handle_);
+  if (file_mode_ == 1) return DecimalText(memory_handle_);
   return file_;
 }
 
@@ -317,9 +316,9 @@ int32_t clsSusie::DecodePicture(int32_t mode, int32_t flag, SpiProgressCallback 
   } catch (const SusieError& e) {
     mdSPI::FreeLocal(a);
     mdSPI::FreeLocal(b);
-    Record(e, u"DecodePicture(" + Num(mode) + u", " + Num(flag) + u", " +
-                  Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(callback))) + u", " +
-                  std::u16string(FileName) + u", " + Num(hInfo) + u", " + Num(hBits) + u")");
+    Record(e, u"DecodePicture(" + DecimalText(mode) + u", " + DecimalText(flag) + u", " +
+                  DecimalText(static_cast<int64_t>(reinterpret_cast<uintptr_t>(callback))) + u", " +
+                  std::u16string(FileName) + u", " + DecimalText(hInfo) + u", " + DecimalText(hBits) + u")");
     return static_cast<int32_t>(e.number + 0x7FFC0000u);
   }
 }
@@ -420,7 +419,7 @@ int32_t clsSusie::GetDirectDrawSurface(DDS& dds, int32_t& ResultBitCount) {
     image->BltToDDS(surface, 0, 0, 0, 0, 0, 0);
     dds = surface;
     ResultBitCount = d.header.biBitCount;
-    error_string_ = u"ShowPicture Return:" + Num(image->Height()) + u" PreView ShowDefault";
+    error_string_ = u"ShowPicture Return:" + DecimalText(image->Height()) + u" PreView ShowDefault";
     return 0;
   } catch (const SusieError& e) {
     Record(e, u"GetBBI");
@@ -468,7 +467,7 @@ int32_t clsSusie::ShowPicture(platform::PictureBox& ctlData, int32_t Flag,
       how = u"PreView ShowFixControl";
     }
     if (n == 0) Raise(spierr::kShowFailed);
-    error_string_ = u"ShowPicture Return:" + Num(n) + u" " + how;
+    error_string_ = u"ShowPicture Return:" + DecimalText(n) + u" " + how;
     return 0;
   } catch (...) {
     SusieError e{0, {}};
@@ -479,8 +478,8 @@ int32_t clsSusie::ShowPicture(platform::PictureBox& ctlData, int32_t Flag,
     } catch (...) {
       e = PlatformFailure();
     }
-    Record(e, u"ShowPicture( " + ctlData.Name() + u", " + Num(Flag) + u", " +
-                  Num(static_cast<int64_t>(reinterpret_cast<uintptr_t>(fpCallback))) + u")");
+    Record(e, u"ShowPicture( " + ctlData.Name() + u", " + DecimalText(Flag) + u", " +
+                  DecimalText(static_cast<int64_t>(reinterpret_cast<uintptr_t>(fpCallback))) + u")");
     return static_cast<int32_t>(e.number);
   }
 }

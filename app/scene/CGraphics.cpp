@@ -9,6 +9,7 @@
 #include "engine/spLibShared.h"
 #include "image/CtwBBIFunction.h"
 #include "scene/CIMDevice.h"
+#include "util/numbers.h"
 
 namespace tw {
 namespace {
@@ -47,10 +48,10 @@ int32_t DGWidth() { return spLibDraw::Globals().DGInfo.Width; }
 int32_t DGHeight() { return spLibDraw::Globals().DGInfo.Height; }
 
 // Sums and differences of positions held to 32 bits.
-int32_t Add32(int32_t a, int32_t b) { return spLibDraw::Clamp32(int64_t{a} + b); }
-int32_t Sub32(int32_t a, int32_t b) { return spLibDraw::Clamp32(int64_t{a} - b); }
+int32_t Add32(int32_t a, int32_t b) { return ClampToInt(int64_t{a} + b); }
+int32_t Sub32(int32_t a, int32_t b) { return ClampToInt(int64_t{a} - b); }
 
-int32_t Scaled(float scale, int32_t v) { return spLibDraw::Round32(static_cast<double>(scale) * v); }
+int32_t Scaled(float scale, int32_t v) { return NearestInt(static_cast<double>(scale) * v); }
 
 }  // namespace
 

@@ -4,15 +4,9 @@
 #include "scene/CIMArkObject.h"
 #include "scene/CIMArkPrimitive.h"
 #include "scene/SceneShared.h"
+#include "util/text_helpers.h"
 
 namespace tw {
-
-namespace {
-std::u16string Decimal(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
-}
-}  // namespace
 
 void CIMArkObject::CreateAnime(std::u16string_view Script) {
   CIMArk* ark = scene::IMArk();
@@ -38,7 +32,7 @@ void CIMArkObject::SetAnimeBillBoard(int32_t AnimeIndex, int32_t color, float Zo
   const AnimeFrames& a = anime_;
   CreateBillBoard(a.Width[k], a.Height[k], a.CenterX[k], a.CenterY[k], color, a.u[2 * k],
                   a.v[2 * k], a.u[2 * k + 1], a.v[2 * k + 1], Zoom);
-  SetTextureFile(Decimal(a.Index[k]), CreateAlphaChannel);
+  SetTextureFile(DecimalText(a.Index[k]), CreateAlphaChannel);
 }
 
 void CIMArkObject::SetAnimeSprite(int32_t AnimeIndex, float x, float y, int32_t color, float Angle,
@@ -48,7 +42,7 @@ void CIMArkObject::SetAnimeSprite(int32_t AnimeIndex, float x, float y, int32_t 
   const AnimeFrames& a = anime_;
   CreateSprite(x, y, a.Width[k], a.Height[k], a.CenterX[k], a.CenterY[k], color, a.u[2 * k],
                a.v[2 * k], a.u[2 * k + 1], a.v[2 * k + 1], Angle, Zoom);
-  SetTextureFile(Decimal(a.Index[k]), CreateAlphaChannel);
+  SetTextureFile(DecimalText(a.Index[k]), CreateAlphaChannel);
 }
 
 void CIMArkObject::CreateSprite(float x, float y, float w, float h, float cx, float cy,

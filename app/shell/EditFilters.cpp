@@ -16,6 +16,7 @@
 #include "util/ApiStrings.h"
 #include "util/error.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -55,11 +56,6 @@ const PresetRow* FindPreset(int32_t Index) {
   for (const PresetRow& p : Presets())
     if (p.index == Index) return &p;
   return nullptr;
-}
-
-std::u16string Digits(int32_t n) {
-  const std::string s = std::to_string(n);
-  return std::u16string(s.begin(), s.end());
 }
 
 }  // namespace
@@ -154,7 +150,7 @@ void EditCommands::NoiseCleaner(BWork& doc, int32_t Index) {
   }
   BusyOff();
   if (count > 0) {
-    platform::Ask().Message(Digits(count) + (marker ? u"箇所を赤で塗りつぶしました" : u"箇所を塗りつぶしました"),
+    platform::Ask().Message(DecimalText(count) + (marker ? u"箇所を赤で塗りつぶしました" : u"箇所を塗りつぶしました"),
                             platform::ProgramTitle(), platform::MessageButtons::Ok);
     Record(doc, Index);
   } else {

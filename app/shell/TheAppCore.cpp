@@ -26,6 +26,8 @@
 #include "util/CProjectLog.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
+#include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -51,10 +53,7 @@ std::u16string CanonicalKey(std::u16string_view name) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
   if (!ec) path = p.string();
-  std::u16string key = FromNativePath(path);
-  for (char16_t& c : key)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return key;
+  return LowerText(FromNativePath(path));
 }
 
 void SetCaptionOf(MenuTable& menu, int32_t index, std::u16string caption) {
@@ -388,9 +387,7 @@ void TheAppCore::SetToolSize(int32_t size) {
   size = std::clamp(size, 1, 20);
   AppConfig.ToolSize = size;
   SendItemMessage(kItemMessageToolSize);
-  const std::string n = std::to_string(size);
-  lbtoolsize.assign(n.begin(), n.end());
-  lbtoolsize += u"pt";
+  lbtoolsize = DecimalText(size) + u"pt";
   mdTool::BuildBrushShape();
 }
 

@@ -20,6 +20,7 @@
 #include "plugins/CollectionSusie.h"
 #include "plugins/mdSPI.h"
 #include "scene/SceneShared.h"
+#include "shell/CloseSignals.h"
 #include "shell/CommandLine.h"
 #include "shell/EditCommands.h"
 #include "shell/WorkDocumentFiles.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   int toolkitArgc = 1;
   char* toolkitArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
   QApplication app(toolkitArgc, toolkitArgv);
+  // SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
+  tw::CloseSignals closeSignals;
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
   // The engine creates the scene kit's shared device and scene objects.
@@ -116,8 +119,9 @@ int main(int argc, char** argv) {
     core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
       if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
     };
-    core.hooks.AfterPass = [&form, &registered] {
+    core.hooks.AfterPass = [&form, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
+      if (closeSignals.TakeRequest()) form.Widget().close();
       form.Refresh();
     };
     g_looping = true;

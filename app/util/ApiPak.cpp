@@ -13,6 +13,7 @@
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -45,22 +46,6 @@ bool ReadBlock(const ApiPak::ReadAt& read, int64_t offset, int64_t fileSize, int
   if (length > fileSize - offset - kDescriptorSize) return false;
   block.resize(static_cast<size_t>(length));
   return length == 0 || ReadExact(read, offset + kDescriptorSize, block.data(), block.size());
-}
-
-// Texts between the separators; nothing for the empty text.
-std::vector<std::u16string_view> Split(std::u16string_view text, char16_t sep) {
-  std::vector<std::u16string_view> parts;
-  if (text.empty()) return parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(sep, start);
-    if (end == std::u16string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
 }
 
 // A decimal field of the file list: digits with optional blanks around.
@@ -108,11 +93,11 @@ bool ApiPak::ReadPakTable(const ReadAt& read, int64_t fileSize, PakTable& table)
     if ((fileBlock.size() - std::min(fileBlock.size(), ApiScrambledText::kOverhead)) % 2 != 0)
       return false;
     const std::u16string text = DecodeTable(fileBlock);
-    const std::vector<std::u16string_view> entries = Split(text, u'\0');
+    const std::vector<std::u16string_view> entries = SplitText(text, u'\0');
     if (entries.empty() || static_cast<size_t>(fileCount) > entries.size()) return false;
     out.files.reserve(static_cast<size_t>(fileCount));
     for (int32_t i = 0; i < fileCount; ++i) {
-      const std::vector<std::u16string_view> f = Split(entries[static_cast<size_t>(i)], u'\1');
+      const std::vector<std::u16string_view> f = SplitText(entries[static_cast<size_t>(i)], u'\1');
       if (f.size() < 3) return false;
       int64_t offset = 0, length = 0;
       if (!ParseDecimal(f[1], offset) || !ParseDecimal(f[2], length)) return false;
@@ -134,7 +119,7 @@ bool ApiPak::ReadPakTable(const ReadAt& read, int64_t fileSize, PakTable& table)
     // A folder table that fails its check leaves no folder entries.
     const std::u16string text = DecodeTable(folderBlock);
     if (!text.empty()) {
-      const std::vector<std::u16string_view> entries = Split(text, u'\0');
+      const std::vector<std::u16string_view> entries = SplitText(text, u'\0');
       if (static_cast<size_t>(folderCount) > entries.size()) return false;
       for (int32_t i = 0; i < folderCount; ++i)
         out.folders.emplace_back(entries[static_cast<size_t>(i)]);
@@ -313,7 +298,7 @@ bool ApiPak::ExtMatches(std::u16string_view name, std::u16string_view ExtOption)
   const size_t dot = name.rfind(u'.');
   const std::u16string_view ext =
       dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot + 1);
-  for (std::u16string_view item : Split(ExtOption, u';'))
+  for (std::u16string_view item : SplitText(ExtOption, u';'))
     if (CompareTextNoCase(item, ext) == 0) return true;
   return false;
 }

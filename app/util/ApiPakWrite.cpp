@@ -9,6 +9,7 @@
 #include "util/error.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -44,8 +45,6 @@ void PutTable(std::vector<uint8_t>& out, size_t count, std::u16string_view text)
   PutU32(out, 0);
   out.insert(out.end(), block.begin(), block.end());
 }
-
-std::u16string Decimal(int64_t v) { return FromUtf8(std::to_string(v)); }
 
 // A name the tables can hold: no separator codes of the lists.
 bool ListableName(std::u16string_view name) {
@@ -116,7 +115,7 @@ std::u16string ApiPakWrite::CreatePakFile(std::u16string_view Filename) {
     FileNumbers::Close(n);
     if (length < 0) RaiseError(kErrPathFileAccess);
     if (length > std::numeric_limits<int32_t>::max()) RaiseError(kErrOverflow);
-    fileList += name + u'\1' + Decimal(offset) + u'\1' + Decimal(length) + u'\0';
+    fileList += name + u'\1' + DecimalText(offset) + u'\1' + DecimalText(length) + u'\0';
     lengths.push_back(length);
     offset += length + 2;
     if (offset > std::numeric_limits<int32_t>::max()) RaiseError(kErrOverflow);

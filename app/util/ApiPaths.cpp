@@ -8,6 +8,7 @@
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -256,11 +257,8 @@ std::u16string ApiPaths::GetCommand() {
 
 std::u16string ApiPaths::GetExeVersion() {
   const platform::ProgramVersion v = platform::CurrentProcess().Version();
-  auto two = [](int32_t n) {
-    std::u16string s = FromUtf8(std::to_string(n));
-    return s.size() < 2 && n >= 0 ? u"0" + s : s;
-  };
-  std::u16string out = u" ver" + FromUtf8(std::to_string(v.major)) + u"." + two(v.minor);
+  auto two = [](int32_t n) { return n >= 0 ? DecimalText(n, 2) : DecimalText(n); };
+  std::u16string out = u" ver" + DecimalText(v.major) + u"." + two(v.minor);
   if (v.revision > 0) out += u"." + two(v.revision);
   return out;
 }

@@ -9,6 +9,7 @@
 #include "util/error.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -18,16 +19,9 @@ int32_t Elapsed(int32_t now, int32_t then) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
-std::u16string Decimal(int32_t v, int digits) {
-  std::string s = std::to_string(v < 0 ? -static_cast<int64_t>(v) : v);
-  if (static_cast<int>(s.size()) < digits) s.insert(0, digits - s.size(), '0');
-  if (v < 0) s.insert(0, 1, '-');
-  return std::u16string(s.begin(), s.end());
-}
-
 void AppendPart(std::u16string& out, bool on, int32_t value, int digits, std::u16string_view div) {
   if (!on) return;
-  out += Decimal(value, digits);
+  out += DecimalText(value, digits);
   out += div;
 }
 
@@ -86,7 +80,7 @@ void ApiTime::DebugStep(std::u16string_view Text, bool TimerClear, bool PrintOut
   } else {
     std::u16string entry(Text);
     entry += u" : ";
-    entry += Decimal(Elapsed(now, log_start_), 0);
+    entry += DecimalText(Elapsed(now, log_start_), 0);
     entry += u"ms";
     log_[log_count_++] = std::move(entry);
   }

@@ -18,33 +18,22 @@
 #include "util/fs_path.h"
 #include "util/text_codec.h"
 #include "util/text_compare.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
+
+// The parts of text as strings of their own.
+std::vector<std::u16string> SplitOwned(std::u16string_view text, std::u16string_view sep) {
+  const std::vector<std::u16string_view> parts = SplitText(text, sep);
+  return {parts.begin(), parts.end()};
+}
 
 constexpr std::u16string_view kCrLf = u"\r\n";
 constexpr std::u16string_view kLogFolder = u"ProjectLog\\";
 constexpr std::u16string_view kTimeStampFile = u"_ProjectTimeStamp.txt";
 constexpr std::u16string_view kCheckPointFile = u"_ProjectLastCheckPoint.lcp";
 constexpr size_t kMaxStringBytes = 65534;  // the 16-bit length field
-
-// Pieces between separators; no piece for the empty text.
-std::vector<std::u16string> SplitText(std::u16string_view text, std::u16string_view sep) {
-  std::vector<std::u16string> out;
-  if (text.empty()) return out;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(sep, start);
-    if (end == std::u16string_view::npos) {
-      out.emplace_back(text.substr(start));
-      return out;
-    }
-    out.emplace_back(text.substr(start, end - start));
-    start = end + sep.size();
-  }
-}
-
-std::u16string Decimal(int32_t v) { return FromUtf8(std::to_string(v)); }
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
@@ -296,7 +285,7 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
   for (const std::u16string& d : previous_.declarations) known.Add(d);
 
   const std::vector<std::u16string> lines =
-      SplitText(api_.LoadText(base_ + ProjectFileName), kCrLf);
+      SplitOwned(api_.LoadText(base_ + ProjectFileName), kCrLf);
 
   // Source-file entries, kind by kind, each in file order.
   std::vector<std::u16string> values[3];
@@ -354,7 +343,7 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
   for (ProjectFileEntry& e : current_.modules) {
     if (e.path.empty()) continue;
     e.text = api_.LoadText(e.path);
-    for (const std::u16string& raw : SplitText(e.text, kCrLf)) {
+    for (const std::u16string& raw : SplitOwned(e.text, kCrLf)) {
       std::u16string line = raw;
       while (!line.empty() && IsBlank(line.front())) line.erase(0, 1);
       if (line.empty() || !DeclarationLetter(line[0])) continue;
@@ -387,7 +376,7 @@ int32_t CProjectLog::CompareProject(const std::u16string& ProjectFileName) {
       if (e.changed && known.StringTest(decl) < 0) report(headed, u"#追加された宣言文", decl);
     }
   }
-  current_.declarations = SplitText(DeclText(u"", true), std::u16string_view(u"\0", 1));
+  current_.declarations = SplitOwned(DeclText(u"", true), std::u16string_view(u"\0", 1));
   if (current_.declarations.empty()) current_.declarations.emplace_back();
   return changes;
 }
@@ -407,7 +396,7 @@ int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName,
   const std::u16string stamps = api_.LoadText(stampFile);
   int32_t runs = 0;
   std::u16string lastDate;
-  for (const std::u16string& line : SplitText(stamps, kCrLf)) {
+  for (const std::u16string& line : SplitOwned(stamps, kCrLf)) {
     if (line.empty() || line[0] != u':') continue;
     ++runs;
     lastDate = std::u16string(Before(std::u16string_view(line).substr(1), u","));
@@ -439,8 +428,8 @@ int32_t CProjectLog::CreateProjectLog(std::u16string& ProjectFileName,
   }
   const std::u16string crlf(kCrLf);
   const std::u16string content = body + crlf + crlf + u"#実行回数とそのタイムスタンプ" + crlf +
-                                 u"今日までに" + Decimal(current_.runCount) + u"回実行しました" +
-                                 crlf + u"昨日は" + Decimal(runs) + u"回実行しました" + crlf +
+                                 u"今日までに" + DecimalText(current_.runCount) + u"回実行しました" +
+                                 crlf + u"昨日は" + DecimalText(runs) + u"回実行しました" + crlf +
                                  stamps;
   api_.SaveText(reportFile, content);
   api_.SaveText(stampFile, entry);

@@ -6,25 +6,10 @@
 #include "util/ApiStrings.h"
 #include "util/numbers.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
-
-std::vector<std::u16string_view> SplitAll(std::u16string_view text, std::u16string_view sep) {
-  std::vector<std::u16string_view> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(sep, start);
-    if (end == std::u16string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, end - start));
-    start = end + sep.size();
-  }
-}
-
-std::u16string Decimal(int32_t v) { return FromUtf8(std::to_string(v)); }
 
 }  // namespace
 
@@ -151,7 +136,7 @@ void CRects::Resize(int32_t n) {
 }
 
 int32_t CRects::Setting(std::u16string_view line) {
-  const std::vector<std::u16string_view> f = SplitAll(line, u",");
+  const std::vector<std::u16string_view> f = SplitText(line, u",");
   if (f.size() < 5) return -1;
   const int32_t index = ApiStrings::LVal(f[0]);
   if (index < 0 || index >= kMaxSlots) return -1;
@@ -167,13 +152,13 @@ int32_t CRects::Setting(std::u16string_view line) {
 
 void CRects::SetSettingStr(std::u16string_view text) {
   slots_.clear();
-  for (std::u16string_view line : SplitAll(text, u"\r\n")) Setting(line);
+  for (std::u16string_view line : SplitText(text, u"\r\n")) Setting(line);
 }
 
 std::u16string CRects::SettingLine(int32_t i) const {
   const Slot& s = slots_[static_cast<size_t>(i)];
-  return Decimal(i) + u"," + Decimal(s.rect.Left) + u"," + Decimal(s.rect.Top) + u"," +
-         Decimal(s.rect.Width) + u"," + Decimal(s.rect.Height) + u"," + (s.enabled ? u"1" : u"0") +
+  return DecimalText(i) + u"," + DecimalText(s.rect.Left) + u"," + DecimalText(s.rect.Top) + u"," +
+         DecimalText(s.rect.Width) + u"," + DecimalText(s.rect.Height) + u"," + (s.enabled ? u"1" : u"0") +
          u"," + s.caption;
 }
 

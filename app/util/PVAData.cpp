@@ -9,6 +9,7 @@
 
 #include "util/error.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 namespace {
@@ -114,7 +115,7 @@ void AppendCount(std::u16string& out, char16_t tag, size_t count) {
   out += u'\\';
   out += tag;
   out += u' ';
-  for (char c : std::to_string(count)) out += static_cast<char16_t>(c);
+  out += DecimalText(static_cast<int64_t>(count));
   out += kCrLf;
 }
 

@@ -20,11 +20,9 @@ bool Exists(const std::string& p) {
   return lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of folder dir (native, "" for the current folder) whose name
-// matches name ignoring letter case; name itself when none does.
-std::string MatchInFolder(const std::string& dir, const std::string& name) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
+// The entry of the open folder d whose name matches name ignoring letter
+// case; name itself when none does. Closes d.
+std::string MatchEntry(DIR* d, const std::string& name) {
   const std::u16string want = LowerText(FromUtf8(name));
   std::string found = name;
   while (dirent* e = readdir(d)) {
@@ -37,6 +35,13 @@ std::string MatchInFolder(const std::string& dir, const std::string& name) {
   }
   closedir(d);
   return found;
+}
+
+// The entry of folder dir (native, "" for the current folder) whose name
+// matches name ignoring letter case; name itself when none does.
+std::string MatchInFolder(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  return d == nullptr ? name : MatchEntry(d, name);
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -136,18 +141,7 @@ std::string MatchAt(int dirfd, const std::string& name) {
     close(fd);
     return name;
   }
-  const std::u16string want = LowerText(FromUtf8(name));
-  std::string found = name;
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (LowerText(FromUtf8(n)) == want) {
-      found = n;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  return MatchEntry(d, name);
 }
 
 // An open folder descriptor, closed when it goes.

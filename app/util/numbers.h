@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace tw {
 
@@ -23,6 +24,15 @@ int16_t RoundToShort(double v);
 inline int32_t NearestInt(double v) {
   if (std::isnan(v)) return 0;
   return static_cast<int32_t>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+}
+
+// Rounds to the nearest integer, halves to even; no value when the result
+// does not fit a signed 32-bit integer (NaN and infinities included).
+inline std::optional<int32_t> TryRoundToInt(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
+  const double r = std::nearbyint(v);
+  if (r < -2147483648.0 || r > 2147483647.0) return std::nullopt;
+  return static_cast<int32_t>(r);
 }
 
 // A 64-bit value held within 32 bits.

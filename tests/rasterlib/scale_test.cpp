@@ -481,6 +481,11 @@ TEST(ScaledBlits, NearestRepeatsAndPicks) {
   EXPECT_EQ(BBIExpandBlt(small.data(), big.data(), 0, 0, 2, 2, 0, 0, 4, 4, -1.0f), 1);
   EXPECT_EQ(BBIExpandBlt(small.data(), big.data(), 0, 0, 2, 2, 0, 0, 4, 4, std::nanf("")), 1);
   EXPECT_TRUE(small == before);
+  // In one buffer each pixel is read after the one before it is written:
+  // a copy one pixel to the right repeats the first pixel.
+  TestBlock row(8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(BBIExpandBlt(row.data(), row.data(), 1, 0, 7, 1, 0, 0, 7, 1, 1.0f), 0);
+  EXPECT_EQ(row.Rows(), (std::vector<std::vector<uint32_t>>{{1, 1, 1, 1, 1, 1, 1, 1}}));
 }
 
 TEST(ScaledBlits, ChooseOptionsOnKnownPixels) {

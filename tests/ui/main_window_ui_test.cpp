@@ -148,6 +148,10 @@ class MainWindowUi : public ::testing::Test {
     return std::nullopt;
   }
 
+  // Waits for the program to end by itself, with status 0 and the
+  // settings file written.
+  void ExpectEndWithSettingsSaved();
+
   Display* display_ = nullptr;
   fs::path run_, fixture_;
   pid_t pid_ = 0;
@@ -226,6 +230,21 @@ TEST_F(MainWindowUi, ClosingTheWindowEndsTheProgramAndSavesTheSettings) {
   ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
   fs::remove(run_ / "config.fig");
   SendClose(display_, w);
+  ExpectEndWithSettingsSaved();
+}
+
+// A session's end sends SIGTERM: with nothing unsaved the program closes
+// as its close box would, settings included.
+TEST_F(MainWindowUi, SigtermEndsTheProgramAndSavesTheSettings) {
+  Start();
+  Screen shot;
+  ASSERT_TRUE(WaitForFixture(shot).has_value());
+  fs::remove(run_ / "config.fig");
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  ExpectEndWithSettingsSaved();
+}
+
+void MainWindowUi::ExpectEndWithSettingsSaved() {
   int status = 0;
   pid_t done = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);

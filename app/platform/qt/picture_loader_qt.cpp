@@ -2,9 +2,15 @@
 
 #include <QImage>
 #include <QImageReader>
-#include <QString>
-
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "platform/picture_loader_checks.h"
 
 namespace tw::platform {
 namespace {
@@ -14,9 +20,51 @@ bool SizeAllowed(const QSize& s) {
          s.height() <= kPictureMaxHeight;
 }
 
-}  // namespace
+// The whole file, or false when it cannot be read.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > static_cast<uintmax_t>(std::numeric_limits<qsizetype>::max())) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.resize(static_cast<size_t>(size));
+  // A file that shrank meanwhile reads short: refused.
+  return static_cast<bool>(
+      in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
+}
 
-GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& error) {
+// Copies the decoded picture into a bitmap of its own. 32-bit pictures go
+// row by row; others are converted a strip at a time, so no second
+// full-size picture is made.
+GdiBitmapRef ToBitmap(const QImage& image) {
+  GdiBitmapRef bitmap = CreateBitmap(image.width(), image.height());
+  if (bitmap == nullptr) return nullptr;
+  const size_t width = static_cast<size_t>(image.width());
+  const auto copy_rows = [&](const QImage& from, int top) {
+    for (int y = 0; y < from.height(); ++y)
+      std::memcpy(bitmap->pixels.data() + static_cast<size_t>(top + y) * width,
+                  from.constScanLine(y), width * 4);
+  };
+  // RGB32 keeps 0xFF in the alpha byte, so it reads as ARGB32 does.
+  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
+    copy_rows(image, 0);
+    return bitmap;
+  }
+  constexpr int kStrip = 256;
+  for (int top = 0; top < image.height(); top += kStrip) {
+    const int rows = std::min(kStrip, image.height() - top);
+    const QImage strip =
+        image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
+    if (strip.isNull()) return nullptr;
+    copy_rows(strip, top);
+  }
+  return bitmap;
+}
+
+// Qt's reader on the file itself, as it guesses the format from the name
+// and the contents.
+GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
   QImageReader reader(QString::fromStdString(path));
   // The largest picture allowed, 32-bit, fits in this many MiB.
   reader.setAllocationLimit(1024);
@@ -34,17 +82,34 @@ GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& 
     error = "picture too large";
     return nullptr;
   }
-  image = image.convertToFormat(QImage::Format_ARGB32);
-  GdiBitmapRef bitmap = CreateBitmap(image.width(), image.height());
-  if (bitmap == nullptr || image.isNull()) {
+  GdiBitmapRef bitmap = ToBitmap(image);
+  if (bitmap == nullptr) error = "out of memory";
+  return bitmap;
+}
+
+}  // namespace
+
+GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& error) {
+  try {
+    std::vector<uint8_t> bytes;
+    if (!ReadWhole(path, bytes)) {
+      error = "cannot read the file";
+      return nullptr;
+    }
+    if (IsJpeg(bytes)) return DecodeJpeg(bytes, error);
+    if (std::string damage = PictureDamage(bytes); !damage.empty()) {
+      error = damage;
+      return nullptr;
+    }
+    std::vector<uint8_t>().swap(bytes);  // not held while Qt decodes
+    return LoadThroughQt(path, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return nullptr;
+  } catch (const std::length_error&) {
     error = "out of memory";
     return nullptr;
   }
-  for (int y = 0; y < image.height(); ++y) {
-    std::memcpy(bitmap->pixels.data() + static_cast<size_t>(y) * image.width(),
-                image.constScanLine(y), static_cast<size_t>(image.width()) * 4);
-  }
-  return bitmap;
 }
 
 }  // namespace tw::platform

@@ -1,5 +1,6 @@
-// The picture loader over Qt's image reader, with the size checked before
-// decoding and an allocation limit on the reader.
+// The picture loader: JPEG through libjpeg-turbo (its warnings of damage
+// refuse the picture), the other formats through Qt's image reader once
+// the damage checks pass, with the size checked before decoding.
 #pragma once
 
 #include "platform/picture_loader.h"

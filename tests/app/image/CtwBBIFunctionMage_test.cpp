@@ -21,20 +21,12 @@ namespace tw {
 namespace {
 
 using test::Bytes;
+using test::Noise;
 using test::Px;
 
 using test::Arg;
 using test::Args;
 using test::RasterRecorder;
-
-CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
-  auto rng = test::TestRng(stream);
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
-  return im;
-}
 
 std::vector<float> Defaults() {
   std::vector<float> v;

@@ -17,6 +17,7 @@ namespace tw {
 namespace {
 
 using test::Bytes;
+using test::Noise;
 using test::ExpectRgn;
 using test::Flat;
 using test::H;
@@ -24,23 +25,11 @@ using test::H;
 using test::Args;
 using test::RasterRecorder;
 
-CtwBBI Pattern(int32_t w, int32_t h, uint32_t seed) {
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  uint32_t s = seed;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      s = s * 1664525u + 1013904223u;
-      im.dwSetPixel(x, y, static_cast<int32_t>(s));
-    }
-  return im;
-}
-
 TEST(CtwBBIFunctionOps, OpacityChoosesTheExport) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  CtwBBI dst = Pattern(8, 7, 1);
-  const CtwBBI src = Pattern(6, 5, 2);
+  CtwBBI dst = Noise(8, 7, 1);
+  const CtwBBI src = Noise(6, 5, 2);
   struct Case {
     float reality;
     const char* plain;  // the export for the member BBIBlt
@@ -81,7 +70,7 @@ TEST(CtwBBIFunctionOps, OpacityChoosesTheExport) {
 TEST(CtwBBIFunctionOps, ModeDispatcher) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  const CtwBBI src = Pattern(6, 5, 3);
+  const CtwBBI src = Noise(6, 5, 3);
   struct Case {
     int32_t mode;
     float reality;
@@ -114,7 +103,7 @@ TEST(CtwBBIFunctionOps, ModeDispatcher) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " reality " << c.reality);
-    CtwBBI dst = Pattern(9, 9, 4);
+    CtwBBI dst = Noise(9, 9, 4);
     rec.Clear();
     f.BBIBltFX(dst, src, 2, 1, 3, 4, 1, 1, c.mode, c.reality);
     std::vector<test::Arg> want = Args(H(dst), H(src), 2, 1, 3, 4, 1, 1);
@@ -124,7 +113,7 @@ TEST(CtwBBIFunctionOps, ModeDispatcher) {
   }
   // Sizes left 0: the called member takes the whole source, the dirty
   // rectangle keeps the 0 it was given.
-  CtwBBI dst = Pattern(9, 9, 4);
+  CtwBBI dst = Noise(9, 9, 4);
   rec.Clear();
   f.BBIBltFX(dst, src, 1, 1);
   EXPECT_EQ(rec.Only("BBIBlt").args, Args(H(dst), H(src), 1, 1, 6, 5, 0, 0));
@@ -141,8 +130,8 @@ TEST(CtwBBIFunctionOps, ModeDispatcher) {
 TEST(CtwBBIFunctionOps, OmittedSizesAgainstExplicitZero) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  CtwBBI dst = Pattern(9, 8, 5);
-  const CtwBBI src = Pattern(4, 3, 6);
+  CtwBBI dst = Noise(9, 8, 5);
+  const CtwBBI src = Noise(4, 3, 6);
   rec.Clear();
   f.BBIExpandBlt(dst, src);
   EXPECT_EQ(rec.Only("BBIExpandBlt").args, Args(H(dst), H(src), 0, 0, 9, 8, 0, 0, 4, 3, 1.0f));
@@ -168,8 +157,8 @@ TEST(CtwBBIFunctionOps, OmittedSizesAgainstExplicitZero) {
 TEST(CtwBBIFunctionOps, ScaledBlitArgumentOrder) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  CtwBBI dst = Pattern(9, 8, 7);
-  const CtwBBI src = Pattern(4, 3, 8);
+  CtwBBI dst = Noise(9, 8, 7);
+  const CtwBBI src = Noise(4, 3, 8);
   // Every argument distinct: the four booleans go last, after the colours.
   rec.Clear();
   f.BBIExpandChooseBlt(dst, src, 1, 2, 3, 4, 0, 1, 2, 2, 0.75f, true, false, true, false, 0.5f,
@@ -199,8 +188,8 @@ TEST(CtwBBIFunctionOps, ScaledBlitArgumentOrder) {
 TEST(CtwBBIFunctionOps, BlursWithoutLengthCopy) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  const CtwBBI src = Pattern(7, 6, 9);
-  const CtwBBI base = Pattern(7, 6, 10);
+  const CtwBBI src = Noise(7, 6, 9);
+  const CtwBBI base = Noise(7, 6, 10);
   using Blur = void (CtwBBIFunction::*)(CtwBBI&, const CtwBBI&, int32_t, int32_t, int32_t, int32_t,
                                         int32_t, int32_t, int32_t);
   struct Case {
@@ -229,7 +218,7 @@ TEST(CtwBBIFunctionOps, BlursWithoutLengthCopy) {
     }
   }
   // Scales take their sizes from Src, the half size from Dst.
-  CtwBBI dst = Pattern(3, 2, 11);
+  CtwBBI dst = Noise(3, 2, 11);
   rec.Clear();
   f.BBIBltUScale(dst, src, 0, 0, 0, 0, 0, 0, 1, 2);
   EXPECT_EQ(rec.Only("BBIBltUScale").args, Args(H(dst), H(src), 0, 0, 7, 6, 0, 0, 1, 2));
@@ -310,7 +299,7 @@ TEST(CtwBBIFunctionOps, ColourEditsAndChannels) {
   EXPECT_EQ(rec.calls[1].args, Args(H(im), 4));
 
   // Channel choice defaults.
-  const CtwBBI src = Pattern(8, 3, 12);
+  const CtwBBI src = Noise(8, 3, 12);
   rec.Clear();
   f.BBIChooseCA(im, src);
   EXPECT_EQ(rec.Only("BBIChooseCA").args, Args(H(im), H(src), 0, 1));
@@ -328,10 +317,10 @@ TEST(CtwBBIFunctionOps, ColourEditsAndChannels) {
 TEST(CtwBBIFunctionOps, MapsAndStencils) {
   RasterRecorder rec;
   CtwBBIFunction f(&rec.hooks);
-  CtwBBI dst = Pattern(9, 9, 13);
-  const CtwBBI src = Pattern(5, 4, 14);
-  const CtwBBI cmp = Pattern(256, 2, 15);
-  const CtwBBI alp = Pattern(5, 4, 16);
+  CtwBBI dst = Noise(9, 9, 13);
+  const CtwBBI src = Noise(5, 4, 14);
+  const CtwBBI cmp = Noise(256, 2, 15);
+  const CtwBBI alp = Noise(5, 4, 16);
   using Map = void (CtwBBIFunction::*)(CtwBBI&, const CtwBBI&, const CtwBBI&, int32_t, int32_t,
                                        int32_t, int32_t, int32_t, int32_t);
   const std::pair<Map, const char*> maps[] = {
@@ -478,12 +467,12 @@ TEST(CtwBBIFunctionOps, ImagesWithoutAUsableBlockCallNothing) {
   CtwBBIFunction f(&rec.hooks);
   CtwBBI none;
   none.SetBBI({});
-  CtwBBI broken = Pattern(4, 4, 3);
+  CtwBBI broken = Noise(4, 4, 3);
   BBIBlock b = Bytes(broken);
   const int16_t rows = 400;
   std::memcpy(b.data() + 6, &rows, 2);
   broken.SetBBI(b);
-  const CtwBBI good = Pattern(4, 4, 8);
+  const CtwBBI good = Noise(4, 4, 8);
   CRect r;
   r.Create(0, 0, 2, 2);
   for (CtwBBI* bad : {&none, &broken}) {

@@ -17,18 +17,7 @@ namespace tw {
 namespace {
 
 using test::Bytes;
-
-CtwBBI Noise(int32_t w, int32_t h, uint32_t seed) {
-  CtwBBI im;
-  im.CreateBBI(w, h, 0);
-  uint32_t s = seed;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      s = s * 1664525u + 1013904223u;
-      im.dwSetPixel(x, y, static_cast<int32_t>(s));
-    }
-  return im;
-}
+using test::Noise;
 
 TEST(CtwBBIFunction, ScratchImagesAndRgn) {
   CtwBBIFunction f;

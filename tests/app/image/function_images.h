@@ -7,6 +7,7 @@
 
 #include "image/CtwBBI.h"
 #include "image/CtwBBIFunction.h"
+#include "support/test_seed.h"
 
 namespace tw::test {
 
@@ -16,6 +17,17 @@ inline CtwBBI Flat(int32_t w, int32_t h, int32_t color) {
   im.CreateBBI(w, h, 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, color);
+  return im;
+}
+
+// An image of random pixels, alpha included, from one random stream of
+// the run's seed.
+inline CtwBBI Noise(int32_t w, int32_t h, uint32_t stream) {
+  auto rng = TestRng(stream);
+  CtwBBI im;
+  im.CreateBBI(w, h, 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) im.dwSetPixel(x, y, static_cast<int32_t>(rng()));
   return im;
 }
 

@@ -66,7 +66,8 @@ TEST(DrawSurface, LostSurfacesRefuseLocksAndRequestsAreChecked) {
   SurfaceDesc d;
   d.flags = kDDSDCaps | kDDSDWidth | kDDSDHeight;
   d.width = 20000;
-  d.height = 20000;  // 1.6 GB at 32 bits
+  d.height = 20000;  // 1.6 GB at 32 bits, more than system memory has here
+  dd.systemMemory->total = int64_t{1} << 30;
   SurfaceRef out;
   EXPECT_EQ(dd.CreateSurface(d, out), kDDErrOutOfMemory);
   d.width = 0;

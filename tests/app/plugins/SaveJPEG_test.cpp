@@ -289,6 +289,87 @@ TEST_F(SaveJPEGTest, ReadPNGGivesThePicturesRGBWithAlpha0) {
       ASSERT_EQ(static_cast<uint32_t>(image.dwGetPixel(x, y)), test::ExpectedRGB(p, x, y));
 }
 
+// An RGB PNG whose first row is a ramp and every later row the same
+// (filter Up, all zeros), deflated a band at a time: tiny for its size.
+Bytes RepeatedRowPng(uint32_t w, uint32_t h) {
+  Bytes first(1 + size_t{w} * 3, 0), same(1 + size_t{w} * 3, 0);
+  for (uint32_t x = 0; x < w; ++x) {
+    first[1 + x * 3] = static_cast<uint8_t>(x * 4);
+    first[2 + x * 3] = static_cast<uint8_t>(x * 7);
+    first[3 + x * 3] = static_cast<uint8_t>(x * 13);
+  }
+  same[0] = 2;
+  Bytes band;
+  for (int i = 0; i < 256; ++i) band.insert(band.end(), same.begin(), same.end());
+  z_stream z{};
+  deflateInit(&z, 1);
+  Bytes data;
+  std::vector<uint8_t> out(1 << 16);
+  const auto feed = [&](const uint8_t* in, size_t n, int flush) {
+    z.next_in = const_cast<uint8_t*>(in);
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      data.insert(data.end(), out.data(), out.data() + (out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  feed(first.data(), first.size(), Z_NO_FLUSH);
+  for (uint32_t left = h - 1; left > 0;) {
+    const uint32_t rows = std::min<uint32_t>(left, 256);
+    feed(band.data(), size_t{rows} * same.size(), Z_NO_FLUSH);
+    left -= rows;
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  Bytes png = test::PngSignature();
+  for (const Bytes& chunk : {test::PngChunk("IHDR", test::PngHeaderData(w, h, 8, test::kPngRGB)),
+                             test::PngChunk("IDAT", data), test::PngChunk("IEND", {})})
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  return png;
+}
+
+// Bytes of memory the system could still give, 0 when unknown.
+int64_t MemoryAvailable() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (f == nullptr) return 0;
+  char line[128];
+  long long kib = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+  std::fclose(f);
+  return kib * 1024;
+}
+
+// The largest image there is, 8191 x 32767, read through a 24-bit surface
+// (800 MB) and its 32-bit device context. Where memory is short it may be
+// refused, the image kept; never a crash.
+TEST_F(SaveJPEGTest, ThePngOfTheLargestImageReads) {
+  constexpr uint32_t kW = 8191, kH = 32767;
+  const std::u16string file = Write("largest.png", RepeatedRowPng(kW, kH));
+  const int64_t image_bytes = int64_t{kW} * kH * 4;
+  const bool room = MemoryAvailable() > 3 * image_bytes;
+  CtwBBI image;
+  image.CreateBBI(2, 2, 0);
+  const int16_t status = SaveJPEG::ReadPNG(image, file);
+  if (status != 0) {
+    EXPECT_FALSE(room) << "refused with " << MemoryAvailable() / (1 << 20) << " MiB free";
+    EXPECT_EQ(image.Width(), 2);
+    return;
+  }
+  ASSERT_EQ(image.Width(), static_cast<int32_t>(kW));
+  ASSERT_EQ(image.Height(), static_cast<int32_t>(kH));
+  std::string wrong;
+  for (const uint32_t y : {0u, kH / 2, kH - 1})
+    for (const uint32_t x : {0u, 1u, 100u, kW / 2, kW - 1}) {
+      const uint32_t want = (x * 4 & 0xFF) << 16 | (x * 7 & 0xFF) << 8 | (x * 13 & 0xFF);
+      if (static_cast<uint32_t>(image.dwGetPixel(x, y)) != want)
+        wrong += " " + std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(wrong, "");
+}
+
 TEST_F(SaveJPEGTest, BadFilesGiveANonZeroStatusAndLeaveTheImage) {
   auto rng = test::TestRng(6);
   CtwBBI image = RandomImage(rng, 4, 3);

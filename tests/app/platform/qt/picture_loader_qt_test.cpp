@@ -7,16 +7,20 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-
 #include <cstdio>
+#include <fstream>
 #include <string>
+
+#include "engine/ImageServices.h"
+#include "engine/spLibShared.h"
+#include "image/CtwBBIBase.h"
+#include "support/picture_files.h"
+#include "util/fs_path.h"
 
 namespace tw::platform {
 namespace {
 
-std::string TempPath(const char* name) {
-  return testing::TempDir() + "/tw_picture_" + name;
-}
+std::string TempPath(const char* name) { return testing::TempDir() + "/tw_picture_" + name; }
 
 TEST(QtPictureLoader, ReadsAJpegAndAGifIntoBitmapsOfTheirSize) {
   QImage img(24, 16, QImage::Format_RGB32);
@@ -69,6 +73,116 @@ TEST(QtPictureLoader, RefusesOversizeBrokenAndMissingPictures) {
   EXPECT_EQ(loader.LoadPicture(junk, error), nullptr);
   std::remove(junk.c_str());
   EXPECT_EQ(loader.LoadPicture(TempPath("missing.jpg"), error), nullptr);
+}
+
+void WriteFile(const std::string& path, const test::PictureBytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// JPEG is decoded here rather than by Qt's reader: the pictures must come
+// out as Qt's reader gives them.
+TEST(QtPictureLoader, JpegReadsAsQtsReaderReadsIt) {
+  const struct {
+    test::JpegKind kind;
+    const char* name;
+  } kinds[] = {{test::JpegKind::Rgb, "rgb"},
+               {test::JpegKind::Grey, "grey"},
+               {test::JpegKind::Cmyk, "cmyk"},
+               {test::JpegKind::Progressive, "progressive"}};
+  QtPictureLoader loader;
+  for (const auto& k : kinds) {
+    const std::string path = TempPath((std::string(k.name) + ".jpg").c_str());
+    WriteFile(path, test::MakeJpeg(41, 29, k.kind));
+    std::string error;
+    const GdiBitmapRef b = loader.LoadPicture(path, error);
+    ASSERT_NE(b, nullptr) << k.name << ": " << error;
+    const QImage qt = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(qt.size(), QSize(b->width, b->height)) << k.name;
+    int differ = 0;
+    for (int y = 0; y < qt.height(); ++y)
+      for (int x = 0; x < qt.width(); ++x)
+        differ += qt.pixel(x, y) != b->pixels[static_cast<size_t>(y) * 41 + x];
+    EXPECT_EQ(differ, 0) << k.name << ": pixels unlike Qt's";
+    std::remove(path.c_str());
+  }
+}
+
+struct PictureCase {
+  const char* name;
+  test::PictureBytes file;
+  // Colour of pixel (x, y) as 0xRRGGBB; none for JPEG (lossy).
+  uint32_t (*colour)(int x, int y);
+};
+
+std::vector<PictureCase> PictureCases() {
+  const auto indexed = [](int x, int y) { return test::PaletteColour(test::PatternIndex(x, y)); };
+  const auto runs = [](int x, int y) {
+    return test::PaletteColour(test::PatternIndex(x / 4 * 4, y));
+  };
+  return {
+      {"a.jpg", test::MakeJpeg(37, 23, test::JpegKind::Rgb), nullptr},
+      {"b.gif", test::MakeGif(37, 23), indexed},
+      {"c.bmp", test::MakeBitmap24(37, 23), test::Pattern},
+      {"d.bmp", test::MakeBitmapRle8(37, 23), runs},
+  };
+}
+
+// Whole pictures read with their colours; cut ones are refused, where
+// Qt's readers alone fill the missing rows and report nothing.
+TEST(QtPictureLoader, WholePicturesReadAndCutOnesAreRefused) {
+  QtPictureLoader loader;
+  for (const PictureCase& c : PictureCases()) {
+    const std::string path = TempPath(c.name);
+    WriteFile(path, c.file);
+    std::string error;
+    const GdiBitmapRef b = loader.LoadPicture(path, error);
+    ASSERT_NE(b, nullptr) << c.name << ": " << error;
+    ASSERT_EQ(b->width, 37);
+    ASSERT_EQ(b->height, 23);
+    if (c.colour != nullptr) {
+      int differ = 0;
+      for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+          differ += b->pixels[static_cast<size_t>(y) * 37 + x] != (0xFF000000u | c.colour(x, y));
+      EXPECT_EQ(differ, 0) << c.name;
+    }
+    for (const size_t keep : {c.file.size() / 3, c.file.size() * 2 / 3, c.file.size() - 3}) {
+      WriteFile(path,
+                test::PictureBytes(c.file.begin(), c.file.begin() + static_cast<ptrdiff_t>(keep)));
+      error.clear();
+      EXPECT_EQ(loader.LoadPicture(path, error), nullptr)
+          << c.name << " cut to " << keep << " bytes";
+      EXPECT_NE(error, "");
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// The image layer's file road: a bitmap its own reader refuses reaches
+// the picture loader, which must refuse it too; the image stays.
+TEST(QtPictureLoader, TheImageFileRoadRefusesCutPictures) {
+  spLibDraw::InstallImageServices();
+  Shared().DDraw = std::make_shared<DirectDraw>();
+  QtPictureLoader loader;
+  SetPictureLoader(&loader);
+  CtwBBIBase base;
+  for (const PictureCase& c : PictureCases()) {
+    const std::string path = TempPath(c.name);
+    BBIBlock image;
+    base.CreateBBI(image, 2, 2, 0);
+    WriteFile(path, c.file);
+    ASSERT_EQ(base.CreateBBIfromFile(image, FromNativePath(path), u""), 0) << c.name;
+    EXPECT_EQ(base.GetWidth(image), 37) << c.name;
+    const BBIBlock kept = image;
+    WriteFile(path, test::PictureBytes(c.file.begin(), c.file.end() - 3));
+    EXPECT_EQ(base.CreateBBIfromFile(image, FromNativePath(path), u""), 1) << c.name;
+    EXPECT_EQ(image, kept) << c.name;
+    std::remove(path.c_str());
+  }
+  SetPictureLoader(nullptr);
+  Shared().DDraw.reset();
 }
 
 }  // namespace

@@ -58,11 +58,13 @@ struct Recorder final : platform::FormEventSink {
 class TheAppFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::QtApp();
     AppConfig = AppConfigRecord{};
     AppConfig.SDI = false;
   }
   void TearDown() override { AppConfig = AppConfigRecord{}; }
+
+  // Made before any widget member of a derived fixture.
+  QApplication& app_ = test::QtApp();
 };
 
 TEST_F(TheAppFormTest, ShowsVisibleBoxesAndTheirChildrenInPlace) {
