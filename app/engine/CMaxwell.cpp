@@ -41,14 +41,38 @@ constexpr int32_t kShownFrames = 8388607;  // a debug page shown until toggled o
 class CMaxwell::FormSink final : public platform::FormEventSink {
  public:
   explicit FormSink(CMaxwell* m) : m_(m) {}
-  void Unload(bool& Cancel) override { m_->frm_Unload(Cancel); }
-  void Paint() override { m_->frm_Paint(); }
-  void KeyDown(int16_t k, int16_t s) override { m_->frm_KeyDown(k, s); }
-  void KeyUp(int16_t k, int16_t s) override { m_->frm_KeyUp(k, s); }
-  void MouseDown(int16_t b, int16_t s, float x, float y) override { m_->frm_MouseDown(b, s, x, y); }
-  void MouseMove(int16_t b, int16_t s, float x, float y) override { m_->frm_MouseMove(b, s, x, y); }
-  void MouseUp(int16_t b, int16_t s, float x, float y) override { m_->frm_MouseUp(b, s, x, y); }
-  void DblClick() override { m_->frm_DblClick(); }
+  void Unload(bool& Cancel) override {
+    m_->NoteActivity();
+    m_->frm_Unload(Cancel);
+  }
+  void Paint() override {
+    m_->NoteActivity();
+    m_->frm_Paint();
+  }
+  void KeyDown(int16_t k, int16_t s) override {
+    m_->NoteActivity();
+    m_->frm_KeyDown(k, s);
+  }
+  void KeyUp(int16_t k, int16_t s) override {
+    m_->NoteActivity();
+    m_->frm_KeyUp(k, s);
+  }
+  void MouseDown(int16_t b, int16_t s, float x, float y) override {
+    m_->NoteActivity();
+    m_->frm_MouseDown(b, s, x, y);
+  }
+  void MouseMove(int16_t b, int16_t s, float x, float y) override {
+    m_->NoteActivity();
+    m_->frm_MouseMove(b, s, x, y);
+  }
+  void MouseUp(int16_t b, int16_t s, float x, float y) override {
+    m_->NoteActivity();
+    m_->frm_MouseUp(b, s, x, y);
+  }
+  void DblClick() override {
+    m_->NoteActivity();
+    m_->frm_DblClick();
+  }
 
  private:
   CMaxwell* m_;
@@ -86,6 +110,7 @@ class CMaxwell::PictureSink final : public platform::FormEventSink {
 
 template <typename F>
 void CMaxwell::AsForm(F&& f) {
+  NoteActivity();
   client_is_picture_ = false;
   Step(f);
   client_is_picture_ = true;
@@ -189,12 +214,49 @@ int32_t CMaxwell::Poll() {
     bool& flag;
     ~Busy() { flag = false; }
   } busy{poll_busy_};
+  // An idle pass waits first, so whatever wakes it is pumped and read in
+  // this same pass; a busy one pumps, then sleeps.
+  const bool wait = MayWait();
+  if (wait) Step([] { platform::EventWaiter().WaitEvents(kIdleWaitMs); });
   Step([] { platform::Screen().ProcessEvents(); });
-  Step([&] { ApiTime::Sleep(config_->SleepTime); });
+  if (!wait) Step([&] { ApiTime::Sleep(config_->SleepTime); });
   Step([&] { PollInput(); });
+  const CMaxwellConfig& c = *config_;
+  const bool repaint = c.PaintAllFlag || !c.PaintRect.IsZero() || restore_pending_ || debug_frames_ > 0;
   Step([&] { PollFrame(); });
   Step([&] { pacing_.CountFPS(); });
+  CountIdle(repaint);
   return unload_flag_ ? 1 : 0;
+}
+
+bool CMaxwell::MayWait() const {
+  const CMaxwellConfig& c = *config_;
+  // Paced frames and owner-painted frames keep their own rhythm; a sleep
+  // time below 1 asks for no rest at all.
+  return idle_passes_ >= kIdlePasses && c.SleepTime >= 1 && c.SleepFrame < 1 && !c.PaintManual &&
+         !unload_flag_;
+}
+
+void CMaxwell::CountIdle(bool repaint) {
+  InputState now;
+  now.x = spLibInput::MouseX;
+  now.y = spLibInput::MouseY;
+  std::copy(std::begin(spLibInput::DIMouseState.rgbButtons), std::end(spLibInput::DIMouseState.rgbButtons),
+            now.buttons);
+  std::copy(std::begin(spLibInput::DIKeyState), std::end(spLibInput::DIKeyState), now.keys);
+  // Anything held keeps the loop busy: drags and panning step on their
+  // own clocks while the pointer may stand still.
+  bool held = spLibInput::MouseWheel != 0 || spLibInput::MouseMoved != 0;
+  for (uint8_t b : now.buttons) held = held || b != 0;
+  for (uint8_t k : now.keys) held = held || k != 0;
+  const int32_t pads = std::clamp(spLibInput::VKeyCount, 0, 4);
+  for (int32_t i = 0; i < pads; ++i)
+    held = held || spLibInput::VKey[i].PushButton != 0 || spLibInput::VKey[i].Direction != 0;
+  const bool changed = !(now == last_input_);
+  last_input_ = now;
+  if (active_ || repaint || held || changed) idle_passes_ = 0;
+  else if (idle_passes_ < kIdlePasses) ++idle_passes_;
+  active_ = false;
 }
 
 int32_t CMaxwell::PollLocal() {

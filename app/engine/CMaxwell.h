@@ -6,7 +6,10 @@
 // answers 1 once the window asked to close; the close itself is always
 // cancelled, so ending the program is the owner's decision. The pump also
 // keeps copies of the back buffers while the display is torn down and
-// puts them back once the buffers are there again.
+// puts them back once the buffers are there again. Once a run of passes
+// saw nothing happen (no window event, no input, nothing held, nothing to
+// present, no activity noted by the owner), the sleep becomes a wait on
+// the toolkit's events, so an idle program does not spin.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,14 @@ class CMaxwell {
   int32_t GetFPSA() const { return pacing_.GetFPSA(); }
   // The next Poll answers 1.
   void UnLoadForm();
+  // Something happened outside the pump (a job message, a repaint asked
+  // of another window): the next passes sleep the short time again.
+  void NoteActivity() { active_ = true; }
+  // Passes in a row that saw nothing happen; from kIdlePasses on, Poll
+  // waits for events for up to kIdleWaitMs instead of sleeping.
+  int32_t IdlePasses() const { return idle_passes_; }
+  static constexpr int32_t kIdlePasses = 60;
+  static constexpr uint32_t kIdleWaitMs = 50;
   // Key auto-repeat: true at the first frame, at RepeatStart, and every
   // RepeatSpeed frames after it (times doubled at 120 Hz).
   bool KeyRepeat(int32_t RunningFrames, int32_t RepeatStart, int32_t RepeatSpeed) const;
@@ -94,6 +105,9 @@ class CMaxwell {
 
   void PollInput();
   void PollFrame();
+  bool MayWait() const;
+  // Counts the pass as idle or busy from what it saw.
+  void CountIdle(bool repaint);
   void DrawDebugPage();
   void RestoreDG();
   void UpdateClientMouse();
@@ -137,6 +151,16 @@ class CMaxwell {
   bool saver_active_ = false;
   int32_t idle_frames_ = 0;
   int32_t menu_frames_ = 0;
+  // Idle passes.
+  struct InputState {
+    int32_t x = 0, y = 0;
+    uint8_t buttons[4] = {};
+    uint8_t keys[256] = {};
+    bool operator==(const InputState&) const = default;
+  };
+  InputState last_input_;
+  bool active_ = false;
+  int32_t idle_passes_ = 0;
 };
 
 }  // namespace tw

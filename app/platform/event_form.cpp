@@ -1,6 +1,21 @@
 #include "platform/event_form.h"
 
+#include "platform/clock.h"
+
 namespace tw::platform {
+
+namespace {
+EventWait* installed_wait = nullptr;
+}  // namespace
+
+void EventWait::WaitEvents(uint32_t ms) { SystemClock().Sleep(ms); }
+
+EventWait& EventWaiter() {
+  static EventWait sleeper;
+  return installed_wait != nullptr ? *installed_wait : sleeper;
+}
+
+void SetEventWait(EventWait* wait) { installed_wait = wait; }
 
 struct HeadlessEventForm::PlainFont final : Font {
   std::u16string Name() const override { return name; }

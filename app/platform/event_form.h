@@ -68,6 +68,21 @@ class EventForm {
   virtual void SetPictureEventSink(FormEventSink* sink) = 0;
 };
 
+// Waits for the toolkit's next event, at most `ms` milliseconds, and
+// dispatches what came (the toolkit's own timers wake it when due). The
+// main loop calls it in place of its short sleep once nothing happens.
+class EventWait {
+ public:
+  virtual ~EventWait() = default;
+  // The default has no event queue: it sleeps the whole time on the clock.
+  virtual void WaitEvents(uint32_t ms);
+};
+
+// The wait in use; the sleeping one until SetEventWait.
+EventWait& EventWaiter();
+// Installs a wait (not owned); nullptr restores the sleeping one.
+void SetEventWait(EventWait* wait);
+
 // A form without a window: a client area at a screen position, optional
 // menus and a "Picture1" box, whose events the test raises through the
 // installed sinks.

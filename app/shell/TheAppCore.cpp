@@ -218,6 +218,7 @@ void TheAppCore::DropFiles(const std::vector<std::u16string>& files) {
 
 void TheAppCore::SendJobMessage(int32_t key, int32_t param, int32_t msg) {
   if (job_) job_->SendMessage(key, param, msg);
+  if (m_) m_->NoteActivity();
 }
 
 void TheAppCore::Job_Coming(int32_t Index, int32_t param, int32_t msg) {
@@ -272,6 +273,7 @@ void TheAppCore::PollJob(int32_t, int32_t param, int32_t) {
     if (slots_[i]) files_.Poll(*slots_[i]);
   for (int32_t i = 0; i < kItemWindowSlots; ++i)
     if (items_[i]) items_[i]->Poll(PendingItemMessages);
+  if (PendingItemMessages != 0 && m_) m_->NoteActivity();
   PendingItemMessages = 0;
   const int32_t wheel = spLibInput::MouseWheel;
   if (wheel != 0) {

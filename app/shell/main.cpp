@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   tw::platform::QtPictureLoader pictures;
   tw::platform::SetPictureLoader(&pictures);
   tw::platform::QtInputFilter input;
+  tw::platform::QtEventWait waiter;
   int status = 0;
   try {
     std::printf("Tintwick: raster library bound, CPU level %d\n", tw::Tolvo().GetCpuID());

@@ -1,12 +1,15 @@
 #include "platform/qt/qt_engine.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/direct_input.h"
 #include "platform/qt/qt_windows.h"
@@ -14,6 +17,10 @@
 namespace tw::platform {
 
 namespace {
+
+// Marks the timers of the run-time timer controls: their ticks are handled
+// inside an event wait without ending it.
+constexpr char kQuietTick[] = "twQuietTick";
 
 QString ToQString(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -23,6 +30,7 @@ class QtTimerControl final : public TimerControl {
  public:
   QtTimerControl(QWidget* parent, const std::u16string& name) : name_(name), timer_(new QTimer(parent)) {
     timer_->setObjectName(ToQString(name));
+    timer_->setProperty(kQuietTick, true);
     QObject::connect(timer_, &QTimer::timeout, [this] {
       if (onTick_) onTick_();
     });
@@ -222,6 +230,49 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return false;
+}
+
+// ---- Waiting ----
+
+QtEventWait::QtEventWait() { SetEventWait(this); }
+
+QtEventWait::~QtEventWait() {
+  if (&EventWaiter() == this) SetEventWait(nullptr);
+}
+
+namespace {
+
+// Notes any event but the ticks of the run-time timer controls.
+class WakeWatch final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Timer || !watched->property(kQuietTick).toBool()) woke = true;
+    return false;
+  }
+  bool woke = false;
+};
+
+}  // namespace
+
+void QtEventWait::WaitEvents(uint32_t ms) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    EventWait::WaitEvents(ms);
+    return;
+  }
+  // The timer ends the wait when nothing else comes first. The engine's
+  // own timer ticks are dispatched as they fall due but do not end it.
+  bool due = false;
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&limit, &QTimer::timeout, [&due] { due = true; });
+  WakeWatch watch;
+  app->installEventFilter(&watch);
+  limit.start(static_cast<int>(std::min<uint32_t>(ms, 1000)));
+  while (!due && !watch.woke)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  app->removeEventFilter(&watch);
 }
 
 }  // namespace tw::platform

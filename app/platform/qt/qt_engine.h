@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/event_form.h"
 #include "platform/runtime_controls.h"
 
 namespace tw::platform {
@@ -51,6 +52,15 @@ class QtInputFilter final : public QObject {
   // reaches the filter once per widget.
   const QEvent* lastWheel_ = nullptr;
   quint64 lastWheelTime_ = 0;
+};
+
+// Waits on the toolkit's event queue: returns once events came (and were
+// dispatched) or the time ran out. Installed while it lives.
+class QtEventWait final : public EventWait {
+ public:
+  QtEventWait();
+  ~QtEventWait() override;
+  void WaitEvents(uint32_t ms) override;
 };
 
 }  // namespace tw::platform

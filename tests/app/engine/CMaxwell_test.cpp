@@ -429,6 +429,102 @@ TEST_F(PumpTest, WindowMouseCountersSeeOnlyWhatIsDownAtTheInputStep) {
   EXPECT_EQ(spLibInput::FormMouseRight, -4);
 }
 
+// The event wait: records each timeout, lets the clock run through it and
+// delivers what the test arranged to come during it.
+struct FakeWait final : platform::EventWait {
+  explicit FakeWait(test::FakeClock& c) : clock(c) { platform::SetEventWait(this); }
+  ~FakeWait() override { platform::SetEventWait(nullptr); }
+  void WaitEvents(uint32_t ms) override {
+    timeouts.push_back(ms);
+    clock.Advance(ms);
+    auto arrive = std::move(arriving);
+    arriving = nullptr;
+    if (arrive) arrive();
+  }
+  test::FakeClock& clock;
+  std::vector<uint32_t> timeouts;
+  std::function<void()> arriving;
+};
+
+// Polls until the pump waits for events; the number of passes it took, or
+// -1 when it never waited within `limit` passes. Every pass before sleeps
+// the configured 1 ms.
+int PassesUntilWait(CMaxwell& p, FakeWait& wait, test::FakeClock& clock, int limit) {
+  for (int n = 1; n <= limit; ++n) {
+    const size_t waits = wait.timeouts.size();
+    const uint64_t slept = clock.slept;
+    p.Poll();
+    if (wait.timeouts.size() > waits) {
+      EXPECT_EQ(clock.slept, slept) << "a waiting pass does not sleep as well";
+      return n;
+    }
+    EXPECT_EQ(clock.slept, slept + 1) << "a busy pass sleeps 1 ms, pass " << n;
+  }
+  return -1;
+}
+
+TEST_F(PumpTest, IdlePassesWaitForEventsAndAnyActivitySleepsShortAgain) {
+  FakeWait wait(clock);
+  CMaxwell& p = Connected(true);
+  const int first = PassesUntilWait(p, wait, clock, 500);
+  ASSERT_GT(first, CMaxwell::kIdlePasses) << "waits only after a run of idle passes";
+  ASSERT_LE(first, CMaxwell::kIdlePasses + 3);
+  EXPECT_EQ(wait.timeouts.back(), CMaxwell::kIdleWaitMs);
+  EXPECT_EQ(PassesUntilWait(p, wait, clock, 1), 1) << "stays waiting while nothing happens";
+
+  struct Case {
+    const char* what;
+    std::function<void()> start;  // comes during a wait
+    std::function<void()> end;    // ends what is held
+  };
+  const Case cases[] = {
+      {"window event", [&] { Queue([&] { form.sink->MouseMove(0, 0, 3, 3); }); }, nullptr},
+      {"pointer moved", [&] { desktop.x += 7; }, nullptr},
+      {"key held", [] { platform::input_feed::KeyDown(30); }, [] { platform::input_feed::KeyUp(30); }},
+      {"button held", [] { platform::input_feed::MouseButton(0, true); },
+       [] { platform::input_feed::MouseButton(0, false); }},
+      {"wheel", [] { platform::input_feed::Wheel(120); }, nullptr},
+      {"owner's activity", [&] { p.NoteActivity(); }, nullptr},
+      {"repaint asked", [&] { p.RePaint(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(PassesUntilWait(p, wait, clock, 500), 1) << "idle before the case";
+    wait.arriving = c.start;
+    ASSERT_EQ(PassesUntilWait(p, wait, clock, 1), 1);
+    const uint64_t slept = clock.slept;
+    const size_t waits = wait.timeouts.size();
+    p.Poll();
+    EXPECT_EQ(clock.slept, slept + 1) << "the pass after the activity sleeps 1 ms";
+    EXPECT_EQ(wait.timeouts.size(), waits);
+    if (c.end) {
+      // Held input keeps the short sleeps (drags and panning step on
+      // their own 20 and 50 ms clocks) for as long as it is held.
+      EXPECT_EQ(PassesUntilWait(p, wait, clock, 300), -1);
+      c.end();
+    }
+    const int again = PassesUntilWait(p, wait, clock, 500);
+    EXPECT_GE(again, CMaxwell::kIdlePasses) << "a full idle run again before waiting";
+    EXPECT_LE(again, CMaxwell::kIdlePasses + 3);
+  }
+}
+
+TEST_F(PumpTest, PacedOrUnsleptOrOwnerPaintedPassesNeverWait) {
+  FakeWait wait(clock);
+  const std::function<void(CMaxwellConfig&)> setups[] = {
+      [](CMaxwellConfig& c) { c.SleepTime = 0; },
+      [](CMaxwellConfig& c) { c.SleepFrame = 1; },
+      [](CMaxwellConfig& c) { c.PaintManual = true; },
+  };
+  for (const auto& setup : setups) {
+    CMaxwell& p = Connected(true);
+    setup(p.Config());
+    for (int i = 0; i < 300; ++i) p.Poll();
+    EXPECT_TRUE(wait.timeouts.empty());
+    EXPECT_EQ(p.IdlePasses(), CMaxwell::kIdlePasses) << "idle, yet the configuration keeps its rhythm";
+  }
+}
+
 TEST_F(PumpTest, DebugKeysToggleAndSwitchPages) {
   CMaxwell& p = Connected(false);
   form.sink->KeyDown(118, 0);  // F7

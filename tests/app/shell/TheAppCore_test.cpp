@@ -205,6 +205,17 @@ TEST_F(TheAppCoreTest, ThePanFlagIsClearedAfterEveryPass) {
   }
 }
 
+TEST_F(TheAppCoreTest, AJobMessageEndsTheIdleRunOfThePump) {
+  core_->StartUp();
+  CMaxwell& pump = *core_->Pump();
+  for (int pass = 0; pass < 500 && pump.IdlePasses() < CMaxwell::kIdlePasses; ++pass)
+    ASSERT_TRUE(core_->Pass());
+  ASSERT_EQ(pump.IdlePasses(), CMaxwell::kIdlePasses) << "a quiet program goes idle";
+  core_->SendJobMessage(kJobMessages, 12345, 0);  // a message no job acts on
+  ASSERT_TRUE(core_->Pass());
+  EXPECT_EQ(pump.IdlePasses(), 0);
+}
+
 TEST_F(TheAppCoreTest, CommandLineFile) {
   struct Case {
     const char16_t* file;

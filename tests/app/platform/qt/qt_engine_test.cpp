@@ -66,6 +66,25 @@ TEST(QtHostForm, NamedControlsTimerAndHiddenPicture) {
   EXPECT_EQ(host.AddControl(ControlKind::Timer, u"spLibTimer3", c), AddStatus::Added);
 }
 
+TEST(QtEventWait, InstallsItselfAndAPostedEventIsDispatchedAndEndsTheWait) {
+  test::QtApp();
+  EventWait& before = EventWaiter();
+  {
+    QtEventWait wait;
+    EXPECT_EQ(&EventWaiter(), &wait);
+    QObject target;
+    int delivered = 0;
+    QMetaObject::invokeMethod(&target, [&] { ++delivered; }, Qt::QueuedConnection);
+    // Far longer than the test may take: only the event can end it early.
+    QElapsedTimer took;
+    took.start();
+    wait.WaitEvents(1000);
+    EXPECT_EQ(delivered, 1);
+    EXPECT_LT(took.elapsed(), 900);
+  }
+  EXPECT_EQ(&EventWaiter(), &before) << "the sleeping wait is back";
+}
+
 TEST(QtInput, KeyTable) {
   struct Case {
     int key;
