@@ -9,6 +9,7 @@
 #include "documents/MainWindowPort.h"
 #include "engine/spLibInput.h"
 #include "platform/gdi.h"
+#include "util/text_helpers.h"
 #include "util/CApi.h"
 #include "util/numbers.h"
 
@@ -43,11 +44,6 @@ void FillData(ItemSetting& r, int32_t count, F values) {
   r.DataCount = count;
   r.Data.Resize(0, count);
   for (int32_t i = 0; i < count; ++i) *r.Data.At(i) = values(i);
-}
-
-std::u16string Decimal(int64_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
 }
 
 // What the view geometry of a window measures: its client, the active
@@ -103,7 +99,7 @@ constexpr ItemKind kKinds[] = {
      [](BItem& i) { if (i.mL == 1 || i.mR == 1) i.DoColorPalette(); }},
     {kItemTools, u"ツール", 128, 224, true, false, 0, kItemMessageTool, ItemView::Client,
      [](BItem&, ItemSetting& r) {
-       if (r.DataCount == 0) FillData(r, 100, [](int32_t i) { return Decimal(i); });
+       if (r.DataCount == 0) FillData(r, 100, [](int32_t i) { return DecimalText(i); });
      },
      &BItem::SetupToolPalette, nullptr, nullptr,
      [](BItem& i) { if (i.mL == 1) i.DoTools(); }},
@@ -111,7 +107,7 @@ constexpr ItemKind kKinds[] = {
      [](BItem& i, ItemSetting& r) {
        if (r.DataCount == 0) {
          static constexpr int32_t kCorners[4] = {0xFFFFFF, 0xFF0000, 0x808080, 0};
-         FillData(r, 4, [](int32_t c) { return Decimal(kCorners[c]); });
+         FillData(r, 4, [](int32_t c) { return DecimalText(kCorners[c]); });
        }
        i.ct.MinWidth = 64;
        i.ct.MinHeight = 80;

@@ -11,6 +11,7 @@
 #include "documents/BItem.h"
 #include "documents/MainWindowPort.h"
 #include "image/CtwBBIFunction.h"
+#include "util/text_helpers.h"
 #include "util/ApiStrings.h"
 #include "util/error.h"
 #include "util/numbers.h"
@@ -98,11 +99,6 @@ std::optional<int32_t> DataTool(int32_t i) {
 // as black.
 int32_t DataColor(int32_t i) {
   return NearestInt(DataNumber(kItemGradation, i).value_or(0)) & 0xFFFFFF;
-}
-
-std::u16string Decimal(int64_t v) {
-  const std::string s = std::to_string(v);
-  return std::u16string(s.begin(), s.end());
 }
 
 // A named tool and its icon cell, from the installed tool table.
@@ -214,7 +210,7 @@ void BItem::DoEdit() {
             const int32_t x = j * (a - kSwatch), y = i * (b - kSwatch);
             if (!(x < mx && mx < x + kSwatch && y < my && my < y + kSwatch)) continue;
             if (std::u16string* entry = record.Data.At(i * 2 + j)) {
-              *entry = Decimal(AppConfig.Color);
+              *entry = DecimalText(AppConfig.Color);
               stored = true;
             }
           }
