@@ -52,9 +52,9 @@ frmConfig::frmConfig(QWidget* owner) : PopupForm(owner) {
   }
   top->addWidget(tools);
   for (size_t i = 0; i < Checks.size(); ++i) {
-    const auto& spec = frmConfigModel::kChecks[i];
-    Checks[i] = new QCheckBox(Q(spec.caption), i < 2 ? tools : static_cast<QWidget*>(this));
-    Checks[i]->setObjectName(QString::fromLatin1(spec.name));
+    const auto& check = frmConfigModel::kChecks[i];
+    Checks[i] = new QCheckBox(Q(check.caption), i < 2 ? tools : static_cast<QWidget*>(this));
+    Checks[i]->setObjectName(QString::fromLatin1(check.name));
     if (i < 2) toolBox->addWidget(Checks[i]);
     else top->addWidget(Checks[i]);
     connect(Checks[i], &QCheckBox::toggled, this, [this, i](bool on) {

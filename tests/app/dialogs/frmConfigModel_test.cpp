@@ -46,22 +46,22 @@ TEST_F(FrmConfigModel, ChecksEditTheirMembersOfTheCopyOnly) {
   for (size_t i = 0; i < frmConfigModel::kChecks.size(); ++i) {
     SCOPED_TRACE(frmConfigModel::kChecks[i].name);
     AppConfig = AppConfigRecord{};
-    const auto& spec = frmConfigModel::kChecks[i];
-    if (spec.value) AppConfig.*spec.value = 5;  // any non-zero value ticks
-    else AppConfig.*spec.flag = true;
+    const auto& check = frmConfigModel::kChecks[i];
+    if (check.value) AppConfig.*check.value = 5;  // any non-zero value ticks
+    else AppConfig.*check.flag = true;
     dialog.Reset();
     EXPECT_TRUE(dialog.Checked(i));
-    if (spec.value) {
-      EXPECT_EQ(dialog.copy.*spec.value, 1);
+    if (check.value) {
+      EXPECT_EQ(dialog.copy.*check.value, 1);
     }
     dialog.SetChecked(i, false);
     EXPECT_FALSE(dialog.Checked(i));
     // The live record waits for OK.
-    if (spec.value) EXPECT_EQ(AppConfig.*spec.value, 5);
-    else EXPECT_TRUE(AppConfig.*spec.flag);
+    if (check.value) EXPECT_EQ(AppConfig.*check.value, 5);
+    else EXPECT_TRUE(AppConfig.*check.flag);
     dialog.Ok();
-    if (spec.value) EXPECT_EQ(AppConfig.*spec.value, 0);
-    else EXPECT_FALSE(AppConfig.*spec.flag);
+    if (check.value) EXPECT_EQ(AppConfig.*check.value, 0);
+    else EXPECT_FALSE(AppConfig.*check.flag);
   }
 }
 
