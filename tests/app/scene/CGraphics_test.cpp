@@ -572,9 +572,9 @@ TEST(CGraphicsDraw, Direct3DPolygonIsNotShifted) {
 }
 
 TEST(CGraphicsDraw, Direct3DQuadDrawsTheImagePixels) {
-  BackBufferSpec spec;
-  spec.render = true;
-  SceneEngine engine{spec};
+  BackBufferSpec setup;
+  setup.render = true;
+  SceneEngine engine{setup};
   CGraphics g;
   Fill(g, 16, 16, kRed);
   BBIFunction().fxOut(g.bbi(), 8, 0, 8, 16, kBlue);

@@ -218,9 +218,9 @@ TEST_F(LightsTest, SampleWaitsForTheSurfaceAndTheScene) {
 }
 
 TEST(SamplePixels, TheLitCubesShow) {
-  BackBufferSpec spec;
-  spec.render = true;
-  SceneEngine e{spec};
+  BackBufferSpec setup;
+  setup.render = true;
+  SceneEngine e{setup};
   e.IMDevice().SceneClear(true, true, 0);
   e.IMArk().SampleDrawD3DSolid36();
   ASSERT_EQ(e.Dev().CountCalls("DrawPrimitive"), 12u);

@@ -59,9 +59,9 @@ struct Host {
 };
 
 TEST(CIMArkObjectScene, BlendedOverOpaqueAndAShadowOnTheGround) {
-  BackBufferSpec spec;
-  spec.render = true;
-  SceneEngine e(spec);
+  BackBufferSpec setup;
+  setup.render = true;
+  SceneEngine e(setup);
   CIMDevice& dev = e.IMDevice();
   CIMArk& ark = e.IMArk();
   ark.vFrom({0, 6, -10});

@@ -22,10 +22,10 @@ using test::SceneEngine;
 constexpr int32_t kColour = 0x7F102030;
 
 BackBufferSpec Wide(int32_t width) {
-  BackBufferSpec spec;
-  spec.width = width;
-  spec.height = width * 3 / 4;
-  return spec;
+  BackBufferSpec setup;
+  setup.width = width;
+  setup.height = width * 3 / 4;
+  return setup;
 }
 
 // Puts the world origin where it projects to (sx, sy) at depth sz.

@@ -386,9 +386,9 @@ TEST_F(CIMArkTest, UnchangedFrames) {
 }
 
 TEST(CIMArkCopies, ColourAndDepthReachDFG) {
-  BackBufferSpec spec;
-  spec.dfgZBuffer = true;
-  SceneEngine e(spec);
+  BackBufferSpec setup;
+  setup.dfgZBuffer = true;
+  SceneEngine e(setup);
   ASSERT_NE(Shared().DFG, nullptr);
   ASSERT_NE(Shared().DFGZBuffer, nullptr);
   const D3DRECT all{0, 0, 640, 480};

@@ -40,10 +40,10 @@ TEST(CIMDeviceClear, FlagsFollowTheZBuffer) {
       {false, true, true, 1, false}, {false, false, true, 0, false}, {true, true, true, 3, true},
   };
   for (const Case& c : cases) {
-    BackBufferSpec spec;
-    spec.zbuffer = c.zbuffer;
-    spec.video = c.video;
-    SceneEngine e(spec);
+    BackBufferSpec setup;
+    setup.zbuffer = c.zbuffer;
+    setup.video = c.video;
+    SceneEngine e(setup);
     ASSERT_EQ(e.Engine().DGInfo.Memory != 0, c.video);
     e.IMDevice().SceneClear(c.target, c.z, static_cast<int32_t>(0xFF123456u));
     const D3DCallRecord& r = e.Dev().log.back();
@@ -77,9 +77,9 @@ TEST(CIMDeviceDither, OnlyAt16BitsWhenTheDeviceCan) {
     uint32_t state;
   } cases[] = {{16, true, true, 1}, {32, true, true, 0}, {16, false, true, 0}, {16, true, false, 0}};
   for (const Case& c : cases) {
-    BackBufferSpec spec;
-    spec.bits = c.bits;
-    SceneEngine e(spec);
+    BackBufferSpec setup;
+    setup.bits = c.bits;
+    SceneEngine e(setup);
     ASSERT_EQ(e.Engine().DGInfo.PixelBits, c.bits);
     e.Engine().CapsDither = c.caps;
     e.Dev().renderStates[kD3DRSDitherEnable] = 7;

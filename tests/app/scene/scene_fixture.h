@@ -32,28 +32,28 @@ struct BackBufferSpec {
 
 class SceneEngine {
  public:
-  explicit SceneEngine(const BackBufferSpec& spec) {
+  explicit SceneEngine(const BackBufferSpec& setup) {
     saved_ = spLibDraw::Globals();
     spLibDraw::Globals() = {};
-    if (!spec.render) platform::SetD3DRendererFactory(nullptr);
+    if (!setup.render) platform::SetD3DRendererFactory(nullptr);
     auto dd = std::make_shared<platform::DirectDraw>();
-    dd->displayFormat = platform::DisplayFormatFor(spec.bits);
-    dd->current.bits = spec.bits;
-    if (spec.video) {
+    dd->displayFormat = platform::DisplayFormatFor(setup.bits);
+    dd->current.bits = setup.bits;
+    if (setup.video) {
       platform::D3DDeviceDesc hal = platform::SoftwareRGBDevice();
       hal.deviceId = platform::kHALDeviceId;
       dd->direct3d->devices.push_back(hal);
     }
     Shared().DDraw = dd;
     auto& d = spLibDraw::Globals().DisplaySettings;
-    d.Width = spec.width;
-    d.Height = spec.height;
-    d.PixelBits = spec.bits;
-    d.HALGraphics = spec.video;
+    d.Width = setup.width;
+    d.Height = setup.height;
+    d.PixelBits = setup.bits;
+    d.HALGraphics = setup.video;
     d.Direct3DDevice = true;
-    d.AttachZBuffer = spec.zbuffer;
-    d.DFGDoubleZBuffer = spec.dfgZBuffer;
-    spLibDraw::CreateDG(!spec.video);
+    d.AttachZBuffer = setup.zbuffer;
+    d.DFGDoubleZBuffer = setup.dfgZBuffer;
+    spLibDraw::CreateDG(!setup.video);
     Shared().IMDevice = std::make_unique<CIMDevice>();
     Shared().IMArk = std::make_unique<CIMArk>();
   }

@@ -40,9 +40,9 @@ void SavePicture(const std::string& name) {
 }
 
 BackBufferSpec Rendered() {
-  BackBufferSpec spec;
-  spec.render = true;
-  return spec;
+  BackBufferSpec setup;
+  setup.render = true;
+  return setup;
 }
 
 // The six faces of the unit cube, two triangles each, outward normals;
@@ -239,9 +239,9 @@ TEST(ScenePixels, TexturedAlphaBlendedQuad) {
 }
 
 TEST(ScenePixels, SixteenBitBackBuffer) {
-  BackBufferSpec spec = Rendered();
-  spec.bits = 16;
-  SceneEngine e(spec);
+  BackBufferSpec setup = Rendered();
+  setup.bits = 16;
+  SceneEngine e(setup);
   CIMDevice& dev = e.IMDevice();
   dev.SceneClear(true, true, static_cast<int32_t>(0xFF0000FFu));
   ASSERT_TRUE(dev.SceneBegin());
