@@ -145,16 +145,16 @@ void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, T lo, T hi, u
 
 // The columns where a x + b(y) >= 0, row after row: b grows by s a row,
 // and floor(b / |a|) is stepped with its remainder instead of divided
-// again for every row. T holds every value b takes.
+// again for every row (with |a| taken as 1 when a == 0, q is b itself).
+// T holds every value b takes.
 template <class T>
 struct RowCondition {
-  T a = 0, b = 0, s = 0;   // b: this row's offset (used when a == 0)
-  T d = 1, q = 0, r = 0;   // b = q d + r, 0 <= r < d = |a|
+  T a = 0;
+  T d = 1, q = 0, r = 0;   // b = q d + r, 0 <= r < d = |a| (1 when a == 0)
   T sq = 0, sr = 0;        // s = sq d + sr, 0 <= sr < d
 
-  RowCondition(T a_, T b0, T s_) : a(a_), b(b0), s(s_) {
-    if (a == 0) return;
-    d = a > 0 ? a : -a;
+  RowCondition(T a_, T b0, T s) : a(a_) {
+    d = a > 0 ? a : (a < 0 ? -a : 1);
     q = FloorDivT<T>(b0, d);
     r = b0 - q * d;
     sq = FloorDivT<T>(s, d);
@@ -163,7 +163,7 @@ struct RowCondition {
   // Intersects [lo, hi] with this row's columns (NonNegativeRange).
   void Clip(T& lo, T& hi) const {
     if (a == 0) {
-      if (b < 0) lo = hi + 1;
+      if (q < 0) lo = hi + 1;
     } else if (a > 0) {
       if (-q > lo) lo = -q;  // ceil(-b / a)
     } else if (q < hi) {
@@ -171,16 +171,11 @@ struct RowCondition {
     }
   }
   void Next() {
-    if (a == 0) {
-      b += s;
-      return;
-    }
-    q += sq;
+    // Without a branch: the carry follows no pattern a predictor learns.
     r += sr;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
+    const T carry = r >= d ? 1 : 0;
+    q += sq + carry;
+    r -= d & -carry;
   }
 };
 
