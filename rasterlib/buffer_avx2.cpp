@@ -18,9 +18,10 @@ inline void Store(uint32_t* p, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// Runs this long and longer go to the SSE2 fill, whose string store and
-// cache-bypassing stores do better on them.
-constexpr size_t kLongFill = size_t{1} << 14;
+// Runs of 8 MB and more go to the SSE2 fill: beyond the caches its
+// string store and cache-bypassing stores write whole lines without
+// reading them first; below, these stores are faster.
+constexpr size_t kLongFill = (size_t{8} << 20) / 4;
 
 // Eight-pixel stores: one unaligned at each end, aligned ones between
 // (the ends overlap them, which a fill may do).

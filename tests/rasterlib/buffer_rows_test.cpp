@@ -175,18 +175,28 @@ TEST(BufferRows, MaskedFillKeepsTheMaskedBits) {
 
 TEST(BufferRows, FillsWriteTheRunAndNothingAround) {
   // Every start within a 32-byte line, lengths around the vector steps and
-  // around the switch to the long-run fill; random words on both sides.
+  // around the switch to the long-run fill at 8 MB (two starts, solid only);
+  // random words on both sides.
   std::mt19937 gen = tw::test::TestRng(5);
   std::vector<size_t> lengths = Lengths();
-  for (size_t n : {127u, 128u, 129u, 1000u, 16383u, 16384u, 16385u, 20001u}) lengths.push_back(n);
+  for (size_t n : {127u, 128u, 129u, 1000u, 16385u}) lengths.push_back(n);
+  constexpr size_t kLong = (size_t{8} << 20) / 4;
+  for (size_t n : {kLong - 1, kLong, kLong + 9}) lengths.push_back(n);
+  std::vector<uint32_t> row, want;
   for (const BufferRowTable* table : Tables()) {
     SCOPED_TRACE(table->name);
     for (size_t at = 0; at < 8; ++at) {
       for (size_t n : lengths) {
         for (bool masked : {false, true}) {
-          std::vector<uint32_t> row(n + 40);
-          for (auto& v : row) v = static_cast<uint32_t>(gen());
-          std::vector<uint32_t> want = row;
+          if (n > 100000 && (at > 1 || masked)) continue;
+          // Random words near the ends, a cheap varied pattern between.
+          row.resize(n + 40);
+          const uint32_t salt = static_cast<uint32_t>(gen());
+          for (size_t i = 0; i < row.size(); ++i) {
+            row[i] = i < 64 || i + 64 >= row.size() ? static_cast<uint32_t>(gen())
+                                                     : static_cast<uint32_t>(i) * 0x9E3779B1u ^ salt;
+          }
+          want = row;
           const uint32_t c = static_cast<uint32_t>(gen()), mask = static_cast<uint32_t>(gen());
           uint32_t* start = row.data() + 16 + at;
           if (masked) {
