@@ -73,9 +73,12 @@ void WalkPixels(const Bbi& b, const LineSteps& l, int64_t k0, int64_t k1, Put pu
   for (int64_t k = k0;; ++k) {
     put(reinterpret_cast<uint32_t*>(b.pict + at));
     if (k == k1) break;
-    at += major;
+    // Without a branch: the minor steps follow the slope, no pattern a
+    // predictor learns.
     e += d;
-    if (e >= n) e -= n, at += minor;
+    const int64_t carry = e >= n ? 1 : 0;
+    at += major + (minor & -static_cast<intptr_t>(carry));
+    e -= n & -carry;
   }
 }
 

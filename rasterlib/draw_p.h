@@ -95,6 +95,13 @@ struct LineWalker {
       // k <= n: every product below 2^62.
       const int64_t h = n / 2;
       const int64_t tx = h + k * dx, ty = h + k * dy;
+      if (k <= 1) {
+        // h + k d < 2 n: each quotient is 0 or 1, no division needed.
+        const int64_t qx = tx >= n ? 1 : 0, qy = ty >= n ? 1 : 0;
+        x = l.x1 + sx * qx, y = l.y1 + sy * qy;
+        ex = tx - qx * n, ey = ty - qy * n;
+        return;
+      }
       x = l.x1 + sx * (tx / n);
       y = l.y1 + sy * (ty / n);
       ex = tx % n;

@@ -677,7 +677,7 @@ TEST(DrawFastPaths, LineClipAndStartMatchTheWideOnes) {
       ASSERT_EQ(k0, w0);
       ASSERT_EQ(k1, w1);
     }
-    const int64_t k = step(rng);
+    const int64_t k = rng() % 4 == 0 ? std::min<int64_t>(rng() % 2, l.n) : step(rng);
     const LineWalker a(l, k), b(l, k, true);
     ASSERT_EQ(a.x, b.x) << "k " << k;
     ASSERT_EQ(a.y, b.y) << "k " << k;
