@@ -442,12 +442,31 @@ TOLVO_API int32_t BBILineThick(void* Dst, int32_t x1, int32_t y1, int32_t x2, in
       if (found >= j) p = MaskedWrite(color, p, DstMask);
     }
   };
+  // The same arm for a point at least Size away from every edge: no
+  // bound, the pixels stepped by pointer.
+  auto arm_inside = [&](uint32_t* c, intptr_t step) {
+    int64_t found = 0;
+    uint32_t* p = c + size * step;
+    for (int64_t j = size; j >= 1; --j, p -= step) {
+      if (*p == color) found = size + 1 - j;
+      if (found >= j) *p = MaskedWrite(color, *p, DstMask);
+    }
+  };
+  const intptr_t stride = d.xlen / 4;
   LineWalker w(l, k0);
   for (int64_t k = k0; k <= k1; ++k) {
-    arm(w.x, w.y, 1, 0);
-    arm(w.x, w.y, -1, 0);
-    arm(w.x, w.y, 0, 1);
-    arm(w.x, w.y, 0, -1);
+    if (w.x >= size && w.x < d.width - size && w.y >= size && w.y < d.height - size) {
+      uint32_t* c = d.Row(static_cast<int32_t>(w.y)) + w.x;
+      arm_inside(c, 1);
+      arm_inside(c, -1);
+      arm_inside(c, stride);
+      arm_inside(c, -stride);
+    } else {
+      arm(w.x, w.y, 1, 0);
+      arm(w.x, w.y, -1, 0);
+      arm(w.x, w.y, 0, 1);
+      arm(w.x, w.y, 0, -1);
+    }
     w.Next();
   }
   return 0;

@@ -691,13 +691,14 @@ TEST(DrawFastPaths, LinesNearTheStepBoundsMatchTheWideWalk) {
   for (int iter = 0; iter < 3000; ++iter) {
     const int32_t w = 1 + rng() % 40, h = 1 + rng() % 30;
     const int32_t extra = rng() % 3 == 0 ? 1 + rng() % 2 : 0;
-    const TestBlock base = RandomImage(rng, w, h, extra);
+    TestBlock base = RandomImage(rng, w, h, extra);
     const LineCase bl = BoundLine(rng, std::max(w, h));
     int32_t p[4] = {bl.x1, bl.y1, bl.x2, bl.y2};
     if (rng() % 6 == 0) p[2] = p[0], p[3] = p[1];  // one point
     const LineSteps l(p[0], p[1], p[2], p[3]);
     const uint32_t c = static_cast<uint32_t>(rng());
     const uint32_t mask = rng() % 2 ? 0 : static_cast<uint32_t>(rng());
+    Sprinkle(rng, base, c);
     SCOPED_TRACE(::testing::Message() << "iter " << iter << " " << w << "x" << h << "+" << extra
                                       << " line " << p[0] << "," << p[1] << " - " << p[2] << ","
                                       << p[3] << " mask " << mask);
@@ -721,6 +722,14 @@ TEST(DrawFastPaths, LinesNearTheStepBoundsMatchTheWideWalk) {
       if (count >= 3) want.At(x, y) = Masked(c, want.At(x, y), mask);
     });
     ASSERT_TRUE(SameImage(got, want)) << "BBIDotThick";
+
+    if (extra == 0 && l.n < 100000) {
+      const int32_t size = 1 + rng() % 8;
+      got = base, want = base;
+      ASSERT_EQ(BBILineThick(got.data(), p[0], p[1], p[2], p[3], mask, c, size), 0);
+      RefLineThick(want, p[0], p[1], p[2], p[3], mask, c, size);
+      ASSERT_TRUE(SameImage(got, want)) << "BBILineThick size " << size;
+    }
   }
 }
 
