@@ -232,7 +232,7 @@ void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
     return;
   }
   const int32_t pt[6] = {x1, y1, x2, y2, x3, y3};
-  // Coordinates within 2^29 keep every edge value below 2^62.
+  // Coordinates within 2^29 keep every edge value below 2^61.
   constexpr int32_t kNarrow = int32_t{1} << 29;
   bool narrow = true;
   for (int32_t v : pt) narrow = narrow && v >= -kNarrow && v <= kNarrow;

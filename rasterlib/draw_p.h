@@ -37,8 +37,8 @@ struct LineSteps {
         sx(ax < bx ? 1 : -1), sy(ay < by ? 1 : -1) {}
 
   // Narrows [k0, k1] to the points whose coordinates lie in
-  // [xlo, xhi] x [ylo, yhi]. False when none is left. The bounds must lie
-  // within 2^40 of the line's ends.
+  // [xlo, xhi] x [ylo, yhi]. False when none is left. Bounds are within
+  // 2^40 (every caller's are), so their distances to the ends fit 64 bits.
   bool Clip(int64_t xlo, int64_t xhi, int64_t ylo, int64_t yhi, int64_t& k0, int64_t& k1) const {
     if (n < kNarrowSteps) {
       return ClipAxis<int64_t>(x1, sx, dx, xlo, xhi, k0, k1) &&
