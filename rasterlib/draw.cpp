@@ -25,17 +25,60 @@ uint32_t Weight256(double v) {
   return static_cast<uint32_t>(v * 256.0);
 }
 
-// The points 1..n of the stepping rule that lie inside the buffer, in
+// True when the point lies inside the buffer.
+bool Inside(const Bbi& b, int32_t x, int32_t y) {
+  return x >= 0 && x < b.width && y >= 0 && y < b.height;
+}
+
+// Narrows [k0, k1] to the points of the stepping rule inside the buffer.
+// A line with both ends inside has every point inside: the clip is
+// skipped.
+bool ClipToBuffer(const Bbi& b, const LineSteps& l, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, int64_t& k0, int64_t& k1) {
+  if (k0 > k1) return false;
+  if (Inside(b, x1, y1) && Inside(b, x2, y2)) return true;
+  return l.Clip(0, int64_t{b.width} - 1, 0, int64_t{b.height} - 1, k0, k1);
+}
+
+// The points first..n of the stepping rule that lie inside the buffer, in
 // order; f(x, y) is called for each.
 template <class F>
-void ForLinePoints(const Bbi& b, const LineSteps& l, int64_t first, F f) {
+void ForLinePoints(const Bbi& b, const LineSteps& l, int32_t x1, int32_t y1, int32_t x2,
+                   int32_t y2, int64_t first, F f) {
   int64_t k0 = first, k1 = l.n;
-  if (k0 > k1) return;
-  if (!l.Clip(0, int64_t{b.width} - 1, 0, int64_t{b.height} - 1, k0, k1)) return;
+  if (!ClipToBuffer(b, l, x1, y1, x2, y2, k0, k1)) return;
   LineWalker w(l, k0);
   for (int64_t k = k0; k <= k1; ++k) {
     f(static_cast<int32_t>(w.x), static_cast<int32_t>(w.y), k);
     w.Next();
+  }
+}
+
+// put(pixel) for the points k0..k1 (all inside the buffer): the walk
+// steps a byte offset, along the longer axis at every point and along
+// the shorter one when its error passes n.
+template <class Put>
+void WalkPixels(const Bbi& b, const LineSteps& l, int64_t k0, int64_t k1, Put put) {
+  const LineWalker w(l, k0);
+  intptr_t at = static_cast<intptr_t>(w.y) * b.xlen + static_cast<intptr_t>(w.x) * 4;
+  if (l.n == 0) {
+    for (int64_t k = k0; k <= k1; ++k) put(reinterpret_cast<uint32_t*>(b.pict + at));
+    return;
+  }
+  const intptr_t xstep = l.sx * 4, ystep = l.sy * static_cast<intptr_t>(b.xlen);
+  const bool xmajor = l.dx == l.n;
+  const intptr_t major = xmajor ? xstep : ystep, minor = xmajor ? ystep : xstep;
+  const int64_t d = xmajor ? l.dy : l.dx, n = l.n;
+  int64_t e = xmajor ? w.ey : w.ex;
+  for (int64_t k = k0;; ++k) {
+    put(reinterpret_cast<uint32_t*>(b.pict + at));
+    if (k == k1) break;
+    // Without a branch: the minor steps follow the slope, no pattern a
+    // predictor learns.
+    e += d;
+    const int64_t carry = e >= n ? 1 : 0;
+    at += major + (minor & -static_cast<intptr_t>(carry));
+    e -= n & -carry;
   }
 }
 
@@ -88,8 +131,9 @@ void ForBox(const Bbi& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, RowF r
 }
 
 // Fills columns [lo, hi] of row y by masked write.
-void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, i128 lo, i128 hi,
-              uint32_t mask, uint32_t color) {
+template <class T>
+void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, T lo, T hi, uint32_t mask,
+              uint32_t color) {
   if (lo < 0) lo = 0;
   if (hi > b.width - 1) hi = b.width - 1;
   if (lo > hi) return;
@@ -104,24 +148,25 @@ void FillSpan(const BufferRowTable& rows, const Bbi& b, int32_t y, i128 lo, i128
 
 // The columns where a x + b(y) >= 0, row after row: b grows by s a row,
 // and floor(b / |a|) is stepped with its remainder instead of divided
-// again for every row.
+// again for every row (with |a| taken as 1 when a == 0, q is b itself).
+// T holds every value b takes.
+template <class T>
 struct RowCondition {
-  i128 a = 0, b = 0, s = 0;   // b: this row's offset (used when a == 0)
-  i128 d = 1, q = 0, r = 0;   // b = q d + r, 0 <= r < d = |a|
-  i128 sq = 0, sr = 0;        // s = sq d + sr, 0 <= sr < d
+  T a = 0;
+  T d = 1, q = 0, r = 0;   // b = q d + r, 0 <= r < d = |a| (1 when a == 0)
+  T sq = 0, sr = 0;        // s = sq d + sr, 0 <= sr < d
 
-  RowCondition(i128 a_, i128 b0, i128 s_) : a(a_), b(b0), s(s_) {
-    if (a == 0) return;
-    d = a > 0 ? a : -a;
-    q = FloorDiv(b0, d);
+  RowCondition(T a_, T b0, T s) : a(a_) {
+    d = a > 0 ? a : (a < 0 ? -a : 1);
+    q = FloorDivT<T>(b0, d);
     r = b0 - q * d;
-    sq = FloorDiv(s, d);
+    sq = FloorDivT<T>(s, d);
     sr = s - sq * d;
   }
   // Intersects [lo, hi] with this row's columns (NonNegativeRange).
-  void Clip(i128& lo, i128& hi) const {
+  void Clip(T& lo, T& hi) const {
     if (a == 0) {
-      if (b < 0) lo = hi + 1;
+      if (q < 0) lo = hi + 1;
     } else if (a > 0) {
       if (-q > lo) lo = -q;  // ceil(-b / a)
     } else if (q < hi) {
@@ -129,18 +174,36 @@ struct RowCondition {
     }
   }
   void Next() {
-    if (a == 0) {
-      b += s;
-      return;
-    }
-    q += sq;
+    // Without a branch: the carry follows no pattern a predictor learns.
     r += sr;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
+    const T carry = r >= d ? 1 : 0;
+    q += sq + carry;
+    r -= d & -carry;
   }
 };
+
+// Fills, row by row over [top, bottom] x [left, right], the columns where
+// the three edges a -> b, as a x + b(y) with b(y) = q + ex (y - top),
+// give sign * E - bias >= 0. T holds every value the edges take there.
+template <class T>
+void FillEdgeSpans(const Bbi& b, int64_t left, int64_t right, int64_t top, int64_t bottom,
+                   const int32_t pt[6], int sign, const int bias[3], uint32_t mask,
+                   uint32_t color) {
+  const BufferRowTable& rows = ActiveBufferRows();
+  auto edge = [&](int i, int j, int k) {
+    const int32_t ax = pt[2 * i], ay = pt[2 * i + 1], bx = pt[2 * j], by = pt[2 * j + 1];
+    const T ex = T{bx} - ax, ey = T{by} - ay;
+    const T p = -ey, q = ex * (T{top} - ay) + ey * ax;
+    return RowCondition<T>(sign * p, sign * q - bias[k], sign * ex);
+  };
+  RowCondition<T> c[3] = {edge(0, 1, 0), edge(1, 2, 1), edge(2, 0, 2)};
+  for (int64_t yy = top; yy <= bottom; ++yy) {
+    T lo = left, hi = right;
+    for (RowCondition<T>& k : c) k.Clip(lo, hi);
+    FillSpan<T>(rows, b, static_cast<int32_t>(yy), lo, hi, mask, color);
+    for (RowCondition<T>& k : c) k.Next();
+  }
+}
 
 // Fills the pixels of the triangle's clamped bounding box where the three
 // edge functions E = (bx - ax)(y - ay) - (by - ay)(x - ax) all have one
@@ -154,33 +217,29 @@ void FillTriangle(const Bbi& b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   const int64_t top = std::max<int64_t>(std::min({y1, y2, y3}), 0);
   const int64_t bottom = std::min<int64_t>(std::max({y1, y2, y3}), b.height - 1);
   if (left > right || top > bottom) return;
-  const BufferRowTable& rows = ActiveBufferRows();
-  // Edge a -> b as p x + q at the top row; q grows by ex a row.
-  struct EdgeAt {
-    i128 p, q, ex;
-  };
-  auto edge = [top](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-    const i128 ex = i128{bx} - ax, ey = i128{by} - ay;
-    return EdgeAt{-ey, ex * (i128{top} - ay) + ey * ax, ex};
-  };
-  const EdgeAt e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x3, y3), edge(x3, y3, x1, y1)};
+  // The three edge functions sum to the same value S everywhere (twice
+  // the signed area): all > 0 needs S > 0, all < 0 needs S < 0 and all
+  // <= 0 needs S <= 0, so one set of spans at most can fill.
+  const i128 S = (i128{x3} - x2) * (i128{y1} - y2) - (i128{y3} - y2) * (i128{x1} - x2);
   const int c = closed ? 0 : 1;
-  RowCondition inside[3] = {{e[0].p, e[0].q - 1, e[0].ex},
-                            {e[1].p, e[1].q - c, e[1].ex},
-                            {e[2].p, e[2].q - c, e[2].ex}};
-  RowCondition outside[3] = {{-e[0].p, -e[0].q - c, -e[0].ex},
-                             {-e[1].p, -e[1].q - c, -e[1].ex},
-                             {-e[2].p, -e[2].q - c, -e[2].ex}};
-  for (int64_t yy = top; yy <= bottom; ++yy) {
-    const int32_t y = static_cast<int32_t>(yy);
-    i128 lo = left, hi = right;
-    for (RowCondition& k : inside) k.Clip(lo, hi);
-    FillSpan(rows, b, y, lo, hi, mask, color);
-    lo = left, hi = right;
-    for (RowCondition& k : outside) k.Clip(lo, hi);
-    FillSpan(rows, b, y, lo, hi, mask, color);
-    for (RowCondition& k : inside) k.Next();
-    for (RowCondition& k : outside) k.Next();
+  int sign;
+  int bias[3];
+  if (S > 0) {
+    sign = 1, bias[0] = 1, bias[1] = c, bias[2] = c;
+  } else if (S < 0 || closed) {
+    sign = -1, bias[0] = c, bias[1] = c, bias[2] = c;
+  } else {
+    return;
+  }
+  const int32_t pt[6] = {x1, y1, x2, y2, x3, y3};
+  // Coordinates within 2^29 keep every edge value below 2^61.
+  constexpr int32_t kNarrow = int32_t{1} << 29;
+  bool narrow = true;
+  for (int32_t v : pt) narrow = narrow && v >= -kNarrow && v <= kNarrow;
+  if (narrow) {
+    FillEdgeSpans<int64_t>(b, left, right, top, bottom, pt, sign, bias, mask, color);
+  } else {
+    FillEdgeSpans<i128>(b, left, right, top, bottom, pt, sign, bias, mask, color);
   }
 }
 
@@ -312,10 +371,13 @@ TOLVO_API int32_t BBIDrawLine(void* Dst, int32_t x1, int32_t y1, int32_t x2, int
   const LineSteps l(x1, y1, x2, y2);
   // Points 1..n; the end point is written again, which only matters when
   // n = 0 (the masked write gives the same pixel twice).
-  ForLinePoints(d, l, l.n == 0 ? 0 : 1, [&](int32_t x, int32_t y, int64_t) {
-    uint32_t& p = d.At(x, y);
-    p = MaskedWrite(color, p, DstMask);
-  });
+  int64_t k0 = l.n == 0 ? 0 : 1, k1 = l.n;
+  if (!ClipToBuffer(d, l, x1, y1, x2, y2, k0, k1)) return 0;
+  if (DstMask == 0) {
+    WalkPixels(d, l, k0, k1, [color](uint32_t* p) { *p = color; });
+  } else {
+    WalkPixels(d, l, k0, k1, [color, DstMask](uint32_t* p) { *p = MaskedWrite(color, *p, DstMask); });
+  }
   return 0;
 }
 
@@ -324,7 +386,7 @@ TOLVO_API int32_t BBIDotThick(void* Dst, int32_t x1, int32_t y1, int32_t x2, int
   Bbi d;
   if (!ReadBbi(Dst, d)) return 1;
   const LineSteps l(x1, y1, x2, y2);
-  ForLinePoints(d, l, 1, [&](int32_t x, int32_t y, int64_t) {
+  ForLinePoints(d, l, x1, y1, x2, y2, 1, [&](int32_t x, int32_t y, int64_t) {
     int count = 0;
     if (x > 0 && d.At(x - 1, y) == color) ++count;
     if (x + 1 < d.width && d.At(x + 1, y) == color) ++count;
@@ -380,12 +442,31 @@ TOLVO_API int32_t BBILineThick(void* Dst, int32_t x1, int32_t y1, int32_t x2, in
       if (found >= j) p = MaskedWrite(color, p, DstMask);
     }
   };
+  // The same arm for a point at least Size away from every edge: no
+  // bound, the pixels stepped by pointer.
+  auto arm_inside = [&](uint32_t* c, intptr_t step) {
+    int64_t found = 0;
+    uint32_t* p = c + size * step;
+    for (int64_t j = size; j >= 1; --j, p -= step) {
+      if (*p == color) found = size + 1 - j;
+      if (found >= j) *p = MaskedWrite(color, *p, DstMask);
+    }
+  };
+  const intptr_t stride = d.xlen / 4;
   LineWalker w(l, k0);
   for (int64_t k = k0; k <= k1; ++k) {
-    arm(w.x, w.y, 1, 0);
-    arm(w.x, w.y, -1, 0);
-    arm(w.x, w.y, 0, 1);
-    arm(w.x, w.y, 0, -1);
+    if (w.x >= size && w.x < d.width - size && w.y >= size && w.y < d.height - size) {
+      uint32_t* c = d.Row(static_cast<int32_t>(w.y)) + w.x;
+      arm_inside(c, 1);
+      arm_inside(c, -1);
+      arm_inside(c, stride);
+      arm_inside(c, -stride);
+    } else {
+      arm(w.x, w.y, 1, 0);
+      arm(w.x, w.y, -1, 0);
+      arm(w.x, w.y, 0, 1);
+      arm(w.x, w.y, 0, -1);
+    }
     w.Next();
   }
   return 0;
@@ -418,7 +499,7 @@ TOLVO_API int32_t BBIDrawGradationLine(void* Dst, const void* Src, int32_t x1, i
   if (!ReadBbi(Dst, d) || !ReadPalette(Src, 2, 1, s)) return 1;
   const uint32_t a = s.At(0, 0), b = s.At(1, 0);
   const LineSteps l(x1, y1, x2, y2);
-  ForLinePoints(d, l, 0, [&](int32_t x, int32_t y, int64_t k) {
+  ForLinePoints(d, l, x1, y1, x2, y2, 0, [&](int32_t x, int32_t y, int64_t k) {
     const float f = l.n == 0 ? 0.0f : static_cast<float>(k) / static_cast<float>(l.n);
     const float g = 1.0f - f;
     uint32_t p = 0;

@@ -12,13 +12,19 @@ namespace tolvo {
 
 using i128 = __int128;
 
-// Floor and ceiling of a / b for b > 0.
-inline i128 FloorDiv(i128 a, i128 b) {
-  i128 q = a / b;
+// Floor and ceiling of a / b for b > 0, in 64 or 128 bits.
+template <class T>
+inline T FloorDivT(T a, T b) {
+  T q = a / b;
   if ((a % b) != 0 && a < 0) --q;
   return q;
 }
+inline i128 FloorDiv(i128 a, i128 b) { return FloorDivT<i128>(a, b); }
 inline i128 CeilDiv(i128 a, i128 b) { return -FloorDiv(-a, b); }
+
+// Lines of fewer steps than this clip and find their first point in 64
+// bits: every product of a step count and a distance stays below 2^62.
+constexpr int64_t kNarrowSteps = int64_t{1} << 31;
 
 // The stepping rule of a line from (x1, y1) to (x2, y2): point k (0..n) is
 // (x1 + sx * q(k, dx), y1 + sy * q(k, dy)) with q(k, d) = (n/2 + k*d) / n.
@@ -31,30 +37,44 @@ struct LineSteps {
         sx(ax < bx ? 1 : -1), sy(ay < by ? 1 : -1) {}
 
   // Narrows [k0, k1] to the points whose coordinates lie in
-  // [xlo, xhi] x [ylo, yhi]. False when none is left.
+  // [xlo, xhi] x [ylo, yhi]. False when none is left. Bounds are within
+  // 2^40 (every caller's are), so their distances to the ends fit 64 bits.
   bool Clip(int64_t xlo, int64_t xhi, int64_t ylo, int64_t yhi, int64_t& k0, int64_t& k1) const {
-    return ClipAxis(x1, sx, dx, xlo, xhi, k0, k1) && ClipAxis(y1, sy, dy, ylo, yhi, k0, k1);
+    if (n < kNarrowSteps) {
+      return ClipAxis<int64_t>(x1, sx, dx, xlo, xhi, k0, k1) &&
+             ClipAxis<int64_t>(y1, sy, dy, ylo, yhi, k0, k1);
+    }
+    return ClipAxis<i128>(x1, sx, dx, xlo, xhi, k0, k1) &&
+           ClipAxis<i128>(y1, sy, dy, ylo, yhi, k0, k1);
+  }
+
+  // The same clip, always in 128 bits.
+  bool ClipWide(int64_t xlo, int64_t xhi, int64_t ylo, int64_t yhi, int64_t& k0,
+                int64_t& k1) const {
+    return ClipAxis<i128>(x1, sx, dx, xlo, xhi, k0, k1) &&
+           ClipAxis<i128>(y1, sy, dy, ylo, yhi, k0, k1);
   }
 
  private:
+  template <class T>
   bool ClipAxis(int64_t start, int64_t s, int64_t d, int64_t lo, int64_t hi, int64_t& k0,
                 int64_t& k1) const {
     // Range of q with start + s * q in [lo, hi], q in [0, d].
-    i128 qlo = s > 0 ? i128{lo} - start : i128{start} - hi;
-    i128 qhi = s > 0 ? i128{hi} - start : i128{start} - lo;
+    T qlo = s > 0 ? T{lo} - start : T{start} - hi;
+    T qhi = s > 0 ? T{hi} - start : T{start} - lo;
     if (qlo < 0) qlo = 0;
     if (qhi > d) qhi = d;
     if (qlo > qhi) return false;
     if (n == 0) return k0 <= k1;  // the single point has q = 0, inside
-    const i128 h = n / 2;
+    const T h = n / 2;
     if (d == 0) {
       // q is 0 at every point.
       return qlo == 0 && k0 <= k1;
     }
-    const i128 kmin = CeilDiv(qlo * n - h, d);
-    const i128 kmax = FloorDiv((qhi + 1) * n - h - 1, d);
-    if (kmin > k0) k0 = static_cast<int64_t>(kmin < k1 + 1 ? kmin : i128{k1} + 1);
-    if (kmax < k1) k1 = static_cast<int64_t>(kmax > k0 - 1 ? kmax : i128{k0} - 1);
+    const T kmin = -FloorDivT<T>(h - qlo * n, d);  // ceil((qlo n - h) / d)
+    const T kmax = FloorDivT<T>((qhi + 1) * n - h - 1, d);
+    if (kmin > k0) k0 = static_cast<int64_t>(kmin < T{k1} + 1 ? kmin : T{k1} + 1);
+    if (kmax < k1) k1 = static_cast<int64_t>(kmax > T{k0} - 1 ? kmax : T{k0} - 1);
     return k0 <= k1;
   }
 };
@@ -65,9 +85,27 @@ struct LineWalker {
   int64_t ex, ey;    // errors, 0..n-1
   int64_t dx, dy, n, sx, sy;
 
-  LineWalker(const LineSteps& l, int64_t k) : dx(l.dx), dy(l.dy), n(l.n), sx(l.sx), sy(l.sy) {
+  LineWalker(const LineSteps& l, int64_t k, bool wide = false)
+      : dx(l.dx), dy(l.dy), n(l.n), sx(l.sx), sy(l.sy) {
     if (n == 0) {
       x = l.x1, y = l.y1, ex = ey = 0;
+      return;
+    }
+    if (n < kNarrowSteps && !wide) {
+      // k <= n: every product below 2^62.
+      const int64_t h = n / 2;
+      const int64_t tx = h + k * dx, ty = h + k * dy;
+      if (k <= 1) {
+        // h + k d < 2 n: each quotient is 0 or 1, no division needed.
+        const int64_t qx = tx >= n ? 1 : 0, qy = ty >= n ? 1 : 0;
+        x = l.x1 + sx * qx, y = l.y1 + sy * qy;
+        ex = tx - qx * n, ey = ty - qy * n;
+        return;
+      }
+      x = l.x1 + sx * (tx / n);
+      y = l.y1 + sy * (ty / n);
+      ex = tx % n;
+      ey = ty % n;
       return;
     }
     const i128 h = n / 2;

@@ -1,6 +1,6 @@
 // Every row table of the whole-buffer operations (scalar, SSE2 and, where
 // the CPU has it, AVX2) against plain references: the compare modes, the
-// masked fill and the turns. Fills and mirrors of every table are also in
+// solid and masked fills and the turns. Fills and mirrors of every table are also in
 // buffer_test.cpp.
 #include "buffer_p.h"
 
@@ -167,6 +167,46 @@ TEST(BufferRows, MaskedFillKeepsTheMaskedBits) {
           table->fill_masked(row.data() + at, n, c, mask);
           ASSERT_EQ(row, want) << "mask=" << std::hex << mask << std::dec << " at=" << at
                                << " n=" << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(BufferRows, FillsWriteTheRunAndNothingAround) {
+  // Every start within a 32-byte line, lengths around the vector steps and
+  // around the switch to the long-run fill at 8 MB (two starts, solid only);
+  // random words on both sides.
+  std::mt19937 gen = tw::test::TestRng(5);
+  std::vector<size_t> lengths = Lengths();
+  for (size_t n : {127u, 128u, 129u, 1000u, 16385u}) lengths.push_back(n);
+  constexpr size_t kLong = (size_t{8} << 20) / 4;
+  for (size_t n : {kLong - 1, kLong, kLong + 9}) lengths.push_back(n);
+  std::vector<uint32_t> row, want;
+  for (const BufferRowTable* table : Tables()) {
+    SCOPED_TRACE(table->name);
+    for (size_t at = 0; at < 8; ++at) {
+      for (size_t n : lengths) {
+        for (bool masked : {false, true}) {
+          if (n > 100000 && (at > 1 || masked)) continue;
+          // Random words near the ends, a cheap varied pattern between.
+          row.resize(n + 40);
+          const uint32_t salt = static_cast<uint32_t>(gen());
+          for (size_t i = 0; i < row.size(); ++i) {
+            row[i] = i < 64 || i + 64 >= row.size() ? static_cast<uint32_t>(gen())
+                                                     : static_cast<uint32_t>(i) * 0x9E3779B1u ^ salt;
+          }
+          want = row;
+          const uint32_t c = static_cast<uint32_t>(gen()), mask = static_cast<uint32_t>(gen());
+          uint32_t* start = row.data() + 16 + at;
+          if (masked) {
+            for (size_t i = 0; i < n; ++i) want[16 + at + i] = (c & ~mask) | (want[16 + at + i] & mask);
+            table->fill_masked(start, n, c, mask);
+          } else {
+            for (size_t i = 0; i < n; ++i) want[16 + at + i] = c;
+            table->fill(start, n, c);
+          }
+          ASSERT_EQ(row, want) << (masked ? "fill_masked" : "fill") << " at=" << at << " n=" << n;
         }
       }
     }

@@ -1,6 +1,7 @@
 // Drawing primitives: the worked cases, seeded comparison with plain
 // per-point references (extra columns, guard bytes, ends off the buffer),
-// and lines and triangles with ends at the edges of the 32-bit range.
+// lines and triangles with ends at the edges of the 32-bit range, and the
+// 64-bit line clip and walk against the 128-bit ones.
 #include "draw_p.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "buffer_p.h"
+#include "cpu_p.h"
 #include "support/block_fixture.h"
 #include "support/test_seed.h"
 #include "tolvo.h"
@@ -594,6 +597,180 @@ TEST(DrawRandom, FillsAndTilesMatchReference) {
     }
     ASSERT_TRUE(SameImage(fill, fill_want)) << "BBIDrawColorFill";
     ASSERT_TRUE(SameImage(tile, tile_want)) << "BBIDrawColorTile";
+  }
+}
+
+
+// ---- 64-bit walks against the 128-bit ones, under every fill row ----
+
+std::vector<const BufferRowTable*> BufferTables() {
+  std::vector<const BufferRowTable*> t = {&kBufferScalarRows};
+#if TOLVO_X86_64
+  t.push_back(&kBufferSse2Rows);
+  if (BufferAvx2Rows()) t.push_back(BufferAvx2Rows());
+#endif
+  return t;
+}
+
+struct BufferRowsScope {
+  explicit BufferRowsScope(const BufferRowTable* t) { SetActiveBufferRows(t); }
+  ~BufferRowsScope() { SetActiveBufferRows(nullptr); }
+};
+
+// A coordinate near one of the bounds the walks switch at: 2^29 (edges in
+// 64 bits), 2^30 (lines of about 2^31 steps), the 32-bit ends, or the
+// buffer of the given size.
+int32_t BoundCoordinate(std::mt19937& rng, int32_t size) {
+  const int32_t near = static_cast<int32_t>(rng() % 5) - 2;
+  const int32_t side = rng() % 2 ? 1 : -1;
+  switch (rng() % 8) {
+    case 0: return side * (int32_t{1} << 29) + near;
+    case 1: return side * (int32_t{1} << 30) + near;
+    case 2: return side > 0 ? kMax - (near + 2) : kMin + (near + 2);
+    case 3: return static_cast<int32_t>(rng());
+    default: return -8 + static_cast<int32_t>(rng() % static_cast<uint32_t>(size + 16));
+  }
+}
+
+// A line with ends from BoundCoordinate; often of slope 1, 2, 3 or 1/2,
+// whose clip divisions come out even.
+LineCase BoundLine(std::mt19937& rng, int32_t size) {
+  LineCase l{BoundCoordinate(rng, size), BoundCoordinate(rng, size), BoundCoordinate(rng, size),
+             BoundCoordinate(rng, size)};
+  if (rng() % 3 == 0) {
+    const int64_t r = 1 + rng() % 3, s = rng() % 2 ? 1 : -1;
+    const bool swap = rng() % 2;
+    const int64_t a1 = swap ? l.y1 : l.x1, b1 = swap ? l.x1 : l.y1, b2 = swap ? l.x2 : l.y2;
+    const int64_t a2 = a1 + s * r * (b2 - b1);
+    if (a2 >= kMin && a2 <= kMax) (swap ? l.y2 : l.x2) = static_cast<int32_t>(a2);
+  }
+  return l;
+}
+
+// The line's points first..n inside the image through the 128-bit clip
+// and walk, as the line exports took them before the 64-bit paths.
+template <class F>
+void WideLinePoints(const TestBlock& im, const LineSteps& l, int64_t first, F f) {
+  int64_t k0 = first, k1 = l.n;
+  if (k0 > k1 || !l.ClipWide(0, im.w() - 1, 0, im.h() - 1, k0, k1)) return;
+  LineWalker w(l, k0, true);
+  for (int64_t k = k0; k <= k1; ++k, w.Next()) f(w.x, w.y);
+}
+
+TEST(DrawFastPaths, LineClipAndStartMatchTheWideOnes) {
+  std::mt19937 rng = tw::test::TestRng(5);
+  for (int iter = 0; iter < 20000; ++iter) {
+    const auto [x1, y1, x2, y2] = BoundLine(rng, 40);
+    const LineSteps l(x1, y1, x2, y2);
+    SCOPED_TRACE(::testing::Message() << "iter " << iter << " line " << x1 << "," << y1 << " - "
+                                      << x2 << "," << y2);
+    std::uniform_int_distribution<int64_t> bound(-(int64_t{1} << 31), int64_t{1} << 31);
+    int64_t xlo = bound(rng), xhi = bound(rng), ylo = bound(rng), yhi = bound(rng);
+    if (rng() % 2) xlo = -3 - rng() % 40, xhi = xlo + rng() % 90, ylo = -3 - rng() % 40, yhi = ylo + rng() % 90;
+    std::uniform_int_distribution<int64_t> step(0, l.n);
+    int64_t k0 = rng() % 4 == 0 ? 0 : step(rng), k1 = rng() % 4 == 0 ? l.n : step(rng);
+    int64_t w0 = k0, w1 = k1;
+    const bool got = l.Clip(xlo, xhi, ylo, yhi, k0, k1);
+    const bool want = l.ClipWide(xlo, xhi, ylo, yhi, w0, w1);
+    ASSERT_EQ(got, want) << "bounds " << xlo << ".." << xhi << " x " << ylo << ".." << yhi;
+    if (want) {
+      ASSERT_EQ(k0, w0);
+      ASSERT_EQ(k1, w1);
+    }
+    const int64_t k = rng() % 4 == 0 ? std::min<int64_t>(rng() % 2, l.n) : step(rng);
+    const LineWalker a(l, k), b(l, k, true);
+    ASSERT_EQ(a.x, b.x) << "k " << k;
+    ASSERT_EQ(a.y, b.y) << "k " << k;
+    ASSERT_EQ(a.ex, b.ex) << "k " << k;
+    ASSERT_EQ(a.ey, b.ey) << "k " << k;
+  }
+}
+
+TEST(DrawFastPaths, LinesNearTheStepBoundsMatchTheWideWalk) {
+  std::mt19937 rng = tw::test::TestRng(6);
+  for (int iter = 0; iter < 3000; ++iter) {
+    const int32_t w = 1 + rng() % 40, h = 1 + rng() % 30;
+    const int32_t extra = rng() % 3 == 0 ? 1 + rng() % 2 : 0;
+    TestBlock base = RandomImage(rng, w, h, extra);
+    const LineCase bl = BoundLine(rng, std::max(w, h));
+    int32_t p[4] = {bl.x1, bl.y1, bl.x2, bl.y2};
+    if (rng() % 6 == 0) p[2] = p[0], p[3] = p[1];  // one point
+    const LineSteps l(p[0], p[1], p[2], p[3]);
+    const uint32_t c = static_cast<uint32_t>(rng());
+    const uint32_t mask = rng() % 2 ? 0 : static_cast<uint32_t>(rng());
+    Sprinkle(rng, base, c);
+    SCOPED_TRACE(::testing::Message() << "iter " << iter << " " << w << "x" << h << "+" << extra
+                                      << " line " << p[0] << "," << p[1] << " - " << p[2] << ","
+                                      << p[3] << " mask " << mask);
+    TestBlock got = base, want = base;
+    ASSERT_EQ(BBIDrawLine(got.data(), p[0], p[1], p[2], p[3], mask, c), 0);
+    WideLinePoints(want, l, l.n == 0 ? 0 : 1,
+                   [&](int64_t x, int64_t y) { want.At(x, y) = Masked(c, want.At(x, y), mask); });
+    ASSERT_TRUE(SameImage(got, want)) << "BBIDrawLine";
+    if (l.n < 100000) {
+      TestBlock plain = base;
+      RefDrawLine(plain, p[0], p[1], p[2], p[3], mask, c);
+      ASSERT_TRUE(SameImage(got, plain)) << "BBIDrawLine against the per-point rule";
+    }
+
+    got = base, want = base;
+    ASSERT_EQ(BBIDotThick(got.data(), p[0], p[1], p[2], p[3], mask, c), 0);
+    WideLinePoints(want, l, 1, [&](int64_t x, int64_t y) {
+      int count = 0;
+      const int64_t nb[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (auto& q : nb) count += want.In(q[0], q[1]) && want.At(q[0], q[1]) == c;
+      if (count >= 3) want.At(x, y) = Masked(c, want.At(x, y), mask);
+    });
+    ASSERT_TRUE(SameImage(got, want)) << "BBIDotThick";
+
+    if (extra == 0 && l.n < 100000) {
+      const int32_t size = 1 + rng() % 8;
+      got = base, want = base;
+      ASSERT_EQ(BBILineThick(got.data(), p[0], p[1], p[2], p[3], mask, c, size), 0);
+      RefLineThick(want, p[0], p[1], p[2], p[3], mask, c, size);
+      ASSERT_TRUE(SameImage(got, want)) << "BBILineThick size " << size;
+    }
+  }
+}
+
+TEST(DrawFastPaths, TrianglesMatchUnderEveryFillRow) {
+  // Wide enough rows for the vector steps, ends near the 64-bit bound of
+  // the edge walk, and flat triangles whose spans come from one side.
+  for (const BufferRowTable* table : BufferTables()) {
+    SCOPED_TRACE(table->name);
+    const BufferRowsScope scope(table);
+    std::mt19937 rng = tw::test::TestRng(7);
+    for (int iter = 0; iter < 600; ++iter) {
+      const int32_t w = 1 + rng() % 90, h = 1 + rng() % 14;
+      const int32_t extra = rng() % 3 == 0 ? 1 + rng() % 3 : 0;
+      const TestBlock base = RandomImage(rng, w, h, extra);
+      int32_t p[6];
+      for (int32_t& v : p) v = BoundCoordinate(rng, std::max(w, h));
+      switch (rng() % 6) {
+        case 0:  // collinear
+          p[4] = static_cast<int32_t>((int64_t{p[0]} + p[2]) / 2);
+          p[5] = static_cast<int32_t>((int64_t{p[1]} + p[3]) / 2);
+          break;
+        case 1: p[4] = p[0], p[5] = p[1]; break;  // two points the same
+        case 2: p[3] = p[1]; break;               // a flat edge
+        default: break;
+      }
+      const uint32_t c = static_cast<uint32_t>(rng());
+      const uint32_t mask = rng() % 2 ? 0 : static_cast<uint32_t>(rng());
+      SCOPED_TRACE(::testing::Message() << "iter " << iter << " " << w << "x" << h << "+" << extra
+                                        << " points " << p[0] << "," << p[1] << " " << p[2] << ","
+                                        << p[3] << " " << p[4] << "," << p[5] << " mask " << mask);
+      for (bool closed : {false, true}) {
+        TestBlock got = base, want = base;
+        if (closed) {
+          ASSERT_EQ(BBIDrawTriangleA(got.data(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
+        } else {
+          ASSERT_EQ(BBIDrawTriangle(got.data(), p[0], p[1], p[2], p[3], p[4], p[5], mask, c), 0);
+        }
+        RefTriangle(want, p, closed, mask, c);
+        ASSERT_TRUE(SameImage(got, want)) << (closed ? "BBIDrawTriangleA" : "BBIDrawTriangle");
+      }
+    }
   }
 }
 
