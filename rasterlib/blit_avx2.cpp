@@ -189,34 +189,33 @@ struct KDepthMask {
   }
 };
 
-// Weights adding to 255; alpha 0 keeps D, alpha 255 copies S. Per byte
-// (s a + d (255 - a)) >> 8 as one multiply-add of the byte pairs (s, d)
-// by (a, 255 - a): the bytes are moved to signed by -128, which takes
-// 128 x 255 off the sum; it stays within a signed word and comes back
-// before the shift.
+// Weights adding to 255: per byte (s a + d (255 - a)) >> 8, alpha 0 keeps
+// D and alpha 255 copies S. The bytes stay where they are: the even bytes
+// of S and D are paired as (s, d) in each 16-bit lane, the odd bytes too,
+// and one multiply-add by (a, 255 - a) gives each sum. The bytes are moved
+// to signed by -128, which takes 128 x 255 off the sum (it stays within a
+// signed word); that comes back before the shift, plus 255 where a is 0
+// or 255: (x 255 + 255) >> 8 = x for every byte x, so both ends need no
+// select. No prefetch: measured here, it only slows this row.
 struct KBlend255 {
   static constexpr bool kSrc = true, kUnroll = true;
-  static constexpr bool kPrefetch = true;
   explicit KBlend255(const BlitArgs&) {}
   V Vec(V s, V d) const {
+    const V low = _mm256_set1_epi16(0x00FF);
+    const V high = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
     const V bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    const V flip = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));  // 255 - a in odd bytes
-    const V alo = _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7,
-                                   3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7);
-    const V ahi = _mm256_setr_epi8(11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15,
-                                   11, 11, 11, 11, 11, 11, 11, 11, 15, 15, 15, 15, 15, 15, 15, 15);
-    const V back = _mm256_set1_epi16(128 * 255);
+    const V alpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,
+                                     3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
     const V sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
-    const V wlo = _mm256_xor_si256(_mm256_shuffle_epi8(s, alo), flip);
-    const V whi = _mm256_xor_si256(_mm256_shuffle_epi8(s, ahi), flip);
-    const V lo = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_maddubs_epi16(wlo, _mm256_unpacklo_epi8(sb, db)), back), 8);
-    const V hi = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_maddubs_epi16(whi, _mm256_unpackhi_epi8(sb, db)), back), 8);
-    const V r = _mm256_packus_epi16(lo, hi);
-    const V z = _mm256_setzero_si256();
-    const V a = _mm256_srli_epi32(s, 24);
-    return Select(_mm256_cmpeq_epi32(a, z), d, Select(_mm256_cmpeq_epi32(a, Set32(255)), s, r));
+    const V even = _mm256_blendv_epi8(sb, _mm256_slli_epi16(db, 8), high);
+    const V odd = _mm256_blendv_epi8(_mm256_srli_epi16(sb, 8), db, high);
+    // (a, 255 - a) in each 16-bit lane; one of them is 0 at either end.
+    const V w = _mm256_xor_si256(_mm256_shuffle_epi8(s, alpha), high);
+    const V end = _mm256_min_epu16(_mm256_cmpeq_epi8(w, _mm256_setzero_si256()), low);
+    const V back = _mm256_add_epi16(end, _mm256_set1_epi16(128 * 255));
+    const V e = _mm256_add_epi16(_mm256_maddubs_epi16(w, even), back);
+    const V o = _mm256_add_epi16(_mm256_maddubs_epi16(w, odd), back);
+    return _mm256_blendv_epi8(_mm256_srli_epi16(e, 8), o, high);
   }
 };
 

@@ -71,31 +71,71 @@ void Tail888(uint8_t* out, const uint8_t* src, int32_t i, int32_t n) {
   }
 }
 
-// Each 16-byte lane packs its four pixels into 12 bytes; the dword
-// permute joins both lanes' 12 into the low 24 bytes.
+// 888 packing in blocks of 32 pixels: the 96 output bytes are six 16-byte
+// parts, and part j takes its bytes from two neighbouring 16-byte parts of
+// the source (four pixels each), so each is two in-lane shuffles joined by
+// an OR. Parts repeat every three with phase r = j mod 3: its first source
+// part starts at pixel 4r of the group of sixteen.
+struct PackMask {
+  alignas(32) int8_t b[32];
+};
+
+// Shuffle for output parts of phases r0 (low lane) and r1 (high lane),
+// from their first source part (second = false) or the next one.
+constexpr PackMask PackPart(int r0, int r1, bool second) {
+  PackMask m{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const int r = lane == 0 ? r0 : r1;
+    const int from = 16 * (r + (second ? 1 : 0));
+    for (int k = 0; k < 16; ++k) {
+      const int o = 16 * r + k;
+      const int x = 4 * (o / 3) + o % 3;
+      m.b[16 * lane + k] = static_cast<int8_t>(x >= from && x < from + 16 ? x - from : -128);
+    }
+  }
+  return m;
+}
+
+constexpr PackMask kPack01a = PackPart(0, 1, false), kPack01b = PackPart(0, 1, true);
+constexpr PackMask kPack20a = PackPart(2, 0, false), kPack20b = PackPart(2, 0, true);
+constexpr PackMask kPack12a = PackPart(1, 2, false), kPack12b = PackPart(1, 2, true);
+
+__m256i MaskOf(const PackMask& m) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.b)); }
+
+__m256i Load2(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+
+__m256i Join(__m256i first, __m256i next, __m256i ma, __m256i mb) {
+  return _mm256_or_si256(_mm256_shuffle_epi8(first, ma), _mm256_shuffle_epi8(next, mb));
+}
+
+// Each 16-byte lane packs its four pixels into 12 bytes; for the last
+// blocks of eight the dword permute joins both lanes' 12 into 24.
 void Row888Avx2(uint8_t* out, const uint8_t* src, int32_t n) {
+  const __m256i a01 = MaskOf(kPack01a), b01 = MaskOf(kPack01b);
+  const __m256i a20 = MaskOf(kPack20a), b20 = MaskOf(kPack20b);
+  const __m256i a12 = MaskOf(kPack12a), b12 = MaskOf(kPack12b);
+  int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    // Source part k is at p + 16k; all of them are read before the block
+    // is written, so a call in place reads each pixel first.
+    const uint8_t* p = src + 4 * i;
+    const __m256i f0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));       // parts 0, 1
+    const __m256i n0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16));  // 1, 2
+    const __m256i f1 = Load2(p + 32, p + 64);                                          // 2, 4
+    const __m256i n1 = Load2(p + 48, p + 80);                                          // 3, 5
+    const __m256i f2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 80));  // 5, 6
+    const __m256i n2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96));  // 6, 7
+    uint8_t* o = out + 3 * i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), Join(f0, n0, a01, b01));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), Join(f1, n1, a20, b20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 64), Join(f2, n2, a12, b12));
+  }
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  int32_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    __m256i v[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i + 32 * k));
-      v[k] = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, pack), join);
-    }
-    // Four runs of 24 bytes into three 32-byte stores.
-    const __m256i a = _mm256_blend_epi32(v[0], _mm256_permutevar8x32_epi32(v[1], _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0);
-    const __m256i b = _mm256_blend_epi32(
-        _mm256_permutevar8x32_epi32(v[1], _mm256_setr_epi32(2, 3, 4, 5, 0, 0, 0, 0)),
-        _mm256_permutevar8x32_epi32(v[2], _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)), 0xF0);
-    const __m256i c = _mm256_blend_epi32(
-        _mm256_permutevar8x32_epi32(v[2], _mm256_setr_epi32(4, 5, 0, 0, 0, 0, 0, 0)),
-        _mm256_permutevar8x32_epi32(v[3], _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5)), 0xFC);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * i), a);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * i + 32), b);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * i + 64), c);
-  }
   for (; i + 8 <= n; i += 8) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i));
     const __m256i v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p, pack), join);

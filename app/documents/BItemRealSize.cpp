@@ -235,33 +235,37 @@ void BItem::DrawViewPart(platform::DeviceContext& dc, const CtwBBI& b, int32_t x
   const auto source = [centred](int64_t u, int64_t n, int64_t v) {
     return centred ? (2 * u + 1) * n / (2 * v) : u * n / v;
   };
-  std::vector<int32_t> cols(static_cast<size_t>(x1 - x0));
-  for (int64_t px = x0; px < x1; ++px) {
-    int64_t u = px - x;
-    if (mirror) u = vw - 1 - u;
-    cols[static_cast<size_t>(px - x0)] = static_cast<int32_t>(source(u, src.width, vw));
-  }
-  // At full size the columns run on unmirrored: rows are copied whole.
+  // At full size unmirrored both rules give view column u image column u:
+  // rows are copied whole from column x0 - x, with no column table.
   const bool unscaled = !mirror && vw == src.width;
+  const size_t n = static_cast<size_t>(x1 - x0);
+  std::vector<int32_t> cols;
+  if (!unscaled) {
+    cols.resize(n);
+    for (int64_t px = x0; px < x1; ++px) {
+      int64_t u = px - x;
+      if (mirror) u = vw - 1 - u;
+      cols[static_cast<size_t>(px - x0)] = static_cast<int32_t>(source(u, src.width, vw));
+    }
+  }
   int64_t last = -1;
   for (int64_t py = y0; py < y1; ++py) {
     const int64_t sy = source(py - y, src.height, vh);
     uint32_t* d = dc.Row(static_cast<int32_t>(py)) + x0;
     if (sy == last) {
       // The row above read the same image row.
-      std::memcpy(d, dc.Row(static_cast<int32_t>(py - 1)) + x0, cols.size() * 4);
+      std::memcpy(d, dc.Row(static_cast<int32_t>(py - 1)) + x0, n * 4);
       continue;
     }
     last = sy;
     const uint32_t* s = src.Row(static_cast<int32_t>(sy));
     if (unscaled) {
-      std::memcpy(d, s + cols[0], cols.size() * 4);
+      std::memcpy(d, s + (x0 - x), n * 4);
       continue;
     }
     // The next image row is fetched while this one is copied: reduced
     // views skip rows, which the memory's own prefetch does not follow.
     const int64_t ny = source(py + 1 - y, src.height, vh);
-    const size_t n = cols.size();
     if (py + 1 < y1 && ny != sy) {
       const uint32_t* next = src.Row(static_cast<int32_t>(ny));
       size_t q = 0;

@@ -464,6 +464,47 @@ TEST(BBIBltBlend, EndAlphasOnBothPaths) {
   }
 }
 
+// Every source alpha with every pair of colour bytes (three pairs to a
+// pixel) and every destination alpha, through each table's row at a
+// changing alignment, then in place (s = d); guard words on both sides.
+TEST(BBIBltBlend, EveryAlphaAndBytePairMatchesTheRule) {
+  constexpr int32_t kPairs = 65536, kN = (kPairs + 2) / 3, kGuard = 8;
+  constexpr uint32_t kGuardWord = 0xC3A5C3A5u;
+  std::vector<uint32_t> src(kN), dst(kN), want(kN), same(kN);
+  const BlitArgs args;
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (int32_t k = 0; k < kN; ++k) {
+      uint32_t s = a << 24, d = static_cast<uint32_t>(k & 0xFF) << 24;
+      for (int32_t c = 0; c < 3; ++c) {
+        const uint32_t q = static_cast<uint32_t>(3 * k + c) % kPairs;
+        s |= (q & 0xFF) << (8 * c);
+        d |= (q >> 8) << (8 * c);
+      }
+      src[k] = s, dst[k] = d;
+      want[k] = RefBlend(s, d, 0);
+      same[k] = RefBlend(s, s, 0);
+    }
+    const int32_t off = static_cast<int32_t>(a % 8);
+    for (const BlitRowTable* t : Tables()) {
+      for (bool in_place : {false, true}) {
+        std::vector<uint32_t> buf(kN + 2 * kGuard, kGuardWord);
+        std::copy(in_place ? src.begin() : dst.begin(), in_place ? src.end() : dst.end(),
+                  buf.begin() + kGuard + off);
+        uint8_t* d = reinterpret_cast<uint8_t*>(buf.data() + kGuard + off);
+        t->row[kBlitBlend255](d, in_place ? d : reinterpret_cast<const uint8_t*>(src.data()), kN,
+                              args);
+        const std::vector<uint32_t>& expect = in_place ? same : want;
+        for (int32_t k = 0; k < kN; ++k)
+          ASSERT_EQ(buf[kGuard + off + k], expect[k])
+              << t->name << " alpha " << a << " pixel " << k << " in_place " << in_place << std::hex
+              << " s 0x" << src[k] << " d 0x" << (in_place ? src[k] : dst[k]);
+        for (int32_t k = 0; k < kGuard + off; ++k) ASSERT_EQ(buf[k], kGuardWord) << t->name;
+        for (size_t k = kGuard + off + kN; k < buf.size(); ++k) ASSERT_EQ(buf[k], kGuardWord) << t->name;
+      }
+    }
+  }
+}
+
 TEST(BBIBltHalfBlend, RoundsEachHalfDown) {
   TestBlock src = TestBlock::FromRows({{0xFF01FF01u}});
   TestBlock dst = TestBlock::FromRows({{0xFF01FF01u}});

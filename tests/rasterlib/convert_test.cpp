@@ -262,6 +262,35 @@ TEST(ConvertRandom, SpanWritersMatchReference) {
   }
 }
 
+// Long 888 rows around the block sizes of the wide rows, into their own
+// buffer and in place (the packed bytes over the front of the source,
+// the rest of it left alone).
+TEST(ConvertRandom, PackedRowsLongAndInPlace) {
+  std::mt19937 rng = tw::test::TestRng(102);
+  const int32_t kCounts[] = {31, 32, 33, 40, 63, 64, 65, 95, 96, 97, 127, 128, 129, 200, 1024, 1031};
+  for (const ConvertRows* table : Tables()) {
+    RowTableScope scope(table);
+    for (int32_t n : kCounts) {
+      for (int32_t off = 0; off < 4; ++off) {
+        SCOPED_TRACE(::testing::Message() << table->name << " count " << n << " offset " << off);
+        const std::vector<uint8_t> s = RandomSpan(rng, n, off);
+        std::vector<uint8_t> want;
+        for (int32_t i = 0; i < n; ++i) {
+          const auto b = RefPack(888, PixelAt(s, off, i));
+          want.insert(want.end(), b.begin(), b.end());
+        }
+        ASSERT_TRUE(Writes(want, off, [&](uint8_t* o) { EXPECT_EQ(BBIBltTo24As888(o, s.data() + off, n), 0); }));
+        std::vector<uint8_t> buf = s;
+        buf.resize(s.size() + 32, kGuardByte);
+        std::vector<uint8_t> expect = buf;
+        std::copy(want.begin(), want.end(), expect.begin() + off);
+        EXPECT_EQ(BBIBltTo24As888(buf.data() + off, buf.data() + off, n), 0);
+        ASSERT_EQ(buf, expect);
+      }
+    }
+  }
+}
+
 TEST(ConvertRandom, FadeAndSaturationWritersMatchReference) {
   std::mt19937 rng = tw::test::TestRng(102);
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -231,6 +231,47 @@ TEST_F(ItemRealSizeView, AViewPastTheImageLimitsShowsItsVisiblePart) {
   }
 }
 
+// The full-size unmirrored view copies image rows whole. Drawn into a
+// context over lent pixels with guard words around it, at offsets that
+// clip it on every side: the image's own pixels where it shows, the
+// guards untouched, and the same pixels as the general (mirrored) path
+// read backwards.
+TEST_F(ItemRealSizeView, FullSizeRowsMatchTheImageAndTheMirroredPath) {
+  constexpr uint32_t kGuard = 0xA5C3A5C3u;
+  constexpr int32_t kDw = 27, kDh = 9, kPitch = 31, kLead = kPitch + 2;
+  Open(kItemRealSize, 16, 16);
+  for (auto [w, h] : {std::pair{23, 7}, {1, 3}, {40, 12}}) {
+    Image(w, h);
+    for (bool centred : {true, false}) {
+      for (int32_t x : {-30, -5, 0, 3, 26, 27}) {
+        for (int32_t y : {-9, -2, 0, 4}) {
+          SCOPED_TRACE(testing::Message() << w << "x" << h << " at " << x << "," << y
+                                          << " centred " << centred);
+          std::vector<uint32_t> got(kLead + kPitch * (kDh + 1), kGuard), mirrored = got;
+          platform::DeviceContext dc(got.data() + kLead, kDw, kDh, kPitch);
+          platform::DeviceContext mc(mirrored.data() + kLead, kDw, kDh, kPitch);
+          item->DrawViewPart(dc, doc.b, x, y, w, h, false, centred);
+          item->DrawViewPart(mc, doc.b, x, y, w, h, true, centred);
+          for (size_t i = 0; i < got.size(); ++i) {
+            const int64_t at = static_cast<int64_t>(i) - kLead;
+            const int32_t r = static_cast<int32_t>(at >= 0 ? at / kPitch : -1);
+            const int32_t c = static_cast<int32_t>(at >= 0 ? at % kPitch : -1);
+            const bool shown = r >= 0 && r < kDh && c >= 0 && c < kDw && c - x >= 0 &&
+                               c - x < w && r - y >= 0 && r - y < h;
+            const uint32_t want =
+                shown ? static_cast<uint32_t>(doc.b.dwGetPixel(c - x, r - y)) : kGuard;
+            ASSERT_EQ(got[i], want) << "row " << r << " column " << c;
+            const int32_t mcol = 2 * x + w - 1 - c;  // the same image pixel, mirrored
+            if (shown && mcol >= 0 && mcol < kDw) {
+              ASSERT_EQ(got[i], mirrored[kLead + r * kPitch + mcol]) << "row " << r << " column " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ItemRealSizeView, NoDocumentClearsTheView) {
   Image(4, 4);
   Open(kItemRealSize, 20, 20);
