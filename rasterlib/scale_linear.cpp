@@ -177,7 +177,8 @@ bool LinearByPlan(const Bbi& dst, const Bbi& src, const LinearTaps* cols, float 
         // only move down.
         for (Slot& sl : slots) {
           bool used = false;
-          for (int j = 0; j < 4; ++j) used |= want_sign[j] != 0 && sl.row == want_row[j] && sl.sign == want_sign[j];
+          for (int j = 0; j < 4; ++j)
+            used |= want_sign[j] != 0 && sl.row == want_row[j] && sl.sign == want_sign[j];
           if (!used && (hit == nullptr || sl.row < hit->row)) hit = &sl;
         }
         const Side& s = side[want_sign[k] < 0 ? 1 : 0];

@@ -46,8 +46,10 @@ void LinearMergeRowAvx2(uint32_t* d, const uint32_t* s, const int32_t* i1, const
   const int* base = reinterpret_cast<const int*>(s);
   int32_t x = 0;
   for (; x + 8 <= n; x += 8) {
-    const __m256i p = _mm256_i32gather_epi32(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i1 + x)), 4);
-    const __m256i q = _mm256_i32gather_epi32(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i2 + x)), 4);
+    const __m256i j1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i1 + x));
+    const __m256i j2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i2 + x));
+    const __m256i p = _mm256_i32gather_epi32(base, j1, 4);
+    const __m256i q = _mm256_i32gather_epi32(base, j2, 4);
     const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + x));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), Mix8(p, q, e));
   }
