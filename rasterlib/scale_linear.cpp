@@ -12,8 +12,9 @@
 // products stay normal, so where b / (a + b) keeps 2^-19 away from every
 // step of 1/256, t is one number for the column and the merged colour
 // does not depend on r: it is worked out once per source row and sign.
-// Equal weights give exactly 1/2. Columns without such a t (three taps
-// of one sign, or a quotient near a step) take the pixel rule.
+// Equal weights give exactly 1/2. Columns with a quotient near a step
+// merge their taps per destination row; columns with three taps of one
+// sign take the pixel rule.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -39,9 +40,11 @@ struct Side {
   float* b;    // |w| of the second tap, 0 with fewer than two
 };
 
-// Plans column x for one sign (+1 or -1). False when the column needs the
-// pixel rule.
-bool PlanColumn(const LinearTaps& tx, int32_t src_w, float sign, int32_t x, const Side& s) {
+enum class Plan { kFixed, kPerRow, kRule };
+
+// Plans column x for one sign (+1 or -1): a fixed merge factor, taps and
+// weights whose factor depends on the row weight, or more taps than two.
+Plan PlanColumn(const LinearTaps& tx, int32_t src_w, float sign, int32_t x, const Side& s) {
   int32_t idx[2] = {0, 0};
   float w[2] = {0.0f, 0.0f};
   int n = 0;
@@ -49,17 +52,18 @@ bool PlanColumn(const LinearTaps& tx, int32_t src_w, float sign, int32_t x, cons
     const float v = sign * tx.w[m];
     const int64_t sx = int64_t{tx.i} - 1 + m;
     if (!(v > 0.0f) || sx < 0 || sx >= src_w) continue;
-    if (n == 2) return false;
+    if (n == 2) return Plan::kRule;
     idx[n] = static_cast<int32_t>(sx);
     w[n] = v;
     ++n;
   }
+  Plan plan = Plan::kFixed;
   int32_t t = 0;
   if (n == 2 && w[0] != w[1]) {
     const double z = 256.0 * static_cast<double>(w[1]) /
                      (static_cast<double>(w[0]) + static_cast<double>(w[1]));
     const double j = std::floor(z);
-    if (z - j < 0x1p-11 || j + 1.0 - z < 0x1p-11) return false;
+    if (z - j < 0x1p-11 || j + 1.0 - z < 0x1p-11) plan = Plan::kPerRow;
     t = static_cast<int32_t>(j);
   } else if (n == 2) {
     t = 128;
@@ -69,7 +73,30 @@ bool PlanColumn(const LinearTaps& tx, int32_t src_w, float sign, int32_t x, cons
   s.t[x] = t;
   s.a[x] = w[0];
   s.b[x] = w[1];
-  return true;
+  return plan;
+}
+
+// The pixel of a column planned per row: each source row merges its (at
+// most two) taps with its own weight, then the rows merge, as in the rule.
+uint32_t PerRowPixel(const uint32_t* const src_rows[4], const LinearBlendArgs& g, const int sign[4],
+                     const Side side[2], int32_t x) {
+  float w[4];
+  uint32_t c[4];
+  for (int k = 0; k < 4; ++k) {
+    w[k] = 0.0f;
+    c[k] = 0;
+    if (sign[k] == 0) continue;
+    const Side& s = side[sign[k] < 0 ? 1 : 0];
+    const float va = g.r[k] * s.a[x];
+    if (!(va > 0.0f)) continue;
+    w[k] = va;
+    c[k] = src_rows[k][s.i1[x]];
+    MergeTap(w[k], c[k], g.r[k] * s.b[x], src_rows[k][s.i2[x]]);
+  }
+  MergeTap(w[0], c[0], w[1], c[1]);
+  MergeTap(w[2], c[2], w[3], c[3]);
+  MergeTap(w[0], c[0], w[2], c[2]);
+  return c[0];
 }
 
 // Byte range of a block's pixel rows.
@@ -117,7 +144,7 @@ bool LinearByPlan(const Bbi& dst, const Bbi& src, const LinearTaps* cols, float 
   }
 
   // Per side i1, i2, t, a, b; the slots; a zero row; the list of columns
-  // that take the pixel rule.
+  // planned per row (x) or left to the pixel rule (~x).
   const size_t n = static_cast<size_t>(W);
   void* mem = std::malloc(sizeof(uint32_t) * n * (10 + kSlots + 2));
   if (mem == nullptr) return false;
@@ -136,10 +163,14 @@ bool LinearByPlan(const Bbi& dst, const Bbi& src, const LinearTaps* cols, float 
   int32_t* odd = reinterpret_cast<int32_t*>(words + n * (11 + kSlots));
   int32_t odd_n = 0;
   for (int32_t x = 0; x < W; ++x) {
-    const bool pos = PlanColumn(cols[x], src.width, 1.0f, x, side[0]);
-    const bool neg = PlanColumn(cols[x], src.width, -1.0f, x, side[1]);
-    if (pos && neg) continue;
-    odd[odd_n++] = x;
+    const Plan pos = PlanColumn(cols[x], src.width, 1.0f, x, side[0]);
+    const Plan neg = PlanColumn(cols[x], src.width, -1.0f, x, side[1]);
+    if (pos == Plan::kFixed && neg == Plan::kFixed) continue;
+    if (pos != Plan::kRule && neg != Plan::kRule) {
+      odd[odd_n++] = x;
+      continue;
+    }
+    odd[odd_n++] = ~x;
     // Harmless values for the rows, which the pixel rule overwrites.
     for (Side& s : side) s.i1[x] = s.i2[x] = s.t[x] = 0, s.a[x] = s.b[x] = 0.0f;
   }
@@ -190,7 +221,11 @@ bool LinearByPlan(const Bbi& dst, const Bbi& src, const LinearTaps* cols, float 
     }
     uint32_t* d = dst.Row(y);
     rows.linear_blend(d, g, W);
-    for (int32_t j = 0; j < odd_n; ++j) d[odd[j]] = LinearPixel(src_rows, ty.w, cols[odd[j]], src.width);
+    for (int32_t j = 0; j < odd_n; ++j) {
+      const int32_t x = odd[j];
+      d[x < 0 ? ~x : x] = x < 0 ? LinearPixel(src_rows, ty.w, cols[~x], src.width)
+                                : PerRowPixel(src_rows, g, want_sign, side, x);
+    }
   }
   std::free(mem);
   return true;
