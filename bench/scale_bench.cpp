@@ -1,5 +1,5 @@
 // Scaled blits against pixman and OpenCV on the same pictures: nearest
-// 2x up and 1/2 down, and the cubic resize 2x up. Sizes name the larger
+// 2x up and 1/2 down, and the cubic resize 2x up and 1/2 down. Sizes name the larger
 // side (1024 and 4096 pixels square).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -74,6 +74,8 @@ const bool registered = [] {
   Register("BBIExpandBlt_half_down", false, "peer:cv::resize", CvNearest);
   Register("BBILinear_2x_up", true, "ours", OursCubic);
   Register("BBILinear_2x_up", true, "peer:cv::resize_cubic", CvCubic);
+  Register("BBILinear_half_down", false, "ours", OursCubic);
+  Register("BBILinear_half_down", false, "peer:cv::resize_cubic", CvCubic);
   return true;
 }();
 

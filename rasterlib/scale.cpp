@@ -125,7 +125,9 @@ const ScaleRowTable* ScaleAvx2Rows() {
     const ScaleRowTable& a = kScaleAvx2Rows;
     merged = {a.name, a.expand_mix ? a.expand_mix : kScaleSse2Rows.expand_mix,
               a.linear ? a.linear : kScaleSse2Rows.linear,
-              a.masked_mix ? a.masked_mix : kScaleSse2Rows.masked_mix};
+              a.masked_mix ? a.masked_mix : kScaleSse2Rows.masked_mix,
+              a.linear_merge ? a.linear_merge : kScaleSse2Rows.linear_merge,
+              a.linear_blend ? a.linear_blend : kScaleSse2Rows.linear_blend};
     return &merged;
   }();
   return rows;
@@ -300,7 +302,8 @@ void MaskedMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n
   for (int32_t q = 0; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
 }
 
-const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun, MaskedMixRow};
+const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun, MaskedMixRow,
+                                        LinearMergeRow, LinearBlendRow};
 
 const ScaleRowTable& ActiveScaleRows() {
   return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
@@ -373,24 +376,6 @@ int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int3
 }
 
 namespace {
-
-// Cubic kernel of the whole-image resize.
-inline float Cubic(float d) {
-  if (d <= 1.0f) return 1.0f - 2.0f * d * d + d * d * d;
-  return 4.0f - 8.0f * d + 5.0f * d * d - d * d * d;
-}
-
-LinearTaps TapsAt(int32_t k, float ratio) {
-  const float p = static_cast<float>(k) * ratio;
-  LinearTaps t;
-  t.i = static_cast<int32_t>(p);
-  const float f = p - static_cast<float>(t.i);
-  t.w[0] = Cubic(f + 1.0f);
-  t.w[1] = Cubic(f);
-  t.w[2] = Cubic(1.0f - f);
-  t.w[3] = Cubic(2.0f - f);
-  return t;
-}
 
 // Ratio (source size - 1) / (destination size - 1) in single precision,
 // 0 for a destination of one pixel.
@@ -511,7 +496,11 @@ int32_t BBILinear(void* Dst, const void* Src) {
       static_cast<LinearTaps*>(std::malloc(sizeof(LinearTaps) * static_cast<size_t>(dst.width)));
   if (cols == nullptr) return 1;
   const float ax = ResizeRatio(src.width, dst.width), ay = ResizeRatio(src.height, dst.height);
-  for (int32_t x = 0; x < dst.width; ++x) cols[x] = TapsAt(x, ax);
+  for (int32_t x = 0; x < dst.width; ++x) cols[x] = LinearTapsAt(x, ax);
+  if (LinearByPlan(dst, src, cols, ay, ActiveScaleRows())) {
+    std::free(cols);
+    return 0;
+  }
   // Columns whose taps all lie inside the source form one run (i grows
   // with x).
   int32_t x0 = 0, x1 = dst.width;
@@ -532,7 +521,7 @@ int32_t BBILinear(void* Dst, const void* Src) {
     for (int m = 0; m < 4; ++m) soa_w[m * run + k] = cols[x0 + k].w[m];
   }
   for (int32_t y = 0; y < dst.height; ++y) {
-    const LinearTaps ty = TapsAt(y, ay);
+    const LinearTaps ty = LinearTapsAt(y, ay);
     const uint32_t* rows[4];
     bool inside = true;
     for (int k = 0; k < 4; ++k) {

@@ -101,7 +101,8 @@ void MaskedMixRowAvx2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32
 
 }  // namespace
 
-const ScaleRowTable kScaleAvx2Rows = {"avx2", nullptr, LinearRunAvx2, MaskedMixRowAvx2};
+const ScaleRowTable kScaleAvx2Rows = {"avx2", nullptr, LinearRunAvx2, MaskedMixRowAvx2,
+                                      LinearMergeRowAvx2, LinearBlendRowAvx2};
 
 }  // namespace tolvo
 #endif  // TOLVO_X86_64

@@ -81,11 +81,24 @@ using LinearRunFn = void (*)(uint32_t* d, const uint32_t* const rows[4], const f
                              const LinearTaps* cols, const LinearColumns& soa, int32_t n,
                              int32_t src_w);
 
+// One source row of the cubic resize merged across the destination
+// columns for one weight sign: d[x] := MixPixel(s[i2[x]], s[i1[x]], t[x]),
+// t in 0..256, every index inside the source row.
+using LinearMergeRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* i1, const int32_t* i2,
+                                  const int32_t* t, int32_t n);
+
+struct LinearBlendArgs;
+// n destination pixels of the cubic resize from four merged rows (see
+// PxLinearBlend).
+using LinearBlendRowFn = void (*)(uint32_t* d, const LinearBlendArgs& g, int32_t n);
+
 struct ScaleRowTable {
   const char* name;
   ExpandMixRowFn expand_mix;
   LinearRunFn linear;
   MaskedMixRowFn masked_mix;
+  LinearMergeRowFn linear_merge;
+  LinearBlendRowFn linear_blend;
 };
 
 // The dispatch pattern of cpu_p.h.
@@ -149,6 +162,73 @@ inline uint32_t LinearPixel(const uint32_t* const rows[4], const float rw[4], co
     for (int a = 0; a < 16; a += 2 * step) MergeTap(w[a], c[a], w[a + step], c[a + step]);
   return c[0];
 }
+
+// Cubic kernel of the whole-image resize.
+inline float LinearKernel(float d) {
+  if (d <= 1.0f) return 1.0f - 2.0f * d * d + d * d * d;
+  return 4.0f - 8.0f * d + 5.0f * d * d - d * d * d;
+}
+
+// Taps of destination position k at the given ratio.
+inline LinearTaps LinearTapsAt(int32_t k, float ratio) {
+  const float p = static_cast<float>(k) * ratio;
+  LinearTaps t;
+  t.i = static_cast<int32_t>(p);
+  const float f = p - static_cast<float>(t.i);
+  t.w[0] = LinearKernel(f + 1.0f);
+  t.w[1] = LinearKernel(f);
+  t.w[2] = LinearKernel(1.0f - f);
+  t.w[3] = LinearKernel(2.0f - f);
+  return t;
+}
+
+// The four merged rows of one destination row: row k has colour c[k][x]
+// and weight fl(fl(r[k] x a[k][x]) + fl(r[k] x b[k][x])), all weights at
+// least 0.
+struct LinearBlendArgs {
+  const uint32_t* c[4];
+  float r[4];
+  const float* a[4];
+  const float* b[4];
+};
+
+// One destination pixel from its four merged rows: a row without weight
+// counts as colour 0, then rows 0 and 1, rows 2 and 3 and the two results
+// merge as in LinearPixel.
+inline uint32_t PxLinearBlend(const LinearBlendArgs& g, int32_t x) {
+  float w[4];
+  uint32_t c[4];
+  for (int k = 0; k < 4; ++k) {
+    const float v = g.r[k] * g.a[k][x] + g.r[k] * g.b[k][x];
+    w[k] = v > 0.0f ? v : 0.0f;
+    c[k] = v > 0.0f ? g.c[k][x] : 0u;
+  }
+  MergeTap(w[0], c[0], w[1], c[1]);
+  MergeTap(w[2], c[2], w[3], c[3]);
+  MergeTap(w[0], c[0], w[2], c[2]);
+  return c[0];
+}
+
+// The resize of the whole of src into the whole of dst through a column
+// plan: each source row merged once per weight sign, each destination
+// pixel from four merged rows. cols holds the column taps of every
+// destination column, ay the row ratio. False, with dst untouched, where
+// the plan cannot promise the per-pixel result (shared memory, weights
+// too small, too many columns without a fixed merge) or memory runs out.
+bool LinearByPlan(const Bbi& dst, const Bbi& src, const LinearTaps* cols, float ay,
+                  const ScaleRowTable& rows);
+
+// Rows of the plan: scalar (scale_linear.cpp), SSE2 (scale_linear_sse2.cpp)
+// and AVX2 (scale_linear_avx2.cpp; its short tails go to the SSE2 rows).
+void LinearMergeRow(uint32_t* d, const uint32_t* s, const int32_t* i1, const int32_t* i2, const int32_t* t,
+                    int32_t n);
+void LinearBlendRow(uint32_t* d, const LinearBlendArgs& g, int32_t n);
+void LinearMergeRowSse2(uint32_t* d, const uint32_t* s, const int32_t* i1, const int32_t* i2,
+                        const int32_t* t, int32_t n);
+void LinearBlendRowSse2(uint32_t* d, const LinearBlendArgs& g, int32_t n);
+void LinearMergeRowAvx2(uint32_t* d, const uint32_t* s, const int32_t* i1, const int32_t* i2,
+                        const int32_t* t, int32_t n);
+void LinearBlendRowAvx2(uint32_t* d, const LinearBlendArgs& g, int32_t n);
 
 // The SSE2 form of LinearRunFn (x86-64 only).
 void LinearRowSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,

@@ -140,7 +140,8 @@ void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
   LinearRowSse2(d, rows, rw, cols, n);
 }
 
-const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2, LinearRunSse2, MaskedMixRowSse2};
+const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2, LinearRunSse2, MaskedMixRowSse2,
+                                      LinearMergeRowSse2, LinearBlendRowSse2};
 
 #endif  // TOLVO_X86_64
 
