@@ -365,6 +365,26 @@ const BlurRowTable* g_forced_rows = nullptr;
 
 }  // namespace
 
+ExactDivisor DivisorFor(uint32_t c) {
+  ExactDivisor d{0, 1, 0xFFFF, 0};
+  while ((c & 1) == 0) c >>= 1, ++d.shift;
+  if (c == 1) return d;  // (t + 1) x (2^16 - 1) >> 16 is t for t < 2^16 - 1
+  while ((2u << d.post) < c) ++d.post;
+  const uint32_t L = 16 + d.post;  // 2^post < c < 2^(post + 1)
+  const uint32_t down = (1u << L) / c, up = down + 1;
+  const uint32_t tmax = 255 * c;
+  // Rounded up: exact when tmax x (up c - 2^L) < 2^L; rounded down with
+  // the added one: exact when (tmax + 1) x (2^L - down c) <= 2^L. One of
+  // the two always holds for c < 257.
+  if (uint64_t{tmax} * (up * c - (1u << L)) < (uint64_t{1} << L)) {
+    d.add = 0;
+    d.mul = static_cast<uint16_t>(up);
+  } else {
+    d.mul = static_cast<uint16_t>(down);
+  }
+  return d;
+}
+
 const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
                                       HalfRowScalar, BoxRunScalar};
 

@@ -25,6 +25,15 @@ using HalfRowFn = void (*)(uint32_t* d, const uint32_t* a, const uint32_t* b, in
 using BoxRunFn = uint64_t (*)(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
                               uint64_t sum);
 
+// floor(s / c) for c in 1..256 and s <= 255 c in 16-bit lanes:
+// ((s >> shift) + add) x mul >> 16 >> post. c = 2^shift x o with o odd;
+// mul is 2^(16 + post) / o rounded up (add 0) or down (add 1), whichever
+// stays exact over the whole range.
+struct ExactDivisor {
+  uint16_t shift, add, mul, post;
+};
+ExactDivisor DivisorFor(uint32_t c);
+
 struct BlurRowTable {
   const char* name;
   AddBytesFn add_bytes;

@@ -301,6 +301,22 @@ TEST(AutoLevel, CutsAndUnchangedCases) {
 
 }  // namespace
 
+// ---- Exact division ----
+
+// The integer form the SIMD rows divide by: exact for every sum 0 .. 255 c
+// of every count c in 1..256, its multiplier within 16 bits.
+TEST(ExactDivisor, MatchesDivisionForEverySum) {
+  for (uint32_t c = 1; c <= 256; ++c) {
+    const tolvo::ExactDivisor d = tolvo::DivisorFor(c);
+    ASSERT_LE(d.add, 1u);
+    for (uint32_t s = 0; s <= 255 * c; ++s) {
+      const uint32_t t = (s >> d.shift) + d.add;
+      ASSERT_LT(t, 65536u);
+      ASSERT_EQ(((t * d.mul) >> 16) >> d.post, s / c) << "c " << c << " s " << s;
+    }
+  }
+}
+
 // ---- Row tables ----
 
 namespace {
@@ -392,6 +408,24 @@ TEST_P(BlurRows, FollowThePerByteRules) {
     ASSERT_EQ(run, want_run) << t.name << " box stream " << 7000 + i << " r " << r << " x0 " << x0
                              << " x1 " << x1;
     ASSERT_EQ(got_sum, total(x1 - 1)) << t.name << " box stream " << 7000 + i;
+  }
+}
+
+// The division of every row, over every sum 0 .. 255 c of every count c
+// in 1..256; the words after the row stay as they were.
+TEST_P(BlurRows, DivideIsExactForEverySum) {
+  const tolvo::BlurRowTable& t = *GetParam();
+  for (uint32_t c = 1; c <= 256; ++c) {
+    const uint32_t count = 255 * c + 1;
+    const int32_t n = static_cast<int32_t>((count + 3) / 4);
+    std::vector<uint16_t> acc(4 * static_cast<size_t>(n));
+    for (size_t k = 0; k < acc.size(); ++k) acc[k] = static_cast<uint16_t>(k < count ? k : 255 * c - (k - count));
+    std::vector<uint32_t> out(static_cast<size_t>(n) + 4, 0xA5A5A5A5u);
+    t.divide_bytes(out.data(), acc.data(), n, c);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(out.data());
+    for (size_t k = 0; k < acc.size(); ++k)
+      ASSERT_EQ(b[k], acc[k] / c) << t.name << " c " << c << " sum " << acc[k];
+    for (size_t k = static_cast<size_t>(n); k < out.size(); ++k) ASSERT_EQ(out[k], 0xA5A5A5A5u) << t.name;
   }
 }
 
