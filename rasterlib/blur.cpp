@@ -153,7 +153,6 @@ void HalfRowScalar(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n)
 void AddBytes(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
   ActiveBlurRows().add_bytes(acc, row, n, mul);
 }
-void SubBytes(uint16_t* acc, const uint32_t* row, int32_t n) { ActiveBlurRows().sub_bytes(acc, row, n); }
 void DivideBytes(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   ActiveBlurRows().divide_bytes(row, acc, n, c);
 }
@@ -208,12 +207,12 @@ int32_t VBlur(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, int
     return f.in_place ? ring + (static_cast<size_t>(j) % ring_rows) * n : f.SrcRow(j);
   };
   for (int32_t j = 0; j < r; ++j) AddBytes(acc, f.SrcRow(j), f.w, 1);
+  const VStepFn step = ActiveBlurRows().v_step;
   for (int32_t y = 0; y < f.h; ++y) {
-    if (y + r < f.h) AddBytes(acc, f.SrcRow(y + r), f.w, 1);
     const int32_t count = std::min(f.h - 1, y + r) - std::max(0, y - r) + 1;
     if (f.in_place) std::memcpy(ring + (static_cast<size_t>(y) % ring_rows) * n, f.SrcRow(y), n * 4);
-    DivideBytes(f.DstRow(y), acc, f.w, static_cast<uint32_t>(count));
-    if (y >= r) SubBytes(acc, old_row(y - r), f.w);
+    step(f.DstRow(y), acc, y + r < f.h ? f.SrcRow(y + r) : nullptr, y >= r ? old_row(y - r) : nullptr,
+         f.w, static_cast<uint32_t>(count));
   }
   std::free(acc);
   std::free(ring);
@@ -385,8 +384,15 @@ ExactDivisor DivisorFor(uint32_t c) {
   return d;
 }
 
+void VStepScalar(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub, int32_t n,
+                 uint32_t c) {
+  if (add != nullptr) AddBytesScalar(acc, add, n, 1);
+  DivideBytesScalar(out, acc, n, c);
+  if (sub != nullptr) SubBytesScalar(acc, sub, n);
+}
+
 const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
-                                      HalfRowScalar, BoxRunScalar};
+                                      HalfRowScalar, BoxRunScalar, VStepScalar};
 
 const BlurRowTable& ActiveBlurRows() {
   if (g_forced_rows != nullptr) return *g_forced_rows;

@@ -34,6 +34,12 @@ struct ExactDivisor {
 };
 ExactDivisor DivisorFor(uint32_t c);
 
+// One step of the vertical box blur over n pixels: acc += the bytes of add
+// (when not null), the row out := floor(acc / c) per byte, then acc -= the
+// bytes of sub (when not null). out is apart from add and sub.
+using VStepFn = void (*)(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub,
+                         int32_t n, uint32_t c);
+
 struct BlurRowTable {
   const char* name;
   AddBytesFn add_bytes;
@@ -41,6 +47,7 @@ struct BlurRowTable {
   DivideBytesFn divide_bytes;
   HalfRowFn half_row;
   BoxRunFn box_run;
+  VStepFn v_step;
 };
 
 extern const BlurRowTable kBlurScalarRows;  // blur.cpp

@@ -123,10 +123,46 @@ uint64_t BoxRunSse2(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, i
   return static_cast<uint64_t>(_mm_cvtsi128_si64(s));
 }
 
+// The step in one pass over the sums, sixteen bytes at a time.
+void VStepSse2(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub, int32_t n,
+               uint32_t c) {
+  const uint8_t* ab = reinterpret_cast<const uint8_t*>(add);
+  const uint8_t* sb = reinterpret_cast<const uint8_t*>(sub);
+  uint8_t* ob = reinterpret_cast<uint8_t*>(out);
+  const int32_t bytes = 4 * n;
+  const Divide8 div(c);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t k = 0;
+  for (; k + 16 <= bytes; k += 16) {
+    __m128i* a = reinterpret_cast<__m128i*>(acc + k);
+    __m128i lo = _mm_loadu_si128(a), hi = _mm_loadu_si128(a + 1);
+    if (ab != nullptr) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ab + k));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ob + k), _mm_packus_epi16(div(lo), div(hi)));
+    if (sb != nullptr) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + k));
+      lo = _mm_sub_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_sub_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(a, lo);
+    _mm_storeu_si128(a + 1, hi);
+  }
+  for (; k < bytes; ++k) {
+    uint16_t s = acc[k];
+    if (ab != nullptr) s = static_cast<uint16_t>(s + ab[k]);
+    ob[k] = static_cast<uint8_t>(s / c);
+    if (sb != nullptr) s = static_cast<uint16_t>(s - sb[k]);
+    acc[k] = s;
+  }
+}
+
 }  // namespace
 
 const BlurRowTable kBlurSse2Rows = {"sse2", AddBytesSse2, SubBytesSse2, DivideBytesSse2,
-                                    HalfRowSse2, BoxRunSse2};
+                                    HalfRowSse2, BoxRunSse2, VStepSse2};
 
 }  // namespace tolvo
 #endif  // TOLVO_X86_64
