@@ -394,11 +394,34 @@ void VStepScalar(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32
 const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
                                       HalfRowScalar, BoxRunScalar, VStepScalar};
 
+const BlurRowTable* BlurAvx2Rows() {
+#if TOLVO_X86_64
+  static const BlurRowTable* const rows = []() -> const BlurRowTable* {
+    if (CpuSimd() < Simd::kAvx2) return nullptr;
+    static BlurRowTable merged;
+    const BlurRowTable& a = kBlurAvx2Rows;
+    const BlurRowTable& b = kBlurSse2Rows;
+    merged = {a.name,
+              a.add_bytes ? a.add_bytes : b.add_bytes,
+              a.sub_bytes ? a.sub_bytes : b.sub_bytes,
+              a.divide_bytes ? a.divide_bytes : b.divide_bytes,
+              a.half_row ? a.half_row : b.half_row,
+              a.box_run ? a.box_run : b.box_run,
+              a.v_step ? a.v_step : b.v_step};
+    return &merged;
+  }();
+  return rows;
+#else
+  return nullptr;
+#endif
+}
+
 const BlurRowTable& ActiveBlurRows() {
   if (g_forced_rows != nullptr) return *g_forced_rows;
 #if TOLVO_X86_64
-  static const BlurRowTable* const rows =
-      CpuSimd() >= Simd::kSse2 ? &kBlurSse2Rows : &kBlurScalarRows;
+  static const BlurRowTable* const rows = BlurAvx2Rows() != nullptr         ? BlurAvx2Rows()
+                                          : CpuSimd() >= Simd::kSse2 ? &kBlurSse2Rows
+                                                                     : &kBlurScalarRows;
   return *rows;
 #else
   return kBlurScalarRows;

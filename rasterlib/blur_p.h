@@ -52,8 +52,13 @@ struct BlurRowTable {
 
 extern const BlurRowTable kBlurScalarRows;  // blur.cpp
 extern const BlurRowTable kBlurSse2Rows;    // blur_sse2.cpp, x86-64 only
+// blur_avx2.cpp, x86-64 only: null where a row has no AVX2 form.
+extern const BlurRowTable kBlurAvx2Rows;
+// The AVX2 table completed with the SSE2 rows; null without AVX2.
+const BlurRowTable* BlurAvx2Rows();
 
-// The table the exports use: SSE2 where the CPU has it, else scalar.
+// The table the exports use: AVX2 or SSE2 where the CPU has it, else
+// scalar.
 const BlurRowTable& ActiveBlurRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveBlurRows(const BlurRowTable* table);

@@ -325,6 +325,7 @@ std::vector<const tolvo::BlurRowTable*> BlurTables() {
   std::vector<const tolvo::BlurRowTable*> t{&tolvo::kBlurScalarRows};
 #if TOLVO_X86_64
   t.push_back(&tolvo::kBlurSse2Rows);
+  if (tolvo::BlurAvx2Rows() != nullptr) t.push_back(tolvo::BlurAvx2Rows());
 #endif
   return t;
 }
