@@ -364,7 +364,9 @@ const BlurRowTable* g_forced_rows = nullptr;
 
 }  // namespace
 
-ExactDivisor DivisorFor(uint32_t c) {
+namespace {
+
+ExactDivisor MakeDivisor(uint32_t c) {
   ExactDivisor d{0, 1, 0xFFFF, 0};
   while ((c & 1) == 0) c >>= 1, ++d.shift;
   if (c == 1) return d;  // (t + 1) x (2^16 - 1) >> 16 is t for t < 2^16 - 1
@@ -382,6 +384,20 @@ ExactDivisor DivisorFor(uint32_t c) {
     d.mul = static_cast<uint16_t>(down);
   }
   return d;
+}
+
+}  // namespace
+
+// Rows ask for a divisor at every call: the forms are worked out once.
+ExactDivisor DivisorFor(uint32_t c) {
+  static const struct Forms {
+    ExactDivisor d[257];
+    Forms() {
+      d[0] = ExactDivisor{0, 0, 0, 0};
+      for (uint32_t k = 1; k <= 256; ++k) d[k] = MakeDivisor(k);
+    }
+  } forms;
+  return forms.d[c];
 }
 
 void VStepScalar(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub, int32_t n,

@@ -32,7 +32,7 @@ using BoxRunFn = uint64_t (*)(uint32_t* out, const uint32_t* in, int32_t x0, int
 struct ExactDivisor {
   uint16_t shift, add, mul, post;
 };
-ExactDivisor DivisorFor(uint32_t c);
+ExactDivisor DivisorFor(uint32_t c);  // c in 1..256
 
 // One step of the vertical box blur over n pixels: acc += the bytes of add
 // (when not null), the row out := floor(acc / c) per byte, then acc -= the
