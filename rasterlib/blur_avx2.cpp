@@ -1,5 +1,5 @@
 // AVX2 rows of the blurs: the vertical step and the division of 16-bit
-// sums, thirty-two bytes a step. Helpers stay in this file (see cpu_p.h);
+// sums, thirty-two bytes a step, and the horizontal full-window run. Helpers stay in this file (see cpu_p.h);
 // the last bytes of a row go to the SSE2 rows.
 #include "blur_p.h"
 
@@ -87,9 +87,40 @@ void VStepAvx2(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t
   }
 }
 
+// Eight pixels a step: each pixel's 16-bit sums take 64 bits, pixels 0-3
+// of the step in one register and 4-7 in another. The differences are
+// summed prefix-wise (the second register takes the first one's total
+// too) before the running total is added, so the loop carries only one
+// add and one broadcast. 16-bit wrap-around is harmless: every total is
+// at most 255 (2 r + 1) < 65536.
+uint64_t BoxRunAvx2(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
+                    uint64_t sum) {
+  const Divide16 div(static_cast<uint32_t>(2 * r + 1));
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s = _mm256_set1_epi64x(static_cast<long long>(sum));
+  int32_t x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const __m256i add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x + r));
+    const __m256i sub = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x - r - 1));
+    __m256i d0 = _mm256_sub_epi16(WidenLo(add), WidenLo(sub));
+    __m256i d1 = _mm256_sub_epi16(WidenHi(add), WidenHi(sub));
+    d0 = _mm256_add_epi16(d0, _mm256_slli_si256(d0, 8));
+    d1 = _mm256_add_epi16(d1, _mm256_slli_si256(d1, 8));
+    d0 = _mm256_add_epi16(d0, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(d0, 0x55), 0xF0));
+    d1 = _mm256_add_epi16(d1, _mm256_blend_epi32(zero, _mm256_permute4x64_epi64(d1, 0x55), 0xF0));
+    d1 = _mm256_add_epi16(d1, _mm256_permute4x64_epi64(d0, 0xFF));
+    const __m256i s0 = _mm256_add_epi16(s, d0), s1 = _mm256_add_epi16(s, d1);
+    s = _mm256_permute4x64_epi64(s1, 0xFF);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), Narrow(div(s0), div(s1)));
+  }
+  const uint64_t total = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm256_castsi256_si128(s)));
+  if (x < x1) return kBlurSse2Rows.box_run(out, in, x, x1, r, total);
+  return total;
+}
+
 }  // namespace
 
-const BlurRowTable kBlurAvx2Rows = {"avx2", nullptr, nullptr, DivideBytesAvx2, nullptr, nullptr, VStepAvx2};
+const BlurRowTable kBlurAvx2Rows = {"avx2", nullptr, nullptr, DivideBytesAvx2, nullptr, BoxRunAvx2, VStepAvx2};
 
 }  // namespace tolvo
 #endif  // TOLVO_X86_64
