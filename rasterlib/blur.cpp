@@ -153,7 +153,6 @@ void HalfRowScalar(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n)
 void AddBytes(uint16_t* acc, const uint32_t* row, int32_t n, uint16_t mul) {
   ActiveBlurRows().add_bytes(acc, row, n, mul);
 }
-void SubBytes(uint16_t* acc, const uint32_t* row, int32_t n) { ActiveBlurRows().sub_bytes(acc, row, n); }
 void DivideBytes(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   ActiveBlurRows().divide_bytes(row, acc, n, c);
 }
@@ -208,12 +207,12 @@ int32_t VBlur(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, int
     return f.in_place ? ring + (static_cast<size_t>(j) % ring_rows) * n : f.SrcRow(j);
   };
   for (int32_t j = 0; j < r; ++j) AddBytes(acc, f.SrcRow(j), f.w, 1);
+  const VStepFn step = ActiveBlurRows().v_step;
   for (int32_t y = 0; y < f.h; ++y) {
-    if (y + r < f.h) AddBytes(acc, f.SrcRow(y + r), f.w, 1);
     const int32_t count = std::min(f.h - 1, y + r) - std::max(0, y - r) + 1;
     if (f.in_place) std::memcpy(ring + (static_cast<size_t>(y) % ring_rows) * n, f.SrcRow(y), n * 4);
-    DivideBytes(f.DstRow(y), acc, f.w, static_cast<uint32_t>(count));
-    if (y >= r) SubBytes(acc, old_row(y - r), f.w);
+    step(f.DstRow(y), acc, y + r < f.h ? f.SrcRow(y + r) : nullptr, y >= r ? old_row(y - r) : nullptr,
+         f.w, static_cast<uint32_t>(count));
   }
   std::free(acc);
   std::free(ring);
@@ -365,14 +364,80 @@ const BlurRowTable* g_forced_rows = nullptr;
 
 }  // namespace
 
+namespace {
+
+ExactDivisor MakeDivisor(uint32_t c) {
+  ExactDivisor d{0, 1, 0xFFFF, 0};
+  while ((c & 1) == 0) c >>= 1, ++d.shift;
+  if (c == 1) return d;  // (t + 1) x (2^16 - 1) >> 16 is t for t < 2^16 - 1
+  while ((2u << d.post) < c) ++d.post;
+  const uint32_t L = 16 + d.post;  // 2^post < c < 2^(post + 1)
+  const uint32_t down = (1u << L) / c, up = down + 1;
+  const uint32_t tmax = 255 * c;
+  // Rounded up: exact when tmax x (up c - 2^L) < 2^L; rounded down with
+  // the added one: exact when (tmax + 1) x (2^L - down c) <= 2^L. One of
+  // the two always holds for c < 257.
+  if (uint64_t{tmax} * (up * c - (1u << L)) < (uint64_t{1} << L)) {
+    d.add = 0;
+    d.mul = static_cast<uint16_t>(up);
+  } else {
+    d.mul = static_cast<uint16_t>(down);
+  }
+  return d;
+}
+
+}  // namespace
+
+// Rows ask for a divisor at every call: the forms are worked out once.
+ExactDivisor DivisorFor(uint32_t c) {
+  static const struct Forms {
+    ExactDivisor d[257];
+    Forms() {
+      d[0] = ExactDivisor{0, 0, 0, 0};
+      for (uint32_t k = 1; k <= 256; ++k) d[k] = MakeDivisor(k);
+    }
+  } forms;
+  return forms.d[c];
+}
+
+void VStepScalar(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub, int32_t n,
+                 uint32_t c) {
+  if (add != nullptr) AddBytesScalar(acc, add, n, 1);
+  DivideBytesScalar(out, acc, n, c);
+  if (sub != nullptr) SubBytesScalar(acc, sub, n);
+}
+
 const BlurRowTable kBlurScalarRows = {"scalar", AddBytesScalar, SubBytesScalar, DivideBytesScalar,
-                                      HalfRowScalar, BoxRunScalar};
+                                      HalfRowScalar, BoxRunScalar, VStepScalar};
+
+const BlurRowTable* BlurAvx2Rows() {
+#if TOLVO_X86_64
+  static const BlurRowTable* const rows = []() -> const BlurRowTable* {
+    if (CpuSimd() < Simd::kAvx2) return nullptr;
+    static BlurRowTable merged;
+    const BlurRowTable& a = kBlurAvx2Rows;
+    const BlurRowTable& b = kBlurSse2Rows;
+    merged = {a.name,
+              a.add_bytes ? a.add_bytes : b.add_bytes,
+              a.sub_bytes ? a.sub_bytes : b.sub_bytes,
+              a.divide_bytes ? a.divide_bytes : b.divide_bytes,
+              a.half_row ? a.half_row : b.half_row,
+              a.box_run ? a.box_run : b.box_run,
+              a.v_step ? a.v_step : b.v_step};
+    return &merged;
+  }();
+  return rows;
+#else
+  return nullptr;
+#endif
+}
 
 const BlurRowTable& ActiveBlurRows() {
   if (g_forced_rows != nullptr) return *g_forced_rows;
 #if TOLVO_X86_64
-  static const BlurRowTable* const rows =
-      CpuSimd() >= Simd::kSse2 ? &kBlurSse2Rows : &kBlurScalarRows;
+  static const BlurRowTable* const rows = BlurAvx2Rows() != nullptr         ? BlurAvx2Rows()
+                                          : CpuSimd() >= Simd::kSse2 ? &kBlurSse2Rows
+                                                                     : &kBlurScalarRows;
   return *rows;
 #else
   return kBlurScalarRows;

@@ -25,6 +25,21 @@ using HalfRowFn = void (*)(uint32_t* d, const uint32_t* a, const uint32_t* b, in
 using BoxRunFn = uint64_t (*)(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
                               uint64_t sum);
 
+// floor(s / c) for c in 1..256 and s <= 255 c in 16-bit lanes:
+// ((s >> shift) + add) x mul >> 16 >> post. c = 2^shift x o with o odd;
+// mul is 2^(16 + post) / o rounded up (add 0) or down (add 1), whichever
+// stays exact over the whole range.
+struct ExactDivisor {
+  uint16_t shift, add, mul, post;
+};
+ExactDivisor DivisorFor(uint32_t c);  // c in 1..256
+
+// One step of the vertical box blur over n pixels: acc += the bytes of add
+// (when not null), the row out := floor(acc / c) per byte, then acc -= the
+// bytes of sub (when not null). out is apart from add and sub.
+using VStepFn = void (*)(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub,
+                         int32_t n, uint32_t c);
+
 struct BlurRowTable {
   const char* name;
   AddBytesFn add_bytes;
@@ -32,12 +47,18 @@ struct BlurRowTable {
   DivideBytesFn divide_bytes;
   HalfRowFn half_row;
   BoxRunFn box_run;
+  VStepFn v_step;
 };
 
 extern const BlurRowTable kBlurScalarRows;  // blur.cpp
 extern const BlurRowTable kBlurSse2Rows;    // blur_sse2.cpp, x86-64 only
+// blur_avx2.cpp, x86-64 only: null where a row has no AVX2 form.
+extern const BlurRowTable kBlurAvx2Rows;
+// The AVX2 table completed with the SSE2 rows; null without AVX2.
+const BlurRowTable* BlurAvx2Rows();
 
-// The table the exports use: SSE2 where the CPU has it, else scalar.
+// The table the exports use: AVX2 or SSE2 where the CPU has it, else
+// scalar.
 const BlurRowTable& ActiveBlurRows();
 // Replaces the active table (tests); nullptr goes back to the CPU's choice.
 void SetActiveBlurRows(const BlurRowTable* table);

@@ -7,8 +7,6 @@
 #if TOLVO_X86_64
 #include <emmintrin.h>
 
-#include <cmath>
-
 namespace tolvo {
 namespace {
 
@@ -44,30 +42,30 @@ void SubBytesSse2(uint16_t* acc, const uint32_t* row, int32_t n) {
   for (; k < bytes; ++k) acc[k] = static_cast<uint16_t>(acc[k] - b[k]);
 }
 
-// The float just at or above 1 / c: s x r truncates to floor(s / c) for
-// every s <= 255 c (the error stays below 1 / c).
-float ReciprocalUp(uint32_t c) {
-  float r = static_cast<float>(1.0 / c);
-  if (static_cast<double>(r) * c < 1.0) r = std::nextafter(r, 2.0f);
-  return r;
-}
-
-inline __m128i Divide4(__m128i v32, __m128 r) {
-  return _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(v32), r));
-}
+// Eight 16-bit sums divided exactly (see ExactDivisor).
+struct Divide8 {
+  __m128i shift, add, mul, post;
+  explicit Divide8(uint32_t c) {
+    const ExactDivisor d = DivisorFor(c);
+    shift = _mm_cvtsi32_si128(d.shift);
+    add = _mm_set1_epi16(static_cast<int16_t>(d.add));
+    mul = _mm_set1_epi16(static_cast<int16_t>(d.mul));
+    post = _mm_cvtsi32_si128(d.post);
+  }
+  __m128i operator()(__m128i s) const {
+    return _mm_srl_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_srl_epi16(s, shift), add), mul), post);
+  }
+};
 
 void DivideBytesSse2(uint32_t* row, const uint16_t* acc, int32_t n, uint32_t c) {
   uint8_t* b = reinterpret_cast<uint8_t*>(row);
   const int32_t bytes = 4 * n;
-  const __m128 r = _mm_set1_ps(ReciprocalUp(c));
-  const __m128i zero = _mm_setzero_si128();
+  const Divide8 div(c);
   int32_t k = 0;
   for (; k + 16 <= bytes; k += 16) {
     const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k));
     const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + k + 8));
-    const __m128i q0 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(a0, zero), r), Divide4(_mm_unpackhi_epi16(a0, zero), r));
-    const __m128i q1 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(a1, zero), r), Divide4(_mm_unpackhi_epi16(a1, zero), r));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + k), _mm_packus_epi16(q0, q1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b + k), _mm_packus_epi16(div(a0), div(a1)));
   }
   for (; k < bytes; ++k) b[k] = static_cast<uint8_t>(acc[k] / c);
 }
@@ -100,7 +98,7 @@ void HalfRowSse2(uint32_t* d, const uint32_t* a, const uint32_t* b, int32_t n) {
 // total is at most 255 (2 r + 1) < 65536.
 uint64_t BoxRunSse2(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, int32_t r,
                     uint64_t sum) {
-  const __m128 rc = _mm_set1_ps(ReciprocalUp(static_cast<uint32_t>(2 * r + 1)));
+  const Divide8 div(static_cast<uint32_t>(2 * r + 1));
   const __m128i zero = _mm_setzero_si128();
   __m128i s = _mm_set1_epi64x(static_cast<long long>(sum));  // the total in both halves
   int32_t x = x0;
@@ -114,26 +112,57 @@ uint64_t BoxRunSse2(uint32_t* out, const uint32_t* in, int32_t x0, int32_t x1, i
     const __m128i s01 = _mm_add_epi16(s, d01);
     const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi64(s01, s01), d23);
     s = _mm_unpackhi_epi64(s23, s23);
-    const __m128i q01 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s01, zero), rc),
-                                        Divide4(_mm_unpackhi_epi16(s01, zero), rc));
-    const __m128i q23 = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s23, zero), rc),
-                                        Divide4(_mm_unpackhi_epi16(s23, zero), rc));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(q01, q23));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(div(s01), div(s23)));
   }
   for (; x < x1; ++x) {
     const __m128i add = _mm_cvtsi32_si128(static_cast<int>(in[x + r]));
     const __m128i sub = _mm_cvtsi32_si128(static_cast<int>(in[x - r - 1]));
     s = _mm_add_epi16(s, _mm_sub_epi16(_mm_unpacklo_epi8(add, zero), _mm_unpacklo_epi8(sub, zero)));
-    const __m128i q = _mm_packs_epi32(Divide4(_mm_unpacklo_epi16(s, zero), rc), zero);
-    out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(q, zero)));
+    out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(div(s), zero)));
   }
   return static_cast<uint64_t>(_mm_cvtsi128_si64(s));
+}
+
+// The step in one pass over the sums, sixteen bytes at a time.
+void VStepSse2(uint32_t* out, uint16_t* acc, const uint32_t* add, const uint32_t* sub, int32_t n,
+               uint32_t c) {
+  const uint8_t* ab = reinterpret_cast<const uint8_t*>(add);
+  const uint8_t* sb = reinterpret_cast<const uint8_t*>(sub);
+  uint8_t* ob = reinterpret_cast<uint8_t*>(out);
+  const int32_t bytes = 4 * n;
+  const Divide8 div(c);
+  const __m128i zero = _mm_setzero_si128();
+  int32_t k = 0;
+  for (; k + 16 <= bytes; k += 16) {
+    __m128i* a = reinterpret_cast<__m128i*>(acc + k);
+    __m128i lo = _mm_loadu_si128(a), hi = _mm_loadu_si128(a + 1);
+    if (ab != nullptr) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ab + k));
+      lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ob + k), _mm_packus_epi16(div(lo), div(hi)));
+    if (sb != nullptr) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sb + k));
+      lo = _mm_sub_epi16(lo, _mm_unpacklo_epi8(v, zero));
+      hi = _mm_sub_epi16(hi, _mm_unpackhi_epi8(v, zero));
+    }
+    _mm_storeu_si128(a, lo);
+    _mm_storeu_si128(a + 1, hi);
+  }
+  for (; k < bytes; ++k) {
+    uint16_t s = acc[k];
+    if (ab != nullptr) s = static_cast<uint16_t>(s + ab[k]);
+    ob[k] = static_cast<uint8_t>(s / c);
+    if (sb != nullptr) s = static_cast<uint16_t>(s - sb[k]);
+    acc[k] = s;
+  }
 }
 
 }  // namespace
 
 const BlurRowTable kBlurSse2Rows = {"sse2", AddBytesSse2, SubBytesSse2, DivideBytesSse2,
-                                    HalfRowSse2, BoxRunSse2};
+                                    HalfRowSse2, BoxRunSse2, VStepSse2};
 
 }  // namespace tolvo
 #endif  // TOLVO_X86_64

@@ -127,7 +127,8 @@ const ScaleRowTable* ScaleAvx2Rows() {
               a.linear ? a.linear : kScaleSse2Rows.linear,
               a.masked_mix ? a.masked_mix : kScaleSse2Rows.masked_mix,
               a.linear_merge ? a.linear_merge : kScaleSse2Rows.linear_merge,
-              a.linear_blend ? a.linear_blend : kScaleSse2Rows.linear_blend};
+              a.linear_blend ? a.linear_blend : kScaleSse2Rows.linear_blend,
+              a.choose_mix ? a.choose_mix : kScaleSse2Rows.choose_mix};
     return &merged;
   }();
   return rows;
@@ -200,98 +201,44 @@ inline uint32_t Substitute(uint32_t s, const ChooseOptions& o) {
   return (s & o.src_mask) | ((o.color | (o.exclusive & ~s)) & ~o.src_mask);
 }
 
-// Per-byte x w >> 8 of the bytes selected by `bytes` (a byte mask).
-inline uint32_t ScaleBytes(uint32_t s, uint32_t w) {
-  const uint32_t rb = (((s & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-  const uint32_t ga = (((s >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-  return rb | ga;
-}
-
-inline uint32_t AddColourBytes(uint32_t u, uint32_t s) {
-  uint32_t r = s & 0xFF000000u;
-  for (int k = 0; k < 24; k += 8) {
-    const uint32_t v = ((u >> k) & 0xFF) + ((s >> k) & 0xFF);
-    r |= (v > 255 ? 255u : v) << k;
-  }
-  return r;
-}
-
-// The general path of the master scaled blit.
-struct ChoosePixel {
-  const ChooseOptions* o;
-  bool substitute, saturate, levels;
-  int32_t kv = 1024, kg = 0;
-  int32_t w0 = 256;
-  int32_t table[256];
-  uint8_t level[3][256];
-
-  void Init(const ChooseOptions& opt, float reality) {
-    o = &opt;
-    substitute = opt.src_mask != 0xFFFFFFFFu;
-    float v = opt.vivit;
-    if (!(v >= 0.0f)) v = 0.0f;
-    if (v > 256.0f) v = 256.0f;
-    saturate = v != 1.0f;
-    kv = static_cast<int32_t>(v * 1024.0f);
-    kg = (1024 - kv) / 3;
-    const uint32_t black = opt.black & 0xFFFFFFu, white = opt.white & 0xFFFFFFu;
-    levels = black != 0 || white != 0xFFFFFFu;
-    for (int c = 0; c < 3 && levels; ++c) {
-      const int32_t L = static_cast<int32_t>((black >> (8 * c)) & 0xFF);
-      const int32_t H = static_cast<int32_t>((white >> (8 * c)) & 0xFF);
-      for (int32_t i = 0; i < 256; ++i) {
-        int32_t e;
-        if (i <= L) {
-          e = (i == L && L == H) ? 255 - L : 0;
-        } else if (i >= H) {
-          e = 255;
-        } else {
-          e = 255 * (i - L) / (H - L);
-        }
-        level[c][i] = static_cast<uint8_t>(e);
-      }
-    }
-    w0 = static_cast<int32_t>(reality * 256.0f);
-    if (opt.src_alpha) AlphaWeightTable(reality, table);
-  }
-
-  uint32_t operator()(uint32_t d, uint32_t s) const {
-    const uint32_t u = o->dst_as_src ? s : d;
-    if (substitute) s = Substitute(s, *o);
-    if (saturate) {
-      const int32_t b = s & 0xFF, g = (s >> 8) & 0xFF, r = (s >> 16) & 0xFF;
-      const int32_t grey = ((b + g + r) * kg) >> 10;
-      s = (s & 0xFF000000u) | (ClampByte(grey + ((r * kv) >> 10)) << 16) |
-          (ClampByte(grey + ((g * kv) >> 10)) << 8) | ClampByte(grey + ((b * kv) >> 10));
-    }
-    if (levels) {
-      s = (s & 0xFF000000u) | (uint32_t{level[2][(s >> 16) & 0xFF]} << 16) |
-          (uint32_t{level[1][(s >> 8) & 0xFF]} << 8) | level[0][s & 0xFF];
-    }
-    const uint32_t w = static_cast<uint32_t>(o->src_alpha ? table[s >> 24] : w0);
-    if (w < 256) {
-      if (!o->color_add && !o->alpha_add) {
-        s = Mix(u, s, w);
-      } else if (o->color_add && o->alpha_add) {
-        s = ScaleBytes(s, w);
-      } else if (o->color_add) {
-        const uint32_t a = ((u >> 24) * (256 - w) + (s >> 24) * w) >> 8;
-        s = (ScaleBytes(s, w) & 0x00FFFFFFu) | (a << 24);
-      } else {
-        s = (Mix(u, s, w) & 0x00FFFFFFu) | ((((s >> 24) * w) >> 8) << 24);
-      }
-    }
-    if (o->color_add) s = AddColourBytes(u, s);
-    if (o->alpha_add) {
-      const uint32_t a = (u >> 24) + (s >> 24);
-      s = (s & 0x00FFFFFFu) | ((a > 255 ? 255u : a) << 24);
-    }
-    if (o->dst_mask) s = (u & o->dst_mask) | (s & ~o->dst_mask);
-    return s;
-  }
-};
-
 }  // namespace
+
+void InitChooseMix(ChooseMix& a, const ChooseOptions& o, float reality, int32_t table[256]) {
+  a.src_mask = o.src_mask;
+  a.color = o.color;
+  a.exclusive = o.exclusive;
+  a.dst_mask = o.dst_mask;
+  a.dst_as_src = o.dst_as_src;
+  a.src_alpha = o.src_alpha;
+  a.color_add = o.color_add;
+  a.alpha_add = o.alpha_add;
+  float v = o.vivit;
+  if (!(v >= 0.0f)) v = 0.0f;
+  if (v > 256.0f) v = 256.0f;
+  a.saturate = v != 1.0f;
+  a.kv = static_cast<int32_t>(v * 1024.0f);
+  a.kg = (1024 - a.kv) / 3;
+  const uint32_t black = o.black & 0xFFFFFFu, white = o.white & 0xFFFFFFu;
+  a.levels = black != 0 || white != 0xFFFFFFu;
+  for (int c = 0; c < 3 && a.levels; ++c) {
+    const int32_t L = static_cast<int32_t>((black >> (8 * c)) & 0xFF);
+    const int32_t H = static_cast<int32_t>((white >> (8 * c)) & 0xFF);
+    for (int32_t i = 0; i < 256; ++i) {
+      int32_t e;
+      if (i <= L) {
+        e = (i == L && L == H) ? 255 - L : 0;
+      } else if (i >= H) {
+        e = 255;
+      } else {
+        e = 255 * (i - L) / (H - L);
+      }
+      a.level[c][i] = e;
+    }
+  }
+  a.w0 = static_cast<uint32_t>(static_cast<int32_t>(reality * 256.0f));
+  if (o.src_alpha) AlphaWeightTable(reality, table);
+  a.table = table;
+}
 
 void LinearRun(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
                const LinearColumns& /*soa*/, int32_t n, int32_t src_w) {
@@ -302,8 +249,12 @@ void MaskedMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n
   for (int32_t q = 0; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
 }
 
+void ChooseMixRow(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n, const ChooseMix& a) {
+  for (int32_t q = 0; q < n; ++q) d[q] = PxChooseMix(d[q], s[cols[q]], a);
+}
+
 const ScaleRowTable kScaleScalarRows = {"scalar", ExpandMixRow, LinearRun, MaskedMixRow,
-                                        LinearMergeRow, LinearBlendRow};
+                                        LinearMergeRow, LinearBlendRow, ChooseMixRow};
 
 const ScaleRowTable& ActiveScaleRows() {
   return g_forced_rows != nullptr ? *g_forced_rows : CpuScaleRows();
@@ -369,9 +320,14 @@ int32_t ExpandChooseBlt(void* Dst, const void* Src, int32_t dx, int32_t dy, int3
     return 0;
   }
   if (!f.Columns()) return 1;
-  ChoosePixel px;
-  px.Init(o, reality);
-  ForEachPixel(f, [&px](uint32_t d, uint32_t s, int32_t) { return px(d, s); });
+  int32_t table[256];
+  ChooseMix a;
+  InitChooseMix(a, o, reality, table);
+  // Rectangles that may share memory keep the pixel-by-pixel order.
+  const ChooseMixRowFn row =
+      f.MayOverlap() ? kScaleScalarRows.choose_mix : ActiveScaleRows().choose_mix;
+  const int32_t* cols = f.Cols();
+  for (int32_t r = 0; r < f.dh; ++r) row(f.DstRow(r), f.src.Row(f.SrcRow(r)), cols, f.dw, a);
   return 0;
 }
 

@@ -67,6 +67,79 @@ inline uint32_t PxMaskedMix(uint32_t d, uint32_t s, const MaskedMix& a) {
 using MaskedMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
                                 const MaskedMix& a);
 
+// The general path of the master scaled blit, its options worked out
+// once per call by InitChooseMix.
+struct ChooseMix {
+  uint32_t src_mask = 0xFFFFFFFFu;
+  uint32_t color = 0;
+  uint32_t exclusive = 0;
+  uint32_t dst_mask = 0;
+  bool dst_as_src = false;
+  bool saturate = false;  // colour x kv plus the sum of b, g, r x kg, both / 1024
+  bool levels = false;    // each colour byte through its level table
+  bool src_alpha = false;
+  bool color_add = false;
+  bool alpha_add = false;
+  int32_t kv = 1024, kg = 0;
+  uint32_t w0 = 256;
+  const int32_t* table = nullptr;  // 256 weights 0..256 when src_alpha
+  int32_t level[3][256];           // blue, green, red; 0..255
+};
+
+// Fills a from the options and the clamped opacity; table receives the
+// alpha weights and must outlive a.
+void InitChooseMix(ChooseMix& a, const ChooseOptions& o, float reality, int32_t table[256]);
+
+// One pixel of the general path: d the destination, s the sample.
+inline uint32_t PxChooseMix(uint32_t d, uint32_t s, const ChooseMix& a) {
+  const uint32_t u = a.dst_as_src ? s : d;
+  if (a.src_mask != 0xFFFFFFFFu) s = (s & a.src_mask) | ((a.color | (a.exclusive & ~s)) & ~a.src_mask);
+  if (a.saturate) {
+    const int32_t b = s & 0xFF, g = (s >> 8) & 0xFF, r = (s >> 16) & 0xFF;
+    const int32_t grey = ((b + g + r) * a.kg) >> 10;
+    s = (s & 0xFF000000u) | (ClampByte(grey + ((r * a.kv) >> 10)) << 16) |
+        (ClampByte(grey + ((g * a.kv) >> 10)) << 8) | ClampByte(grey + ((b * a.kv) >> 10));
+  }
+  if (a.levels) {
+    s = (s & 0xFF000000u) | (static_cast<uint32_t>(a.level[2][(s >> 16) & 0xFF]) << 16) |
+        (static_cast<uint32_t>(a.level[1][(s >> 8) & 0xFF]) << 8) |
+        static_cast<uint32_t>(a.level[0][s & 0xFF]);
+  }
+  const uint32_t w = a.src_alpha ? static_cast<uint32_t>(a.table[s >> 24]) : a.w0;
+  if (w < 256) {
+    // The colour add scales the sample's colour bytes, the alpha add its
+    // alpha byte; the other bytes mix with u.
+    if (!a.color_add && !a.alpha_add) {
+      s = MixPixel(s, u, w);
+    } else if (a.color_add && a.alpha_add) {
+      s = MixPixel(s, 0, w);
+    } else if (a.color_add) {
+      s = MixPixel(s, u & 0xFF000000u, w);
+    } else {
+      s = MixPixel(s, u & 0x00FFFFFFu, w);
+    }
+  }
+  if (a.color_add) {
+    uint32_t r = s & 0xFF000000u;
+    for (int k = 0; k < 24; k += 8) {
+      const uint32_t v = ((u >> k) & 0xFF) + ((s >> k) & 0xFF);
+      r |= (v > 255 ? 255u : v) << k;
+    }
+    s = r;
+  }
+  if (a.alpha_add) {
+    const uint32_t al = (u >> 24) + (s >> 24);
+    s = (s & 0x00FFFFFFu) | ((al > 255 ? 255u : al) << 24);
+  }
+  if (a.dst_mask) s = (u & a.dst_mask) | (s & ~a.dst_mask);
+  return s;
+}
+
+// n destination pixels d[q] := PxChooseMix(d[q], s[cols[q]], a), under
+// the same order and overlap rules as ExpandMixRowFn.
+using ChooseMixRowFn = void (*)(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                                const ChooseMix& a);
+
 struct LinearTaps;
 // The same column taps as separate arrays (worked out once per call):
 // i[x] and w[m][x] are cols[x].i and cols[x].w[m].
@@ -99,6 +172,7 @@ struct ScaleRowTable {
   MaskedMixRowFn masked_mix;
   LinearMergeRowFn linear_merge;
   LinearBlendRowFn linear_blend;
+  ChooseMixRowFn choose_mix;
 };
 
 // The dispatch pattern of cpu_p.h.

@@ -133,6 +133,83 @@ void MaskedMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32
   for (; q < n; ++q) d[q] = PxMaskedMix(d[q], s[cols[q]], a);
 }
 
+// Low 32 bits of each product of four lanes (the products here fit in 32
+// signed bits, so the unsigned multiply gives the signed result).
+inline __m128i MulLo32(__m128i a, __m128i k) {
+  const __m128i even = _mm_mul_epu32(a, k);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(k, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Four pixels from their channels as 32-bit lanes, colours clamped to
+// 0..255 (alpha is already a byte).
+inline __m128i PackChannels(__m128i b, __m128i g, __m128i r, __m128i alpha) {
+  // b0-3 g0-3 r0-3 a0-3, then interleaved into pixels.
+  const __m128i x = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, alpha));
+  const __m128i bg = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 4));
+  const __m128i ra = _mm_unpacklo_epi8(_mm_srli_si128(x, 8), _mm_srli_si128(x, 12));
+  return _mm_unpacklo_epi16(bg, ra);
+}
+
+// The saturation step of PxChooseMix on four pixels.
+inline __m128i Saturate4(__m128i s, __m128i kv, __m128i kg) {
+  const __m128i m = _mm_set1_epi32(0xFF);
+  const __m128i b = _mm_and_si128(s, m);
+  const __m128i g = _mm_and_si128(_mm_srli_epi32(s, 8), m);
+  const __m128i r = _mm_and_si128(_mm_srli_epi32(s, 16), m);
+  const __m128i grey = _mm_srai_epi32(MulLo32(_mm_add_epi32(_mm_add_epi32(b, g), r), kg), 10);
+  return PackChannels(_mm_add_epi32(grey, _mm_srai_epi32(MulLo32(b, kv), 10)),
+                      _mm_add_epi32(grey, _mm_srai_epi32(MulLo32(g, kv), 10)),
+                      _mm_add_epi32(grey, _mm_srai_epi32(MulLo32(r, kv), 10)),
+                      _mm_srli_epi32(s, 24));
+}
+
+void ChooseMixRowSse2(uint32_t* d, const uint32_t* s, const int32_t* cols, int32_t n,
+                      const ChooseMix& a) {
+  const __m128i sm = _mm_set1_epi32(static_cast<int32_t>(a.src_mask));
+  const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(a.color));
+  const __m128i ex = _mm_set1_epi32(static_cast<int32_t>(a.exclusive));
+  const __m128i dm = _mm_set1_epi32(static_cast<int32_t>(a.dst_mask));
+  const __m128i w0 = _mm_set1_epi32(static_cast<int32_t>(a.w0));
+  const __m128i kv = _mm_set1_epi32(a.kv), kg = _mm_set1_epi32(a.kg);
+  // The bytes of u the mix takes (the adds scale the others by w alone)
+  // and the bytes of u added afterwards.
+  const uint32_t take = (a.color_add ? 0xFF000000u : 0xFFFFFFFFu) & (a.alpha_add ? 0x00FFFFFFu : 0xFFFFFFFFu);
+  const uint32_t add = (a.color_add ? 0x00FFFFFFu : 0u) | (a.alpha_add ? 0xFF000000u : 0u);
+  const __m128i takev = _mm_set1_epi32(static_cast<int32_t>(take));
+  const __m128i addv = _mm_set1_epi32(static_cast<int32_t>(add));
+  int32_t q = 0;
+  for (; q + 4 <= n; q += 4) {
+    __m128i sv = Samples(s, cols + q);
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + q));
+    const __m128i u = a.dst_as_src ? sv : dv;
+    sv = _mm_or_si128(_mm_and_si128(sv, sm), _mm_andnot_si128(sm, _mm_or_si128(colour, _mm_andnot_si128(sv, ex))));
+    if (a.saturate) sv = Saturate4(sv, kv, kg);
+    alignas(16) uint32_t p[4];
+    if (a.levels) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(p), sv);
+      for (uint32_t& v : p) {
+        v = (v & 0xFF000000u) | (static_cast<uint32_t>(a.level[2][(v >> 16) & 0xFF]) << 16) |
+            (static_cast<uint32_t>(a.level[1][(v >> 8) & 0xFF]) << 8) |
+            static_cast<uint32_t>(a.level[0][v & 0xFF]);
+      }
+      sv = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+    }
+    __m128i wv = w0;
+    if (a.src_alpha) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(p), _mm_srli_epi32(sv, 24));
+      wv = _mm_setr_epi32(a.table[p[0]], a.table[p[1]], a.table[p[2]], a.table[p[3]]);
+    }
+    // A weight of 256 gives the sample itself, as the pixel rule's skip.
+    sv = Mix4(_mm_and_si128(u, takev), sv, wv);
+    sv = _mm_adds_epu8(sv, _mm_and_si128(u, addv));
+    sv = _mm_or_si128(_mm_and_si128(u, dm), _mm_andnot_si128(dm, sv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + q), sv);
+  }
+  for (; q < n; ++q) d[q] = PxChooseMix(d[q], s[cols[q]], a);
+}
+
 }  // namespace
 
 void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4], const LinearTaps* cols,
@@ -141,7 +218,7 @@ void LinearRunSse2(uint32_t* d, const uint32_t* const rows[4], const float rw[4]
 }
 
 const ScaleRowTable kScaleSse2Rows = {"sse2", ExpandMixRowSse2, LinearRunSse2, MaskedMixRowSse2,
-                                      LinearMergeRowSse2, LinearBlendRowSse2};
+                                      LinearMergeRowSse2, LinearBlendRowSse2, ChooseMixRowSse2};
 
 #endif  // TOLVO_X86_64
 

@@ -301,6 +301,22 @@ TEST(AutoLevel, CutsAndUnchangedCases) {
 
 }  // namespace
 
+// ---- Exact division ----
+
+// The integer form the SIMD rows divide by: exact for every sum 0 .. 255 c
+// of every count c in 1..256, its multiplier within 16 bits.
+TEST(ExactDivisor, MatchesDivisionForEverySum) {
+  for (uint32_t c = 1; c <= 256; ++c) {
+    const tolvo::ExactDivisor d = tolvo::DivisorFor(c);
+    ASSERT_LE(d.add, 1u);
+    for (uint32_t s = 0; s <= 255 * c; ++s) {
+      const uint32_t t = (s >> d.shift) + d.add;
+      ASSERT_LT(t, 65536u);
+      ASSERT_EQ(((t * d.mul) >> 16) >> d.post, s / c) << "c " << c << " s " << s;
+    }
+  }
+}
+
 // ---- Row tables ----
 
 namespace {
@@ -309,6 +325,7 @@ std::vector<const tolvo::BlurRowTable*> BlurTables() {
   std::vector<const tolvo::BlurRowTable*> t{&tolvo::kBlurScalarRows};
 #if TOLVO_X86_64
   t.push_back(&tolvo::kBlurSse2Rows);
+  if (tolvo::BlurAvx2Rows() != nullptr) t.push_back(tolvo::BlurAvx2Rows());
 #endif
   return t;
 }
@@ -392,6 +409,61 @@ TEST_P(BlurRows, FollowThePerByteRules) {
     ASSERT_EQ(run, want_run) << t.name << " box stream " << 7000 + i << " r " << r << " x0 " << x0
                              << " x1 " << x1;
     ASSERT_EQ(got_sum, total(x1 - 1)) << t.name << " box stream " << 7000 + i;
+  }
+}
+
+// The vertical step against its three per-byte parts, with and without
+// the rows to add and subtract, widths around the 16- and 32-byte steps;
+// the words around the sums and the output stay as they were.
+TEST_P(BlurRows, VerticalStepAddsDividesAndSubtracts) {
+  const tolvo::BlurRowTable& t = *GetParam();
+  constexpr size_t kGuard = 8;
+  for (uint32_t i = 0; i < 400; ++i) {
+    std::mt19937 rng = tw::test::TestRng(7600 + i);
+    const int32_t n = static_cast<int32_t>(rng() % 45);
+    const size_t bytes = 4 * static_cast<size_t>(n);
+    const uint32_t c = 1 + rng() % 256;
+    const bool with_add = rng() % 4 != 0, with_sub = rng() % 4 != 0;
+    std::vector<uint32_t> add(static_cast<size_t>(n) + 1), sub(add.size());
+    for (uint32_t& v : add) v = rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+    for (uint32_t& v : sub) v = rng();
+    const uint8_t* ab = reinterpret_cast<const uint8_t*>(add.data());
+    const uint8_t* sb = reinterpret_cast<const uint8_t*>(sub.data());
+    std::vector<uint16_t> acc(bytes + 2 * kGuard);
+    for (uint16_t& a : acc) a = static_cast<uint16_t>(rng() % (255 * (with_add ? c - 1 : c) + 1));
+    std::vector<uint32_t> out(static_cast<size_t>(n) + 2 * kGuard);
+    for (uint32_t& v : out) v = rng();
+    std::vector<uint16_t> want_acc = acc;
+    std::vector<uint32_t> want_out = out;
+    uint8_t* wb = reinterpret_cast<uint8_t*>(want_out.data() + kGuard);
+    for (size_t k = 0; k < bytes; ++k) {
+      uint16_t& s = want_acc[kGuard + k];
+      if (with_add) s = static_cast<uint16_t>(s + ab[k]);
+      wb[k] = static_cast<uint8_t>(s / c);
+      if (with_sub) s = static_cast<uint16_t>(s - sb[k]);
+    }
+    t.v_step(out.data() + kGuard, acc.data() + kGuard, with_add ? add.data() : nullptr,
+             with_sub ? sub.data() : nullptr, n, c);
+    ASSERT_EQ(out, want_out) << t.name << " stream " << 7600 + i << " n " << n << " c " << c;
+    ASSERT_EQ(acc, want_acc) << t.name << " stream " << 7600 + i << " n " << n << " c " << c;
+  }
+}
+
+// The division of every row, over every sum 0 .. 255 c of every count c
+// in 1..256; the words after the row stay as they were.
+TEST_P(BlurRows, DivideIsExactForEverySum) {
+  const tolvo::BlurRowTable& t = *GetParam();
+  for (uint32_t c = 1; c <= 256; ++c) {
+    const uint32_t count = 255 * c + 1;
+    const int32_t n = static_cast<int32_t>((count + 3) / 4);
+    std::vector<uint16_t> acc(4 * static_cast<size_t>(n));
+    for (size_t k = 0; k < acc.size(); ++k) acc[k] = static_cast<uint16_t>(k < count ? k : 255 * c - (k - count));
+    std::vector<uint32_t> out(static_cast<size_t>(n) + 4, 0xA5A5A5A5u);
+    t.divide_bytes(out.data(), acc.data(), n, c);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(out.data());
+    for (size_t k = 0; k < acc.size(); ++k)
+      ASSERT_EQ(b[k], acc[k] / c) << t.name << " c " << c << " sum " << acc[k];
+    for (size_t k = static_cast<size_t>(n); k < out.size(); ++k) ASSERT_EQ(out[k], 0xA5A5A5A5u) << t.name;
   }
 }
 
