@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -173,8 +174,21 @@ bool DirectDrawClipper::ClipRect(BltRect& out) const {
 
 // ---- Surface ----
 
+SurfaceMemory::SurfaceMemory(size_t bytes) {
+  if (bytes == 0) return;
+  data_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (data_ == nullptr) throw std::bad_alloc();
+  size_ = bytes;
+}
+
+void SurfaceMemory::Free::operator()(uint8_t* p) const { std::free(p); }
+
 DrawSurface::DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory)
-    : desc_(desc), memory_(std::move(memory)) {}
+    : desc_(desc), memory_(memory.size()) {
+  if (!memory.empty()) std::memcpy(memory_.data(), memory.data(), memory.size());
+}
+
+DrawSurface::DrawSurface(const SurfaceDesc& desc, size_t bytes) : desc_(desc), memory_(bytes) {}
 
 DrawSurface::~DrawSurface() {
   if (pool_ != nullptr) pool_->used -= poolBytes_;
@@ -338,7 +352,7 @@ int32_t DrawSurface::Blt(const BltRect* dst, DrawSurface* src, const BltRect* sr
   std::vector<uint8_t> copy;
   if (src == this) {
     // Overlapping rows, keys and stretches read from a copy of the source.
-    copy.assign(memory_.begin(), memory_.end());
+    copy.assign(memory_.data(), memory_.data() + memory_.size());
     sbase = copy.data();
   }
   if (sw == dw && sh == dh && !keyed) {
@@ -565,8 +579,7 @@ int32_t DirectDraw::CreateSurface(const SurfaceDesc& request, SurfaceRef& out) {
   }
   if (!primary && !fits(pool)) return kDDErrOutOfMemory;
   try {
-    std::vector<uint8_t> memory(static_cast<size_t>(total), 0);
-    auto made = std::make_shared<DrawSurface>(desc, std::move(memory));
+    auto made = std::make_shared<DrawSurface>(desc, static_cast<size_t>(total));
     if (!primary) made->Charge(pool, total);
     out = std::move(made);
   } catch (const std::bad_alloc&) {

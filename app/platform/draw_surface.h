@@ -178,9 +178,33 @@ class DirectDrawClipper : public DxObject {
   const Window* window_ = nullptr;
 };
 
+// A surface's pixel memory, zeroed. Taken with calloc: a large block comes
+// from the system as untouched zero pages, so a surface whose memory is
+// never used costs no page faults and no clearing.
+class SurfaceMemory {
+ public:
+  SurfaceMemory() = default;
+  // Throws std::bad_alloc when the memory cannot be had.
+  explicit SurfaceMemory(size_t bytes);
+  SurfaceMemory(const SurfaceMemory&) = delete;
+  SurfaceMemory& operator=(const SurfaceMemory&) = delete;
+  uint8_t* data() { return data_.get(); }
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> data_;
+  size_t size_ = 0;
+};
+
 class DrawSurface : public DxSurface {
  public:
   DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory);
+  // A surface over `bytes` bytes of zeroed memory; throws std::bad_alloc.
+  DrawSurface(const SurfaceDesc& desc, size_t bytes);
   ~DrawSurface() override;
   DrawSurface(const DrawSurface&) = delete;
   DrawSurface& operator=(const DrawSurface&) = delete;
@@ -262,7 +286,7 @@ class DrawSurface : public DxSurface {
   bool Busy() const { return locked_ || dc_ != nullptr; }
 
   SurfaceDesc desc_;
-  std::vector<uint8_t> memory_;
+  SurfaceMemory memory_;
   bool lost_ = false;
   bool locked_ = false;
   bool hasKey_ = false;

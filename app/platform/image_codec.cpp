@@ -52,6 +52,8 @@ struct RowTarget {
   DeviceContext* dc;
   uint8_t* spare;
   size_t spareBytes;
+  png_uint_32* width;  // the header's size, once read
+  png_uint_32* height;
 };
 
 // Context rows are 0xAARRGGBB words: bytes blue, green, red, alpha. The
@@ -104,6 +106,8 @@ int16_t DecodePng(std::FILE* file, const RowTarget* dst) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, color = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &color, nullptr, nullptr, nullptr);
+  *dst->width = width;
+  *dst->height = height;
   if (width > static_cast<png_uint_32>(dst->dc->Width())) {
     png_destroy_read_struct(&png, &info, nullptr);
     return kCodecBadArguments;
@@ -224,6 +228,13 @@ int16_t DCSavetoPNG(DeviceContext* dc, int32_t width, int32_t height, const char
 }
 
 int16_t DCReadPNG(const char* filename, DeviceContext* dc) {
+  uint32_t width = 0, height = 0;
+  return DCReadPNGSize(filename, dc, width, height);
+}
+
+int16_t DCReadPNGSize(const char* filename, DeviceContext* dc, uint32_t& width,
+                      uint32_t& height) {
+  width = height = 0;
   if (filename == nullptr || *filename == '\0' || !FitsContext(dc, 1, 1))
     return kCodecBadArguments;
   // Non-blocking, so a named pipe cannot hold the open; only plain files
@@ -247,8 +258,11 @@ int16_t DCReadPNG(const char* filename, DeviceContext* dc) {
     close(fd);
     return kCodecNoMemory;
   }
-  const RowTarget dst{dc, spare.data(), spare.size()};
+  png_uint_32 w = 0, h = 0;
+  const RowTarget dst{dc, spare.data(), spare.size(), &w, &h};
   const int16_t status = DecodePng(file, &dst);
+  width = w;
+  height = h;
   std::fclose(file);
   return status;
 }

@@ -49,6 +49,10 @@ int16_t DCSavetoPNG(DeviceContext* dc, int32_t width, int32_t height, const char
 // picture wider than the context is refused before anything is drawn. On
 // failure the rows decoded so far stay drawn.
 int16_t DCReadPNG(const char* filename, DeviceContext* dc);
+// DCReadPNG that also gives the picture's size as its header holds it
+// (0 x 0 when the header was not read).
+int16_t DCReadPNGSize(const char* filename, DeviceContext* dc, uint32_t& width,
+                      uint32_t& height);
 
 // The zlib level of a PNG level 1..100: 1 + (level - 1) x 8 div 99.
 int32_t PngZlibLevel(int32_t level);

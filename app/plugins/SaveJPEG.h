@@ -2,7 +2,10 @@
 // and reads a PNG file into an image, through the image codec library.
 // The image travels through a 24-bit surface whose device context the
 // library draws from or into, so files hold red, green and blue only and
-// an image read back has alpha 0 in every pixel.
+// an image read back has alpha 0 in every pixel. With the linked codec,
+// which reads and writes exactly those bytes, the image's own rows serve
+// as the context (same files, same pixels, no copies); a read keeps the
+// block of the picture it replaced for the next read of that size.
 //
 // Statuses: 1 arguments refused or no surface made, -1 codec library
 // missing, otherwise the library's own (0 success). Nothing is raised.

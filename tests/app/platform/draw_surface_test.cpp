@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tw::platform {
 namespace {
 
@@ -50,6 +52,39 @@ TEST(DrawSurface, DeviceContextTurnsPixelsIntoTheFormatAndBack) {
     EXPECT_EQ(s->Unlock(), kDDOk);
     EXPECT_EQ(s->Unlock(), kDDErrNotLocked);
   }
+}
+
+// A new surface reads as zeros, also where a dropped surface of the same
+// size had its memory (small ones from the heap, large ones from the
+// system), and in every depth.
+TEST(DrawSurface, NewSurfacesReadAsZeros) {
+  const PixelFormat formats[] = {{kDDPFRGB, 16, 0xF800, 0x7E0, 0x1F, 0},
+                                 {kDDPFRGB, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+                                 {kDDPFRGB, 32, 0xFF0000, 0xFF00, 0xFF, 0}};
+  const std::pair<int32_t, int32_t> sizes[] = {{5, 3}, {1031, 1027}};
+  for (const PixelFormat& f : formats)
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << f.bits << " bits " << w << "x" << h);
+      for (int round = 0; round < 2; ++round) {
+        SurfaceRef s = Make(w, h, f);
+        ASSERT_NE(s, nullptr);
+        uint8_t* mem = nullptr;
+        int32_t pitch = 0;
+        ASSERT_EQ(s->Lock(mem, pitch), kDDOk);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < static_cast<size_t>(pitch) * h; ++i) nonZero += mem[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        ASSERT_EQ(s->Unlock(), kDDOk);
+        DeviceContext* dc = nullptr;
+        ASSERT_EQ(s->GetDC(dc), kDDOk);
+        for (int32_t y = 0; y < h; ++y)
+          for (int32_t x = 0; x < w; ++x) nonZero += dc->Row(y)[x] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        ASSERT_EQ(s->ReleaseDC(dc), kDDOk);
+        // Dirty the memory before the surface goes.
+        ASSERT_EQ(s->BltColorFill(nullptr, 0xA5C3E1u), kDDOk);
+      }
+    }
 }
 
 TEST(DrawSurface, LostSurfacesRefuseLocksAndRequestsAreChecked) {

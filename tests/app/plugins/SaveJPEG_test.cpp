@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -512,6 +514,134 @@ TEST_F(SaveJPEGTest, AFailedSaveKeepsWhatWasThere) {
   EXPECT_EQ(Files(), std::vector<std::string>{"taken"});
   EXPECT_EQ(SaveJPEG::SaveToPNG(image, Name("no folder/x.png"), 50),
             platform::kCodecCannotOpen);
+}
+
+// The linked codec reached through a codec of another type: the module
+// then takes the road through the 24-bit surface and its context, the
+// reference for the rows the linked codec works on directly.
+class SurfaceRoadCodec : public platform::ImageCodec {};
+
+CtwBBI RandomImageWithExtra(std::mt19937& gen, int32_t w, int32_t h, int32_t extra) {
+  CtwBBI image;
+  image.CreateBBI(w, h, extra);
+  uint8_t* block = image.GetBBIHandle();
+  const size_t pict = static_cast<size_t>(image.GetBBIPict());
+  for (size_t i = pict; i < image.Block().size(); i += 4) {
+    const uint32_t v = test::BiasedPixel(gen);
+    std::memcpy(block + i, &v, 4);
+  }
+  return image;
+}
+
+std::vector<uint8_t> BlockBytes(const CtwBBI& image) {
+  return {image.Block().begin(), image.Block().end()};
+}
+
+TEST_F(SaveJPEGTest, SavesWriteTheBytesOfTheSurfaceRoad) {
+  std::mt19937 gen(test::SeedFor(31));
+  SurfaceRoadCodec road;
+  const struct {
+    int32_t w, h, extra;
+  } sizes[] = {{1, 1, 0}, {3, 2, 0}, {17, 9, 3}, {64, 33, 0}, {257, 5, 1}, {31, 70, 2}};
+  for (const auto& s : sizes) {
+    const CtwBBI image = RandomImageWithExtra(gen, s.w, s.h, s.extra);
+    CtwBBI work;
+    work.CreateBBICopy(image);
+    for (const bool png : {true, false}) {
+      const int32_t value = 1 + static_cast<int32_t>(gen() % 100);
+      SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " extra " << s.extra
+                                      << (png ? " png level " : " jpeg quality ") << value);
+      auto save = [&](const char* file) {
+        return png ? SaveJPEG::SaveToPNG(work, Name(file), value)
+                   : SaveJPEG::SaveToJPEG(work, Name(file), value);
+      };
+      ASSERT_EQ(save("direct"), 0);
+      platform::SetImageCodec(&road);
+      ASSERT_EQ(save("surface"), 0);
+      platform::SetImageCodec(&platform::LinkedImageCodec());
+      EXPECT_EQ(test::ReadFileBytes(dir_ / "direct"), test::ReadFileBytes(dir_ / "surface"));
+      EXPECT_EQ(BlockBytes(work), BlockBytes(image));  // the image is only read
+    }
+  }
+}
+
+TEST_F(SaveJPEGTest, ReadsGiveTheBlockOfTheSurfaceRoad) {
+  std::mt19937 gen(test::SeedFor(32));
+  SurfaceRoadCodec road;
+  const struct {
+    const char* name;
+    uint8_t color, depth;
+    bool adam7;
+  } kinds[] = {
+      {"rgb 8", test::kPngRGB, 8, false},       {"rgb 16", test::kPngRGB, 16, false},
+      {"rgba 8", test::kPngRGBA, 8, false},     {"grey 1", test::kPngGrey, 1, false},
+      {"grey 4", test::kPngGrey, 4, false},     {"grey 16", test::kPngGrey, 16, false},
+      {"grey alpha", test::kPngGreyAlpha, 8, false}, {"palette 2", test::kPngPalette, 2, false},
+      {"palette 8", test::kPngPalette, 8, false}, {"rgb 8 interlaced", test::kPngRGB, 8, true},
+      {"palette 4 interlaced", test::kPngPalette, 4, true},
+  };
+  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {7, 3}, {33, 17}, {5, 40}};
+  for (const auto& k : kinds)
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << k.name << " " << w << "x" << h);
+      const std::u16string file = Write(
+          "in.png", test::EncodeTestPng(test::RandomPicture(gen, w, h, k.color, k.depth, k.adam7,
+                                                            1 + gen() % 64)));
+      // Twice each way: the second direct read takes the block the first
+      // one replaced, pixels of another picture still in it.
+      for (int round = 0; round < 2; ++round) {
+        CtwBBI direct = RandomImageWithExtra(gen, static_cast<int32_t>(w),
+                                             static_cast<int32_t>(h), 0);
+        CtwBBI surface;
+        ASSERT_EQ(SaveJPEG::ReadPNG(direct, file), 0);
+        platform::SetImageCodec(&road);
+        ASSERT_EQ(SaveJPEG::ReadPNG(surface, file), 0);
+        platform::SetImageCodec(&platform::LinkedImageCodec());
+        ASSERT_EQ(BlockBytes(direct), BlockBytes(surface));
+      }
+    }
+}
+
+TEST_F(SaveJPEGTest, FailedReadsLeaveTheImageOnBothRoads) {
+  std::mt19937 gen(test::SeedFor(33));
+  SurfaceRoadCodec road;
+  const Bytes valid = test::EncodeTestPng(test::RandomPicture(gen, 21, 13, test::kPngRGB, 8));
+  const Bytes interlaced =
+      test::EncodeTestPng(test::RandomPicture(gen, 21, 13, test::kPngRGB, 8, true));
+  Bytes crc = valid;
+  crc[crc.size() - 13] ^= 0x40;
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"cut after the header", Bytes(valid.begin(), valid.begin() + 40)},
+      {"cut in half", Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(valid.size() / 2))},
+      {"cut before the end", Bytes(valid.begin(), valid.end() - 12)},
+      {"interlaced cut", Bytes(interlaced.begin(), interlaced.begin() + static_cast<std::ptrdiff_t>(interlaced.size() * 3 / 4))},
+      {"CRC error", crc},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string file = Write("bad.png", c.file);
+    // An image of the file's size and one of another size.
+    for (const int32_t w : {21, 4}) {
+      CtwBBI image = RandomImageWithExtra(gen, w, 13, 1);
+      const std::vector<uint8_t> before = BlockBytes(image);
+      const int16_t direct = SaveJPEG::ReadPNG(image, file);
+      EXPECT_EQ(BlockBytes(image), before);
+      platform::SetImageCodec(&road);
+      EXPECT_EQ(SaveJPEG::ReadPNG(image, file), direct);
+      platform::SetImageCodec(&platform::LinkedImageCodec());
+      EXPECT_NE(direct, 0);
+      EXPECT_EQ(BlockBytes(image), before);
+    }
+  }
+  // A good read after the failures still gives the whole picture.
+  CtwBBI image, reference;
+  ASSERT_EQ(SaveJPEG::ReadPNG(image, Write("good.png", valid)), 0);
+  platform::SetImageCodec(&road);
+  ASSERT_EQ(SaveJPEG::ReadPNG(reference, Name("good.png")), 0);
+  EXPECT_EQ(BlockBytes(image), BlockBytes(reference));
 }
 
 }  // namespace
