@@ -41,6 +41,7 @@ void spLib::SetCpuProbe(std::function<int32_t()> probe) { CpuProbe() = std::move
 
 spLib::spLib() {
   EngineShared& s = Shared();
+  OnTimer.WatchListeners([this] { ArmTimer(); });
   Step([] { RandomizeFromClock(); });
   Step([&] { s.DX7 = platform::CreateDirectX7(); });
   if (!s.DX7)
@@ -156,11 +157,23 @@ void spLib::CreateTimer() {
                               u"タイマーの作成に失敗しました");
   timer_ = dynamic_cast<platform::TimerControl*>(control);
   if (timer_ == nullptr) return;
+  // Listeners already there keep the first step measured as before.
+  timer_armed_ = OnTimer.HasListeners();
   Step([&] {
     timer_->SetOnTick([this] { Tick(); });
     timer_->SetInterval(10);
-    timer_->SetEnabled(true);
+    timer_->SetEnabled(timer_armed_);
   });
+}
+
+void spLib::ArmTimer() {
+  if (timer_ == nullptr) return;
+  const bool want = OnTimer.HasListeners();
+  if (want == timer_armed_) return;
+  timer_armed_ = want;
+  // A listener that starts the timer counts its first step from now.
+  if (want) step_.StepTime(0);
+  Step([&] { timer_->SetEnabled(want); });
 }
 
 void spLib::CreatePicture() {
@@ -186,6 +199,7 @@ void spLib::RemoveTimer() {
     });
   }
   timer_ = nullptr;
+  timer_armed_ = false;
 }
 
 void spLib::RemovePicture() {

@@ -23,11 +23,15 @@ class EngineEvent {
   using Listener = std::function<void(Args...)>;
   int32_t Listen(Listener f) {
     listeners_.push_back({++next_, std::move(f)});
+    if (watch_) watch_();
     return next_;
   }
   void Unlisten(int32_t id) {
-    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+    if (std::erase_if(listeners_, [id](const auto& l) { return l.first == id; }) != 0 && watch_) watch_();
   }
+  bool HasListeners() const { return !listeners_.empty(); }
+  // Called after every Listen and every Unlisten that removed one.
+  void WatchListeners(std::function<void()> watch) { watch_ = std::move(watch); }
   void Raise(Args... args) {
     // A listener may unregister itself while the event runs.
     const auto snapshot = listeners_;
@@ -37,6 +41,7 @@ class EngineEvent {
  private:
   std::vector<std::pair<int32_t, Listener>> listeners_;
   int32_t next_ = 0;
+  std::function<void()> watch_;
 };
 
 class spLib {
@@ -60,6 +65,7 @@ class spLib {
   void SetMainForm(platform::HostForm* Form) { Connect(Form); }
   // The run-time picture box, or nullptr.
   platform::PictureBoxControl* Picture() const { return picture_; }
+  // The run-time timer ticks only while OnTimer has listeners.
   platform::TimerControl* Timer() const { return timer_; }
 
   void DirectDrawExit(bool Flag);
@@ -90,6 +96,9 @@ class spLib {
   void Destroy();
   void CreateTimer();
   void RemoveTimer();
+  // Starts the timer when OnTimer gained its first listener, stops it when
+  // the last one left.
+  void ArmTimer();
   void CreatePicture();
   void RemovePicture();
   // The first free name prefix + n; nullptr when adding failed otherwise.
@@ -100,6 +109,7 @@ class spLib {
 
   platform::HostForm* main_form_ = nullptr;
   platform::TimerControl* timer_ = nullptr;
+  bool timer_armed_ = false;
   platform::PictureBoxControl* picture_ = nullptr;
   ApiTime step_;
   bool destroyed_ = false;

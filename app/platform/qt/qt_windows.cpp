@@ -18,8 +18,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
-#include <limits>
 
+#include "platform/clock.h"
 #include "platform/font_names.h"
 #include "platform/qt/qt_picture_boxes.h"
 
@@ -204,10 +204,12 @@ void QtForm::RemoveCaptionFrame() {
 namespace {
 
 // The named widgets and the menu entries under `parent`, each list in the
-// order of a depth-first walk. The picture boxes' widgets hold no
-// controls: they are not entered.
-void CollectControls(const QObject* parent, std::vector<QWidget*>& widgets,
-                     std::vector<QAction*>& actions) {
+// order of a depth-first walk; `visit` sees every object entered. The
+// picture boxes' widgets hold no controls: they are not entered.
+template <typename Visit>
+void CollectControls(QObject* parent, std::vector<QWidget*>& widgets, std::vector<QAction*>& actions,
+                     Visit& visit) {
+  visit(parent);
   for (QObject* o : parent->children()) {
     if (o->isWidgetType()) {
       auto* w = static_cast<QWidget*>(o);
@@ -216,18 +218,65 @@ void CollectControls(const QObject* parent, std::vector<QWidget*>& widgets,
     } else if (auto* a = qobject_cast<QAction*>(o)) {
       if (!a->isSeparator()) actions.push_back(a);
     }
-    CollectControls(o, widgets, actions);
+    CollectControls(o, widgets, actions, visit);
   }
 }
 
 }  // namespace
 
+// A walk's result changes only through its objects: a child added to or
+// removed from one (each sends its parent a child event), a widget
+// restacked among its siblings (a z-order event), a name set, an entry
+// made a separator. Each object entered is watched for these until the
+// next walk.
+class QtForm::TreeWatch final : public QObject {
+ public:
+  bool changed = true;
+
+  void Watch(QObject* o) {
+    o->installEventFilter(this);  // once per object, however often asked
+    connect(o, &QObject::objectNameChanged, this, &TreeWatch::Changed, Qt::UniqueConnection);
+    if (auto* a = qobject_cast<QAction*>(o))
+      connect(a, &QAction::changed, this, &TreeWatch::Changed, Qt::UniqueConnection);
+  }
+  void Changed() { changed = true; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ChildAdded:
+      case QEvent::ChildPolished:
+      case QEvent::ChildRemoved:
+      case QEvent::ZOrderChange:
+        changed = true;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+};
+
+QtForm::QtForm(QWidget* widget) : QtWindow(widget), font_(widget) {}
+
+QtForm::~QtForm() = default;
+
 std::vector<Control*> QtForm::Controls() {
+  if (!widget_) {
+    controls_.clear();
+    handed_.clear();
+    return {};
+  }
+  // The main loop asks on every pass: while nothing walked last time
+  // changed, the last list serves.
+  if (watch_ && !watch_->changed) return handed_;
+  if (!watch_) watch_ = std::make_unique<TreeWatch>();
+  watch_->changed = false;
   std::vector<QWidget*> widgets;
   std::vector<QAction*> actions;
-  if (widget_) CollectControls(widget_, widgets, actions);
-  // The main loop asks on every pass: the wrappers of last time serve
-  // again while they show the same objects in the same order.
+  TreeWatch& watch = *watch_;
+  auto visit = [&watch](QObject* o) { watch.Watch(o); };
+  CollectControls(widget_.data(), widgets, actions, visit);
+  // The wrappers of last time serve again while they show the same
+  // objects in the same order.
   bool same = controls_.size() == widgets.size() + actions.size();
   for (size_t i = 0; same && i < widgets.size(); ++i) same = controls_[i]->Object() == widgets[i];
   for (size_t i = 0; same && i < actions.size(); ++i)
@@ -261,11 +310,13 @@ double QtDesktop::ScreenHeightTwips() {
 
 namespace {
 
-// The pointer as the application's windows last reported it.
+// The pointer as the application's windows last reported it; `serial`
+// counts the reports, `at` is the platform clock's time of the last one.
 struct SeenPointer {
   QPoint global;
   bool inside = false;
-  QElapsedTimer since;
+  uint64_t serial = 0;
+  uint32_t at = 0;
 };
 SeenPointer g_seen;
 
@@ -281,7 +332,8 @@ void NotePointerEvent(QObject* watched, QEvent* event) {
     case QEvent::Enter:
       g_seen.global = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
       g_seen.inside = true;
-      g_seen.since.start();
+      ++g_seen.serial;
+      g_seen.at = SystemClock().Milliseconds();
       break;
     case QEvent::Leave:
       g_seen.inside = false;
@@ -291,23 +343,25 @@ void NotePointerEvent(QObject* watched, QEvent* event) {
   }
 }
 
-// Asking the display server for the pointer is a round trip, and the main
-// loop asks on every pass (about 1000 times a second). While the pointer
-// is over one of the application's windows its moves arrive as events,
-// so the server is asked again only after 100 ms without one; elsewhere
-// an answer is kept for 8 ms, well under one frame.
-constexpr qint64 kCursorPosKeptNs = 8'000'000;
-constexpr qint64 kCursorPosKeptInsideNs = 100'000'000;
-
 void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
-  qint64 age = cursor_clock_.isValid() ? cursor_clock_.nsecsElapsed() : std::numeric_limits<qint64>::max();
-  if (g_seen.inside && g_seen.since.isValid() && g_seen.since.nsecsElapsed() < age) {
-    age = g_seen.since.nsecsElapsed();
-    cursor_ = g_seen.global;
+  const uint32_t now = SystemClock().Milliseconds();
+  // Age of what is in hand: the server's last answer or, over a window, a
+  // newer report of the windows' own.
+  uint32_t age = answered_ ? now - answer_at_ : UINT32_MAX;
+  if (g_seen.inside) {
+    if (g_seen.serial != taken_serial_) {
+      taken_serial_ = g_seen.serial;
+      cursor_ = g_seen.global;
+      taken_at_ = g_seen.at;
+      taken_ = true;
+    }
+    if (taken_ && now - taken_at_ < age) age = now - taken_at_;
   }
-  if (age >= (g_seen.inside ? kCursorPosKeptInsideNs : kCursorPosKeptNs)) {
+  if (age >= (g_seen.inside ? kCursorPosKeptInsideMs : kCursorPosKeptMs)) {
     cursor_ = QCursor::pos();
-    cursor_clock_.start();
+    answered_ = true;
+    answer_at_ = now;
+    taken_ = false;
   }
   x = cursor_.x();
   y = cursor_.y();
@@ -315,8 +369,10 @@ void QtDesktop::CursorPos(int32_t& x, int32_t& y) {
 
 void QtDesktop::SetCursorPos(int32_t x, int32_t y) {
   QCursor::setPos(x, y);
-  cursor_clock_.invalidate();
-  g_seen.since.invalidate();
+  // The next read asks; a report from before the move does not count.
+  answered_ = false;
+  taken_ = false;
+  taken_serial_ = g_seen.serial;
 }
 
 void QtDesktop::ProcessEvents() { QCoreApplication::processEvents(); }

@@ -3,7 +3,6 @@
 // image.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QPoint>
 #include <QImage>
@@ -89,7 +88,10 @@ class QtControl final : public Control {
 // and the entries of its menus.
 class QtForm final : public Form, public QtWindow {
  public:
-  explicit QtForm(QWidget* widget) : QtWindow(widget), font_(widget) {}
+  explicit QtForm(QWidget* widget);
+  ~QtForm() override;
+  QtForm(const QtForm&) = delete;
+  QtForm& operator=(const QtForm&) = delete;
   WindowState State() const override;
   bool IsTopmost() const override;
   std::u16string Caption() const override;
@@ -100,10 +102,15 @@ class QtForm final : public Form, public QtWindow {
   void StartSystemMove() override;
 
  private:
+  // Watches the objects of the last walk for anything that changes what a
+  // walk finds: children added, removed or restacked, names, separators.
+  class TreeWatch;
+
   QtFont font_;
   // The list handed out last, kept while the same objects are found.
   std::vector<std::unique_ptr<QtControl>> controls_;
   std::vector<Control*> handed_;
+  std::unique_ptr<TreeWatch> watch_;
 };
 
 // Takes the pointer's place from the mouse, enter and leave events of the
@@ -121,9 +128,23 @@ class QtDesktop final : public Desktop {
   void SetCursorPos(int32_t x, int32_t y) override;
   void ProcessEvents() override;
 
+  // Asking the display server for the pointer is a round trip, and the
+  // main loop asks on every pass. While the pointer is over one of the
+  // application's windows its moves arrive as events, so the server is
+  // asked again only after a second without one (in case a leave went
+  // unreported); elsewhere an answer is kept for 8 ms, well under one
+  // frame. Times come from the platform clock.
+  static constexpr uint32_t kCursorPosKeptMs = 8;
+  static constexpr uint32_t kCursorPosKeptInsideMs = 1000;
+
  private:
   QPoint cursor_;
-  QElapsedTimer cursor_clock_;
+  bool answered_ = false;
+  uint32_t answer_at_ = 0;
+  // The last window report served, by its count.
+  uint64_t taken_serial_ = 0;
+  bool taken_ = false;
+  uint32_t taken_at_ = 0;
 };
 
 // Text drawn on an image (a picture box's buffer).

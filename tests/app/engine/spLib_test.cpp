@@ -187,7 +187,7 @@ TEST_F(EngineTest, ConnectAddsNumberedControlsAndReconnectUnloadsFirst) {
   auto* timer = first.FindTimer(u"spLibTimer2");
   ASSERT_NE(timer, nullptr);
   EXPECT_EQ(timer->interval, 10);
-  EXPECT_TRUE(timer->enabled);
+  EXPECT_FALSE(timer->enabled) << "nothing listens to OnTimer yet";
   auto* pic = first.FindPicture(u"spLibPicture1");
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(lib->Picture(), pic);
@@ -244,6 +244,114 @@ TEST_F(EngineTest, TimerTicksReportCappedStepTimes) {
   clock.ms = 7;
   form.TickTimers();
   EXPECT_EQ(steps, (std::vector<int32_t>{1000, 12, 1000, 0, 4}));
+}
+
+TEST_F(EngineTest, TimerRunsOnlyWhileOnTimerHasListeners) {
+  spLib* lib = spLibShared();
+  lib->Connect(&form);
+  auto* timer = form.FindTimer(u"spLibTimer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->enabled);
+  EXPECT_EQ(timer->interval, 10);
+
+  int a_calls = 0, b_calls = 0;
+  const int32_t a = lib->OnTimer.Listen([&](int32_t) { ++a_calls; });
+  EXPECT_TRUE(timer->enabled) << "the first listener starts it";
+  const int32_t b = lib->OnTimer.Listen([&](int32_t) { ++b_calls; });
+  lib->OnTimer.Unlisten(a);
+  EXPECT_TRUE(timer->enabled) << "one listener is left";
+  lib->OnTimer.Unlisten(a + b + 100);  // no such listener
+  EXPECT_TRUE(timer->enabled);
+  form.TickTimers();
+  EXPECT_EQ(a_calls, 0);
+  EXPECT_EQ(b_calls, 1);
+  lib->OnTimer.Unlisten(b);
+  EXPECT_FALSE(timer->enabled) << "the last listener stops it";
+  // Other events' listeners do not start it.
+  lib->OnUnload.Listen([] {});
+  lib->OnVideoMemoryCash.Listen([] {});
+  EXPECT_FALSE(timer->enabled);
+
+  // A listener that leaves from inside its own tick stops it too.
+  int32_t self = 0;
+  int self_calls = 0;
+  self = lib->OnTimer.Listen([&](int32_t) {
+    ++self_calls;
+    lib->OnTimer.Unlisten(self);
+  });
+  EXPECT_TRUE(timer->enabled);
+  form.TickTimers();
+  EXPECT_FALSE(timer->enabled);
+  form.TickTimers();
+  EXPECT_EQ(self_calls, 1);
+  EXPECT_EQ(b_calls, 1);
+}
+
+TEST_F(EngineTest, ListenersKeepTheTimerStateAcrossReconnects) {
+  spLib* lib = spLibShared();
+  const int32_t id = lib->OnTimer.Listen([](int32_t) {});
+  EXPECT_EQ(lib->Timer(), nullptr) << "no form yet";
+  lib->Connect(&first);
+  auto* one = first.FindTimer(u"spLibTimer1");
+  ASSERT_NE(one, nullptr);
+  EXPECT_TRUE(one->enabled) << "a listener from before Connect runs it at once";
+  lib->Connect(&second);
+  auto* two = second.FindTimer(u"spLibTimer1");
+  ASSERT_NE(two, nullptr);
+  EXPECT_TRUE(two->enabled);
+  lib->OnTimer.Unlisten(id);
+  EXPECT_FALSE(two->enabled);
+  lib->UnConnect();
+  EXPECT_EQ(lib->Timer(), nullptr);
+  lib->OnTimer.Listen([](int32_t) {});  // no timer to start: nothing happens
+  lib->Connect(&form);
+  auto* three = form.FindTimer(u"spLibTimer1");
+  ASSERT_NE(three, nullptr);
+  EXPECT_TRUE(three->enabled);
+}
+
+// Where a tick's first step is measured from: listeners present at
+// Connect keep the capped step measured from the clock's start; a
+// listener that starts a stopped timer counts from its arrival; one that
+// joins a running timer changes nothing.
+TEST_F(EngineTest, FirstStepCountsFromWhenTheTimerStarted) {
+  struct Case {
+    const char* name;
+    bool listenBeforeConnect;
+    std::vector<int32_t> expected;
+  };
+  for (const Case& c : {Case{"listener before Connect", true, {1000, 25, 40}},
+                        Case{"listener after Connect", false, {12, 25, 40}}}) {
+    SCOPED_TRACE(c.name);
+    ReleaseSpLibShared();
+    ReopenSpLibShared();
+    platform::HeadlessForm host;
+    spLib* lib = spLibShared();
+    std::vector<int32_t> steps;
+    clock.ms = 5000;
+    int32_t id = 0;
+    const auto listen = [&] { id = lib->OnTimer.Listen([&](int32_t ms) { steps.push_back(ms); }); };
+    if (c.listenBeforeConnect) listen();
+    clock.Advance(300);
+    lib->Connect(&host);
+    clock.Advance(400);
+    if (!c.listenBeforeConnect) listen();
+    clock.Advance(12);
+    host.TickTimers();
+    clock.Advance(20);
+    const int32_t late = lib->OnTimer.Listen([](int32_t) {});  // joins a running timer
+    clock.Advance(5);
+    host.TickTimers();
+    // Stopped for a long while, then started again by a new listener.
+    lib->OnTimer.Unlisten(id);
+    lib->OnTimer.Unlisten(late);
+    clock.Advance(4000);
+    listen();
+    clock.Advance(40);
+    host.TickTimers();
+    EXPECT_EQ(steps, c.expected);
+    lib->UnConnect();
+  }
 }
 
 TEST_F(EngineTest, DrawExitKeepsTheDisplayObjectsUnlessAskedToDropThem) {

@@ -14,6 +14,7 @@
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_windows.h"
 #include "qt_app.h"
+#include "support/fake_clock.h"
 
 namespace tw::platform {
 namespace {
@@ -54,6 +55,62 @@ TEST(QtPointer, MovesOverAWindowAreTakenAndTheServerAskedOnceThePointerLeft) {
   EXPECT_EQ(Read(desktop), QPoint(12, 22)) << "entered";
   desktop.SetCursorPos(320, 230);
   EXPECT_EQ(Read(desktop), QPoint(320, 230)) << "a pointer placed is asked for at once";
+}
+
+// Over a window the events serve; the server is asked only after a second
+// with no report (a leave the toolkit did not pass on), and off the
+// windows an answer is kept for 8 ms. The clock is the test's own.
+TEST(QtPointer, OverAWindowTheServerIsAskedOnlyAfterASecondWithoutAReport) {
+  test::QtApp();
+  test::FakeClock clock;
+  clock.ms = 50000;
+  QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse,
+                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
+  QtInputFilter filter;
+  QtDesktop desktop;
+  QWindow window;
+  window.resize(50, 50);
+  const auto move = [&](int x, int y) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(x, y), Qt::NoButton,
+                  Qt::NoButton, Qt::NoModifier, &mouse);
+    QCoreApplication::sendEvent(&window, &e);
+  };
+  constexpr uint32_t kInside = 1000, kOutside = 8;  // milliseconds
+
+  move(40, 30);
+  // The server's pointer differs from the reports: it shows whenever the
+  // server is asked.
+  QCursor::setPos(500, 400);
+  EXPECT_EQ(Read(desktop), QPoint(40, 30));
+  clock.Advance(kInside - 1);
+  EXPECT_EQ(Read(desktop), QPoint(40, 30)) << "no round trip while the reports serve";
+  clock.Advance(1);
+  EXPECT_EQ(Read(desktop), QPoint(500, 400)) << "a quiet second: asked";
+  QCursor::setPos(510, 410);
+  clock.Advance(kInside - 1);
+  EXPECT_EQ(Read(desktop), QPoint(500, 400)) << "the answer is kept as long; the old report does not return";
+  move(41, 31);
+  EXPECT_EQ(Read(desktop), QPoint(41, 31)) << "a newer report wins over the answer";
+  clock.Advance(kInside - 1);
+  EXPECT_EQ(Read(desktop), QPoint(41, 31));
+
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&window, &leave);
+  EXPECT_EQ(Read(desktop), QPoint(510, 410)) << "off the windows: asked";
+  QCursor::setPos(520, 420);
+  clock.Advance(kOutside - 1);
+  EXPECT_EQ(Read(desktop), QPoint(510, 410));
+  clock.Advance(1);
+  EXPECT_EQ(Read(desktop), QPoint(520, 420));
+
+  // A placed pointer is asked for at once, even over a window.
+  move(42, 32);
+  desktop.SetCursorPos(330, 240);
+  EXPECT_EQ(Read(desktop), QPoint(330, 240));
+  clock.Advance(kInside - 1);
+  QCursor::setPos(340, 250);
+  EXPECT_EQ(Read(desktop), QPoint(330, 240)) << "the report from before the move does not count";
+  QCoreApplication::sendEvent(&window, &leave);
 }
 
 }  // namespace

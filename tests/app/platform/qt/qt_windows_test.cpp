@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -154,6 +158,66 @@ TEST(QtWindows, TheControlListFollowsControlsAddedRenamedAndRemoved) {
   ASSERT_NE(shown.WidgetOf(box), nullptr);
   EXPECT_EQ(names(), before);
   EXPECT_EQ(ApiDialogs::Client(form), &form);
+}
+
+// Between walks a form hands out the list it found last; after any change
+// to what a walk finds, the list it hands out is the one a new form over
+// the same window finds.
+TEST(QtWindows, TheKeptControlListFollowsEveryChangeAWalkWouldSee) {
+  TestForm t;
+  QtForm form(&t.window);
+  const auto found = [](QtForm& f) {
+    std::vector<std::pair<const QObject*, std::u16string>> out;
+    for (Control* c : f.Controls()) {
+      auto* q = dynamic_cast<QtControl*>(c);
+      out.emplace_back(q != nullptr ? q->Object() : nullptr, c->Name());
+    }
+    return out;
+  };
+  QWidget* central = t.window.centralWidget();
+  auto* box = new QWidget(central);  // unnamed, with named widgets inside
+  auto* inner = new QLabel(box);
+  inner->setObjectName("Inner1");
+  auto* other = new QLabel(box);
+  other->setObjectName("Inner2");
+  QMenu* file = t.window.menuBar()->findChild<QMenu*>();
+  ASSERT_NE(file, nullptr);
+  QWidget* late = new QLabel(other);  // unnamed until a later change
+  QAction* entry = nullptr;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a named widget added deep inside", [&] { (new QLabel(inner))->setObjectName("Deep1"); }},
+      {"an unnamed widget named", [&] { late->setObjectName("Late1"); }},
+      {"renamed", [&] { inner->setObjectName("Inner9"); }},
+      {"name cleared", [&] { other->setObjectName(QString()); }},
+      {"raised over its siblings", [&] { inner->raise(); }},
+      {"lowered under them", [&] { inner->lower(); }},
+      {"stacked under another", [&] { t.edit->stackUnder(t.picture); }},
+      {"moved to another parent", [&] { inner->setParent(central); }},
+      {"a menu entry added",
+       [&] {
+         entry = file->addAction("Save");
+         entry->setObjectName("mnuSave");
+       }},
+      {"the entry made a separator", [&] { entry->setSeparator(true); }},
+      {"a separator made an entry again", [&] { entry->setSeparator(false); }},
+      {"an entry under a plain object", [&] { (new QAction(new QObject(box)))->setObjectName("mnuDeep"); }},
+      {"a widget deleted",
+       [&] {
+         delete t.picture;
+         t.picture = nullptr;
+       }},
+      {"a whole branch deleted", [&] { delete box; }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    const auto before = found(form);
+    EXPECT_EQ(found(form), before) << "asked again without a change";
+    change();
+    QtForm fresh(&t.window);
+    const auto walked = found(fresh);
+    EXPECT_NE(walked, before) << "the change shows in a walk";
+    EXPECT_EQ(found(form), walked);
+  }
 }
 
 TEST(QtWindows, FontsFallBackWhenTheFaceIsMissing) {
