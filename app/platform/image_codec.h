@@ -54,6 +54,17 @@ int16_t DCReadPNG(const char* filename, DeviceContext* dc);
 int16_t DCReadPNGSize(const char* filename, DeviceContext* dc, uint32_t& width,
                       uint32_t& height);
 
+// Who turns context pixels into 8-bit RGB rows and the rows of 8-bit RGB
+// and RGBA files (not interlaced) into pixels: our own row code (what the
+// functions above use) or libpng's transforms, which also read every
+// other kind. Both give the same pixels and file bytes.
+enum class PngRows { kOwn, kLibpng };
+// DCSavetoPNG and DCReadPNGSize with the row code chosen.
+int16_t DCSavetoPNGRows(DeviceContext* dc, int32_t width, int32_t height, const char* filename,
+                        int32_t level, PngRows rows);
+int16_t DCReadPNGRows(const char* filename, DeviceContext* dc, uint32_t& width,
+                      uint32_t& height, PngRows rows);
+
 // The zlib level of a PNG level 1..100: 1 + (level - 1) x 8 div 99.
 int32_t PngZlibLevel(int32_t level);
 

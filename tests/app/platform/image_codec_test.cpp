@@ -8,11 +8,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +131,82 @@ TEST_F(ImageCodecTest, RowsBelowTheContextAreDroppedAndWiderPicturesRefused) {
     Canvas narrower(9, 12);
     EXPECT_EQ(DCReadPNG(path.c_str(), &narrower.dc), kCodecBadArguments);
     EXPECT_EQ(narrower.pixels, std::vector<uint32_t>(9 * 12, kUntouched));
+  }
+}
+
+// Reads a file with both row codes into canvases of the same random
+// pixels: same status, same size, same pixels (every byte, the guard
+// pixels right of and below the picture included).
+void ExpectBothRowCodesAlike(const std::string& path, int32_t w, int32_t h, std::mt19937& rng,
+                             int16_t status) {
+  Canvas own(w, h), reference(w, h);
+  for (uint32_t& px : own.pixels) px = static_cast<uint32_t>(rng());
+  reference.pixels = own.pixels;
+  uint32_t ownW = 1, ownH = 1, refW = 2, refH = 2;
+  EXPECT_EQ(DCReadPNGRows(path.c_str(), &own.dc, ownW, ownH, PngRows::kOwn), status);
+  EXPECT_EQ(DCReadPNGRows(path.c_str(), &reference.dc, refW, refH, PngRows::kLibpng), status);
+  EXPECT_EQ(ownW, refW);
+  EXPECT_EQ(ownH, refH);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      ASSERT_EQ(own.At(x, y), reference.At(x, y)) << x << "," << y;
+}
+
+TEST_F(ImageCodecTest, OwnRowsReadLikeLibpngTransforms) {
+  auto rng = test::TestRng(7);
+  const uint32_t widths[] = {1, 2, 3, 4, 5, 7, 15, 16, 17, 33, 100, 257};
+  for (const uint8_t color : {test::kPngRGB, test::kPngRGBA})
+    for (const uint32_t w : widths) {
+      const uint32_t h = 1 + rng() % 9;
+      SCOPED_TRACE(testing::Message() << "colour " << int{color} << " " << w << "x" << h);
+      const PngPicture p = test::RandomPicture(rng, w, h, color, 8, false, rng() % 2 * (1 + rng() % 64));
+      const std::string path = Write("in.png", test::EncodeTestPng(p));
+      const auto iw = static_cast<int32_t>(w), ih = static_cast<int32_t>(h);
+      // Exactly the picture, wider and taller, and shorter (rows dropped).
+      ExpectBothRowCodesAlike(path, iw, ih, rng, kCodecOk);
+      ExpectBothRowCodesAlike(path, iw + 3, ih + 2, rng, kCodecOk);
+      ExpectBothRowCodesAlike(path, iw + 1, std::max(1, ih / 2), rng, kCodecOk);
+      // And the pixels are the picture's.
+      Canvas canvas(iw, ih);
+      ASSERT_EQ(DCReadPNG(path.c_str(), &canvas.dc), kCodecOk);
+      for (int32_t y = 0; y < ih; ++y)
+        for (int32_t x = 0; x < iw; ++x) ASSERT_EQ(canvas.At(x, y), test::ExpectedRGB(p, x, y));
+    }
+}
+
+TEST_F(ImageCodecTest, BrokenRGBFilesFailAlikeWithBothRowCodes) {
+  auto rng = test::TestRng(8);
+  for (const uint8_t color : {test::kPngRGB, test::kPngRGBA}) {
+    SCOPED_TRACE(testing::Message() << "colour " << int{color});
+    // Several image data chunks, so a fault can fall after some rows.
+    const Bytes file =
+        test::EncodeTestPng(test::RandomPicture(rng, 21, 13, color, 8, false, 97));
+    size_t firstData = 0;
+    std::vector<size_t> crcs;  // offset of each image data chunk's CRC
+    for (size_t at = 8; at + 8 <= file.size();) {
+      const uint32_t len = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
+                           uint32_t{file[at + 2]} << 8 | file[at + 3];
+      if (std::string(file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                      file.begin() + static_cast<std::ptrdiff_t>(at + 8)) == "IDAT") {
+        if (firstData == 0) firstData = at;
+        crcs.push_back(at + 8 + len);
+      }
+      at += 12 + len;
+    }
+    ASSERT_GT(crcs.size(), 2u);
+    for (size_t n = firstData; n < file.size(); n += 1 + rng() % 29) {
+      SCOPED_TRACE(testing::Message() << "cut at " << n);
+      const std::string path =
+          Write("cut.png", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n)));
+      ExpectBothRowCodesAlike(path, 23, 15, rng, kCodecBadData);
+    }
+    for (const size_t at : crcs) {
+      SCOPED_TRACE(testing::Message() << "CRC at " << at);
+      Bytes bad = file;
+      bad[at + 1] ^= 0x10;
+      const std::string path = Write("crc.png", bad);
+      ExpectBothRowCodesAlike(path, 23, 15, rng, kCodecBadData);
+    }
   }
 }
 
@@ -291,6 +369,30 @@ TEST_F(ImageCodecTest, PngSaveRoundTripsRGBAndDropsAlpha) {
       for (int32_t x = 0; x < w; ++x) ASSERT_EQ(back.At(x, y), src.At(x, y) & 0x00FFFFFFu);
     EXPECT_EQ(Names(), std::vector<std::string>{"out.png"});
   }
+}
+
+TEST_F(ImageCodecTest, OwnRowsWriteTheBytesOfLibpngTransforms) {
+  auto rng = test::TestRng(9);
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 3}, {3, 2}, {5, 4},
+                                               {17, 5}, {33, 7}, {100, 3}, {257, 2}};
+  for (const int32_t level : {1, 50, 63, 100})
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " " << w << "x" << h);
+      // The context is wider and taller than what is saved; a few flat
+      // runs so the filters and zlib see more than noise.
+      Canvas src(w + 3, h + 1, 0);
+      for (uint32_t& px : src.pixels) px = rng() % 4 == 0 ? 0x12345678u : static_cast<uint32_t>(rng());
+      const std::string own = Path("own.png"), reference = Path("reference.png");
+      ASSERT_EQ(DCSavetoPNGRows(&src.dc, w, h, own.c_str(), level, PngRows::kOwn), kCodecOk);
+      ASSERT_EQ(DCSavetoPNGRows(&src.dc, w, h, reference.c_str(), level, PngRows::kLibpng),
+                kCodecOk);
+      const Bytes ownBytes = test::ReadFileBytes(own);
+      ASSERT_GT(ownBytes.size(), 8u);
+      ASSERT_EQ(ownBytes, test::ReadFileBytes(reference));
+      // DCSavetoPNG is the own row code.
+      ASSERT_EQ(DCSavetoPNG(&src.dc, w, h, own.c_str(), level), kCodecOk);
+      ASSERT_EQ(test::ReadFileBytes(own), ownBytes);
+    }
 }
 
 TEST_F(ImageCodecTest, LevelPicksTheZlibLevel) {
