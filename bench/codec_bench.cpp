@@ -131,6 +131,20 @@ void PngReadOurs(benchmark::State& state) {
     state.SkipWithError("read differs");
 }
 
+// The same read into an image that already has the file's size, as the
+// peer's buffer is made before its timed loop: no fresh block per read.
+void PngReadIntoSizedOurs(benchmark::State& state) {
+  const std::u16string name = tw::FromNativePath(ReadFixture());
+  tw::CtwBBI image;
+  image.CreateBBI(kSide, kSide, 0);
+  for (auto _ : state) {
+    if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
+  }
+  if (image.Width() != kSide || (image.dwGetPixel(5, 7) & 0xFFFFFF) !=
+                                    (TestPicture().image.dwGetPixel(5, 7) & 0xFFFFFF))
+    state.SkipWithError("read differs");
+}
+
 void PngReadPeer(benchmark::State& state) {
   const std::string& path = ReadFixture();
   std::vector<uint8_t> rgb(size_t{kSide} * kSide * 3);
@@ -231,6 +245,8 @@ BENCHMARK(PngSaveOurs)->Name("PngSave/4096/ours")->Unit(benchmark::kMillisecond)
 BENCHMARK(PngSavePeer)->Name("PngSave/4096/peer:libpng")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngReadOurs)->Name("PngRead/4096/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngReadPeer)->Name("PngRead/4096/peer:libpng")->Unit(benchmark::kMillisecond);
+BENCHMARK(PngReadIntoSizedOurs)->Name("PngReadIntoSized/4096/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PngReadPeer)->Name("PngReadIntoSized/4096/peer:libpng")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegSaveOurs)->Name("JpegSave/4096/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegSavePeer)->Name("JpegSave/4096/peer:libjpeg-turbo")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngSaveCodec)->Name("PngSaveCodec/4096/ours")->Unit(benchmark::kMillisecond);
