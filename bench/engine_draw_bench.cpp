@@ -31,11 +31,15 @@ void RegisterBlt(int32_t n, bool ours) {
     const size_t bytes = static_cast<size_t>(n) * n * 4;
     DDS src = draw::CreateDDS32(n, n), dst = draw::CreateDDS32(n, n);
     std::vector<uint8_t> a(bytes, 7), b(bytes);
-    for (auto _ : state) {
+    auto step = [&] {
       if (ours) draw::BltDDS(dst, src, 0, 0, 0, 0, 0, 0, false, false);
       else std::memcpy(b.data(), a.data(), bytes);
       benchmark::ClobberMemory();
-    }
+    };
+    // One untimed step first: surface memory is mapped on first use, as
+    // the peer's buffers are when they are made.
+    step();
+    for (auto _ : state) step();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   })->Unit(benchmark::kMicrosecond);
 }
@@ -48,12 +52,16 @@ void RegisterFill(int32_t n, bool ours) {
     DDS s = draw::CreateDDS32(n, n);
     std::vector<uint8_t> b(bytes);
     int32_t c = 0x00C0FFEE;
-    for (auto _ : state) {
+    auto step = [&] {
       if (ours) draw::FillDDS(s, 0, 0, 0, 0, c, false);
       else std::memset(b.data(), c & 0xFF, bytes);
       ++c;
       benchmark::ClobberMemory();
-    }
+    };
+    // One untimed step first: surface memory is mapped on first use, as
+    // the peer's buffer is when it is made.
+    step();
+    for (auto _ : state) step();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
   })->Unit(benchmark::kMicrosecond);
 }
