@@ -11,6 +11,7 @@
 
 #include "frame_p.h"
 #include "scale_p.h"
+#include "scale_rows_support.h"
 #include "support/block_fixture.h"
 #include "support/test_seed.h"
 #include "tolvo.h"
@@ -131,21 +132,6 @@ tolvo::ChooseOptions LibOptions(const Options& o) {
   return c;
 }
 
-std::vector<const tolvo::ScaleRowTable*> Tables() {
-  std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
-#if TOLVO_X86_64
-  t.push_back(&tolvo::kScaleSse2Rows);
-  if (tolvo::ScaleAvx2Rows() != nullptr) t.push_back(tolvo::ScaleAvx2Rows());
-#endif
-  return t;
-}
-
-class RowsScope {
- public:
-  explicit RowsScope(const tolvo::ScaleRowTable* t) { tolvo::SetActiveScaleRows(t); }
-  ~RowsScope() { tolvo::SetActiveScaleRows(nullptr); }
-};
-
 // ---- Rows ----
 
 // Every table's row against the reference: widths around the four- and
@@ -156,7 +142,7 @@ class RowsScope {
 TEST(ChooseRows, MatchReference) {
   const int32_t kWidths[] = {1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 31, 33, 64, 67, 301};
   constexpr size_t kGuard = 8;
-  for (const tolvo::ScaleRowTable* t : Tables()) {
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
     for (uint32_t i = 0; i < 1500; ++i) {
       std::mt19937 rng = tw::test::TestRng(100 + i);
       const Options o = RandomOptions(rng);
@@ -240,8 +226,8 @@ int32_t RefCall(Case& c, const Options& o) {
 // The export under every row table: clipped and scaled rectangles, odd
 // widths, same-buffer calls; the whole block (header, padding) compared.
 TEST(ChooseRows, ExportUnderEveryTable) {
-  for (const tolvo::ScaleRowTable* t : Tables()) {
-    RowsScope scope(t);
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    ScaleRowsScope scope(t);
     for (uint32_t i = 0; i < 1200; ++i) {
       std::mt19937 rng = tw::test::TestRng(5000 + i);
       Case got = RandomCase(rng);
@@ -265,8 +251,8 @@ TEST(ChooseRows, ExportUnderEveryTable) {
 // (b + g + r) x 341 >> 10, levels 0x10..0xF0 stretch it, half weight
 // mixes it with the destination, and the destination keeps its alpha.
 TEST(ChooseRows, GreyLevelsAndMaskOnKnownPixels) {
-  for (const tolvo::ScaleRowTable* t : Tables()) {
-    RowsScope scope(t);
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
+    ScaleRowsScope scope(t);
     TestBlock dst(9, 1), src(9, 1);
     for (int32_t x = 0; x < 9; ++x) {
       src.At(x, 0) = 0x80000000u | static_cast<uint32_t>(0x102030 * x);

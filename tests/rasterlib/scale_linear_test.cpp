@@ -11,6 +11,7 @@
 
 #include "frame_p.h"
 #include "scale_p.h"
+#include "scale_rows_support.h"
 #include "support/block_fixture.h"
 #include "support/test_seed.h"
 #include "tolvo.h"
@@ -95,21 +96,6 @@ void RefResize(const TestBlock& src, TestBlock& out) {
     }
 }
 
-std::vector<const tolvo::ScaleRowTable*> Tables() {
-  std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
-#if TOLVO_X86_64
-  t.push_back(&tolvo::kScaleSse2Rows);
-  if (tolvo::ScaleAvx2Rows() != nullptr) t.push_back(tolvo::ScaleAvx2Rows());
-#endif
-  return t;
-}
-
-class RowsScope {
- public:
-  explicit RowsScope(const tolvo::ScaleRowTable* t) { tolvo::SetActiveScaleRows(t); }
-  ~RowsScope() { tolvo::SetActiveScaleRows(nullptr); }
-};
-
 // ---- Whole calls ----
 
 struct Size {
@@ -132,10 +118,10 @@ void CheckResize(const Size& z, uint32_t stream) {
   const int32_t extra = static_cast<int32_t>(rng() % 3), gap = static_cast<int32_t>(rng() % 2);
   TestBlock want(z.dw, z.dh, extra, gap);
   RefResize(src, want);
-  for (const tolvo::ScaleRowTable* t : Tables()) {
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
     SCOPED_TRACE(testing::Message() << t->name << " stream " << stream << " " << z.sw << "x" << z.sh
                                     << " -> " << z.dw << "x" << z.dh);
-    RowsScope scope(t);
+    ScaleRowsScope scope(t);
     TestBlock dst(z.dw, z.dh, extra, gap);
     dst.FillRandom(rng);
     ASSERT_EQ(BBILinear(dst.data(), src.data()), 0);
@@ -191,7 +177,7 @@ std::vector<tolvo::LinearTaps> OddColumns(std::mt19937& rng, int32_t W, int32_t 
 
 TEST(CubicPlan, AnyColumnTapsGiveThePixelRule) {
   int planned = 0;
-  for (const tolvo::ScaleRowTable* t : Tables()) {
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
     for (uint32_t i = 0; i < 120; ++i) {
       std::mt19937 rng = tw::test::TestRng(4000 + i);
       const int32_t sw = 1 + static_cast<int32_t>(rng() % 30), sh = 1 + static_cast<int32_t>(rng() % 30);
@@ -229,7 +215,7 @@ TEST(CubicPlan, AnyColumnTapsGiveThePixelRule) {
     }
   }
   // Most calls have few hard columns.
-  EXPECT_GT(planned, static_cast<int>(Tables().size()) * 100);
+  EXPECT_GT(planned, static_cast<int>(ScaleTables().size()) * 100);
 }
 
 // Weights whose products could leave the normal range, and blocks that
@@ -296,7 +282,7 @@ TEST(CubicPlan, SharedMemoryKeepsThePixelOrder) {
         return true;
       });
     }
-  RowsScope scope(&tolvo::kScaleScalarRows);
+  ScaleRowsScope scope(&tolvo::kScaleScalarRows);
   ASSERT_EQ(BBILinear(mem.data(), mem.data() + 6), 0);
   EXPECT_EQ(mem, want);
 }
@@ -305,7 +291,7 @@ TEST(CubicPlan, SharedMemoryKeepsThePixelOrder) {
 
 TEST(CubicPlanRows, MergeRowMatchesThePixelMix) {
   constexpr int32_t kGuard = 8;
-  for (const tolvo::ScaleRowTable* t : Tables()) {
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
     for (uint32_t i = 0; i < 200; ++i) {
       std::mt19937 rng = tw::test::TestRng(6000 + i);
       const int32_t sw = 1 + static_cast<int32_t>(rng() % 50), n = static_cast<int32_t>(rng() % 40);
@@ -328,7 +314,7 @@ TEST(CubicPlanRows, MergeRowMatchesThePixelMix) {
 
 TEST(CubicPlanRows, BlendRowMatchesThePixelRule) {
   constexpr int32_t kGuard = 8;
-  for (const tolvo::ScaleRowTable* t : Tables()) {
+  for (const tolvo::ScaleRowTable* t : ScaleTables()) {
     for (uint32_t i = 0; i < 300; ++i) {
       std::mt19937 rng = tw::test::TestRng(7000 + i);
       const int32_t n = static_cast<int32_t>(rng() % 40);

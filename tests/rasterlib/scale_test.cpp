@@ -10,6 +10,7 @@
 #include "support/block_fixture.h"
 #include "frame_p.h"
 #include "scale_p.h"
+#include "scale_rows_support.h"
 #include "support/test_seed.h"
 #include "tolvo.h"
 
@@ -387,21 +388,6 @@ TEST(ScaledBlits, NeutralChooseEqualsItsMember) {
 }
 
 // ---- Row tables of the constant-weight scaled blend ----
-
-std::vector<const tolvo::ScaleRowTable*> ScaleTables() {
-  std::vector<const tolvo::ScaleRowTable*> t{&tolvo::kScaleScalarRows};
-#if TOLVO_X86_64
-  t.push_back(&tolvo::kScaleSse2Rows);
-  if (tolvo::ScaleAvx2Rows() != nullptr) t.push_back(tolvo::ScaleAvx2Rows());
-#endif
-  return t;
-}
-
-class ScaleRowsScope {
- public:
-  explicit ScaleRowsScope(const tolvo::ScaleRowTable* t) { tolvo::SetActiveScaleRows(t); }
-  ~ScaleRowsScope() { tolvo::SetActiveScaleRows(nullptr); }
-};
 
 // Every table's row against the reference mix: widths around the
 // four-pixel steps, columns that follow each other, repeat, skip or jump
