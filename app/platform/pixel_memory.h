@@ -1,9 +1,10 @@
 // Memory for pixel buffers. Row data starts on a 64-byte line (after a
 // header of `Lead` bytes where the buffer has one), so row copies between
-// two buffers run on matching alignment. Buffers of 4 MiB and more are
-// mapped on their own and marked for transparent huge pages: a fresh
-// picture then faults in a few 2 MiB pages instead of thousands of small
-// ones. Both kinds come back zero-filled only when the caller fills them.
+// two buffers run on matching alignment. Buffers of 32 MiB and more (the
+// size from which malloc maps every block anew anyway) are mapped on their
+// own and marked for transparent huge pages: a fresh picture then faults
+// in a few 2 MiB pages instead of thousands of small ones. Smaller buffers
+// come from the heap, so freed ones are reused as malloc would.
 #pragma once
 
 #include <algorithm>
@@ -17,7 +18,7 @@ namespace tw::platform {
 
 inline constexpr size_t kPixelAlign = 64;
 // From this size a buffer gets its own mapping.
-inline constexpr size_t kPixelMapFrom = size_t{4} << 20;
+inline constexpr size_t kPixelMapFrom = size_t{32} << 20;
 
 // Memory for `bytes` (at least 1) whose address plus `lead` is a multiple
 // of kPixelAlign; throws std::bad_alloc when there is none.

@@ -33,7 +33,7 @@ long VmSizeKb() {
 
 TEST(PixelMemory, AlignsAfterTheLeadAndHoldsEveryByte) {
   const size_t sizes[] = {1, 24, 63, 64, 65, 4096 * 4 + 24, kPixelMapFrom - 1, kPixelMapFrom,
-                          kPixelMapFrom + 1, (size_t{4096} * 4096 * 4) + 24, (size_t{33} << 20) + 7};
+                          kPixelMapFrom + 1, (size_t{4096} * 4096 * 4) + 24, (size_t{65} << 20) + 7};
   for (const size_t lead : {size_t{0}, size_t{8}, size_t{24}, size_t{60}}) {
     for (const size_t bytes : sizes) {
       SCOPED_TRACE(testing::Message() << "lead " << lead << ", " << bytes << " bytes");
@@ -52,7 +52,7 @@ TEST(PixelMemory, AlignsAfterTheLeadAndHoldsEveryByte) {
 
 TEST(PixelMemory, LargeBuffersGiveBackTheirWholeMapping) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t bytes = (size_t{24} << 20) + 40;
+  const size_t bytes = kPixelMapFrom + 40;
   auto* p = static_cast<uint8_t*>(AllocatePixelMemory(bytes, 24));
   std::memset(p, 1, bytes);
   uint8_t* const first = reinterpret_cast<uint8_t*>(Address(p) / page * page);
@@ -91,7 +91,7 @@ TEST(PixelMemory, VectorsKeepTheirContentsAcrossBothKinds) {
   PixelVector<uint32_t> v(1000);
   for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint32_t>(i * 2654435761u);
   const std::vector<uint32_t> want(v.begin(), v.end());
-  v.resize(kPixelMapFrom);  // 16 MiB of elements
+  v.resize(kPixelMapFrom / sizeof(uint32_t) + 16);
   EXPECT_EQ(Address(v.data()) % kPixelAlign, 0u);
   EXPECT_TRUE(std::equal(want.begin(), want.end(), v.begin()));
   EXPECT_EQ(v[1000], 0u);
