@@ -106,7 +106,13 @@ int32_t ReadBBIBytes(BBIBlock& bbi, std::span<const uint8_t> file) {
   for (int layer = 0; layer < 3 && PeelLayer(block); ++layer) {
   }
   if (!BlockReadable(block)) return 1;
-  bbi.swap(block);
+  BBIBlock out;
+  try {
+    out.assign(block.begin(), block.end());
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  bbi.swap(out);
   return 0;
 }
 

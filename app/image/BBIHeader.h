@@ -9,12 +9,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pixel_memory.h"
+
 namespace tw {
 
 static_assert(std::endian::native == std::endian::little, "BBI blocks are little-endian");
 
-// A pixel block, owned by one image object.
-using BBIBlock = std::vector<uint8_t>;
+inline constexpr int32_t kBBIPictOffset = 24;
+
+// A pixel block, owned by one image object. Its first pixel row starts on
+// a 64-byte line.
+using BBIBlock = std::vector<uint8_t, platform::PixelAllocator<uint8_t, kBBIPictOffset>>;
 
 // The header as written at byte 0 of every block.
 struct BBIHeader {
@@ -33,7 +38,6 @@ static_assert(sizeof(BBIHeader) == 24);
 static_assert(offsetof(BBIHeader, width) == 4 && offsetof(BBIHeader, tag) == 18);
 
 inline constexpr int32_t kBBIHeadOffset = 4;
-inline constexpr int32_t kBBIPictOffset = 24;
 inline constexpr int32_t kBBIBitsPerPixel = 32;
 inline constexpr uint16_t kBBITag[3] = {12851, 26978, 29556};
 

@@ -68,7 +68,7 @@ void PictureBox::Move(int32_t left, int32_t top, int32_t width, int32_t height) 
   width = ClampSide(width);
   height = ClampSide(height);
   if (width == width_ && height == height_) return;
-  std::vector<uint32_t> next(static_cast<size_t>(width) * height,
+  PixelVector<uint32_t> next(static_cast<size_t>(width) * height,
                              0xFF000000u | ResolveColor(back_color_));
   const int32_t cw = std::min(width, width_), ch = std::min(height, height_);
   for (int32_t y = 0; y < ch; ++y)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/pixel_memory.h"
 #include "platform/runtime_controls.h"
 #include "platform/window.h"
 
@@ -212,7 +213,7 @@ class PictureBox final : public Window, public TextCanvas {
   bool visible_ = false;
   uint32_t back_color_ = kSysButtonFace;
   uint32_t fore_color_ = 0;
-  std::vector<uint32_t> pixels_;
+  PixelVector<uint32_t> pixels_;  // starts on a 64-byte line, as image rows do
   DeviceContext dc_;
   int64_t dash_step_ = 0;
   int32_t pointer_ = kPointerDefault;

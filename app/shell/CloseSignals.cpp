@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace tw {
 namespace {
 
 // The pipe's write end for the handler; -1 while no object is live.
 volatile sig_atomic_t g_write_fd = -1;
+// Set by the handler before its write, so a pass without a request reads
+// nothing.
+std::atomic<bool> g_pending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Async-signal-safe: one write, errno kept. A full pipe already holds a
 // request, so a lost byte loses nothing.
@@ -16,6 +22,7 @@ void OnCloseSignal(int) {
   const int saved = errno;
   const int fd = g_write_fd;
   if (fd >= 0) {
+    g_pending.store(true);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
   }
@@ -55,12 +62,14 @@ CloseSignals::~CloseSignals() {
 }
 
 bool CloseSignals::TakeRequest() {
-  if (!installed_) return false;
-  bool any = false;
+  if (!installed_ || !g_pending.exchange(false)) return false;
+  // Drain what was written; a byte written after the flag was taken goes
+  // with the next request.
   char bytes[64];
   ssize_t n = 0;
-  while ((n = ::read(read_fd_, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) any |= n > 0;
-  return any;
+  while ((n = ::read(read_fd_, bytes, sizeof bytes)) > 0 || (n < 0 && errno == EINTR)) {
+  }
+  return true;
 }
 
 }  // namespace tw

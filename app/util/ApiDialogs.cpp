@@ -349,8 +349,9 @@ int32_t ApiDialogs::SetupFont(platform::Font& objFont, std::u16string_view sFont
 }
 
 platform::Window* ApiDialogs::Client(Form& form) {
+  // Menu entries are no windows: their names need no look.
   for (Control* c : form.Controls())
-    if (c != nullptr && CompareTextNoCase(c->Name(), u"Picture1") == 0 && c->AsWindow() != nullptr)
+    if (c != nullptr && c->AsWindow() != nullptr && CompareTextNoCase(c->Name(), u"Picture1") == 0)
       return c->AsWindow();
   return &form;
 }

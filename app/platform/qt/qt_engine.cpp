@@ -234,12 +234,6 @@ bool QtInputFilter::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Waiting ----
 
-QtEventWait::QtEventWait() { SetEventWait(this); }
-
-QtEventWait::~QtEventWait() {
-  if (&EventWaiter() == this) SetEventWait(nullptr);
-}
-
 namespace {
 
 // Notes any event but the ticks of the run-time timer controls.
@@ -254,25 +248,41 @@ class WakeWatch final : public QObject {
 
 }  // namespace
 
+struct QtEventWait::State {
+  State() {
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&limit, &QTimer::timeout, [this] { due = true; });
+  }
+  QTimer limit;
+  WakeWatch watch;
+  bool due = false;
+};
+
+QtEventWait::QtEventWait() { SetEventWait(this); }
+
+QtEventWait::~QtEventWait() {
+  if (&EventWaiter() == this) SetEventWait(nullptr);
+}
+
 void QtEventWait::WaitEvents(uint32_t ms) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) {
     EventWait::WaitEvents(ms);
     return;
   }
+  if (state_ == nullptr) state_ = std::make_unique<State>();
+  State& s = *state_;
   // The timer ends the wait when nothing else comes first. The engine's
   // own timer ticks are dispatched as they fall due but do not end it.
-  bool due = false;
-  QTimer limit;
-  limit.setSingleShot(true);
-  limit.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&limit, &QTimer::timeout, [&due] { due = true; });
-  WakeWatch watch;
-  app->installEventFilter(&watch);
-  limit.start(static_cast<int>(std::min<uint32_t>(ms, 1000)));
-  while (!due && !watch.woke)
+  s.due = false;
+  s.watch.woke = false;
+  app->installEventFilter(&s.watch);
+  s.limit.start(static_cast<int>(std::min<uint32_t>(ms, 1000)));
+  while (!s.due && !s.watch.woke)
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  app->removeEventFilter(&watch);
+  s.limit.stop();
+  app->removeEventFilter(&s.watch);
 }
 
 }  // namespace tw::platform

@@ -61,6 +61,11 @@ class QtEventWait final : public EventWait {
   QtEventWait();
   ~QtEventWait() override;
   void WaitEvents(uint32_t ms) override;
+
+ private:
+  // The time limit and the event watch, made at the first wait and kept.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tw::platform

@@ -11,7 +11,7 @@
 #include "engine/spLibShared.h"
 #include "image/CtwBBIBase.h"
 #include "platform/picture_loader.h"
-#include "support/block_fixture.h"
+#include "support/image_block_fixture.h"
 #include "support/test_seed.h"
 #include "util/error.h"
 #include "util/fs_path.h"
@@ -21,6 +21,7 @@ namespace tw {
 namespace {
 
 using platform::PixelFormat;
+using test::AsBlock;
 using test::TestBlock;
 
 PixelFormat FormatFor(int32_t code) {
@@ -104,7 +105,7 @@ TEST_F(ImageTransfers, RoundTripThroughEverySurfaceFormatClipped) {
     SCOPED_TRACE(code);
     TestBlock src(7, 5);
     src.FillRandom(rng);
-    BBIBlock img = src.Bytes();
+    BBIBlock img = AsBlock(src.Bytes());
     DDS s = Surface(code, 6, 4);
     // From image (0, 0) to surface (-2, 1), whole image: columns 2..6 of
     // the image land on surface columns 0..4, rows 0..2 on rows 1..3.
@@ -128,7 +129,7 @@ TEST_F(ImageTransfers, RoundTripThroughEverySurfaceFormatClipped) {
 }
 
 TEST_F(ImageTransfers, OtherFormatsGoThroughTheDeviceContext) {
-  BBIBlock img = TestBlock(2, 2, {0x11223344u, 0x00808080u, 0x00FFFFFFu, 0x00000001u}).Bytes();
+  BBIBlock img = AsBlock(TestBlock(2, 2, {0x11223344u, 0x00808080u, 0x00FFFFFFu, 0x00000001u}).Bytes());
   DDS s = Surface(8, 4, 4);
   base.BltToDDS(s, img, 1, 1, 0, 0, 0, 0);
   uint8_t* mem = nullptr;
@@ -142,7 +143,7 @@ TEST_F(ImageTransfers, OtherFormatsGoThroughTheDeviceContext) {
 
 TEST_F(ImageTransfers, StretchRefuses4444AndClipsEverywhereElse) {
   TestBlock src(2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu});
-  BBIBlock img = src.Bytes();
+  BBIBlock img = AsBlock(src.Bytes());
   DDS s4444 = Surface(4444, 8, 8);
   base.BltToDDSStretch(s4444, img, 0, 0, 0, 0, 0, 0, 0, 0);
   BBIBlock back = Image(8, 8);
@@ -180,7 +181,7 @@ TEST_F(ImageTransfers, LevelTablesAndTheFadePath) {
   EXPECT_EQ(t[205], 255);
 
   if (!HasSpanConverters()) GTEST_SKIP() << "no fade converters in the raster library";
-  BBIBlock img = TestBlock(2, 1, {0x10203040u, 0x50607080u}).Bytes();
+  BBIBlock img = AsBlock(TestBlock(2, 1, {0x10203040u, 0x50607080u}).Bytes());
   DDS s = Surface(8888, 3, 1);
   base.BltToDDSColor(s, img, 1, 0, 0, 0, 0, 0, 0.0f, static_cast<int32_t>(0xFFAABBCCu));
   BBIBlock back = Image(3, 1);
@@ -227,7 +228,7 @@ TEST_F(ImageTransfers, DeviceContextCopiesClipToTheImage) {
   TestBlock src(4, 20);
   auto rng = test::TestRng(2);
   src.FillRandom(rng);
-  BBIBlock img = src.Bytes();
+  BBIBlock img = AsBlock(src.Bytes());
   platform::DeviceContext dc;
   dc.SelectObject(platform::CreateBitmap(4, 20));
   base.BltToDIB(&dc, img, 0, 0, 0, 10, 0, 15);  // rows 15..19 only
@@ -248,7 +249,7 @@ TEST_F(ImageTransfers, DeviceContextCopiesClipToTheImage) {
 
 TEST_F(ImageTransfers, LostSurfacesBrokenBlocksAndCompatibleSurfaces) {
   TestBlock src(3, 2, {1, 2, 3, 4, 5, 6});
-  BBIBlock img = src.Bytes();
+  BBIBlock img = AsBlock(src.Bytes());
   DDS s;
   EXPECT_EQ(base.CreateCompatibleDDS(s, img, 0, 0, false, false, 0, 0, 0, 0), 0);
   ASSERT_NE(s, nullptr);

@@ -13,7 +13,7 @@
 #include "image/CtwBBIBase.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
-#include "support/block_fixture.h"
+#include "support/image_block_fixture.h"
 #include "support/failing_writes.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
@@ -21,6 +21,7 @@
 namespace tw {
 namespace {
 
+using test::AsBlock;
 using test::TestBlock;
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
@@ -103,7 +104,7 @@ TEST(BBIFile, EveryModeReadsBackAndThreeLayersArePeeled) {
 
   // A fourth layer stays in place after three are peeled: not an image.
   const std::vector<uint8_t> four = Wrap(Wrap(Wrap(Wrap(block, 2), 2), 1), 0);
-  BBIBlock img = TestBlock(2, 2, {1, 2, 3, 4}).Bytes();
+  BBIBlock img = AsBlock(TestBlock(2, 2, {1, 2, 3, 4}).Bytes());
   const BBIBlock before = img;
   EXPECT_EQ(ReadBBIBytes(img, FileOf(four)), 1);
   EXPECT_EQ(img, before);
@@ -197,7 +198,7 @@ TEST(BBIFile, BadFilesChangeNothing) {
     test::PutWord(f.data() + 8, 4, 0);  // no columns
     cases.push_back({"width zero", f});
   }
-  const BBIBlock before = TestBlock(2, 1, {7, 8}).Bytes();
+  const BBIBlock before = AsBlock(TestBlock(2, 1, {7, 8}).Bytes());
   for (const Case& c : cases) {
     BBIBlock img = before;
     EXPECT_EQ(ReadBBIBytes(img, c.file), 1) << c.name;
@@ -239,7 +240,7 @@ class BBIFiles : public ::testing::Test {
 };
 
 TEST_F(BBIFiles, SaveAndReadThroughTheEntryPoint) {
-  const std::vector<uint8_t> block = Structured(40, 20).Bytes();
+  const BBIBlock block = AsBlock(Structured(40, 20).Bytes());
   const std::u16string name = Name("a.bbi");
   ASSERT_EQ(base.SaveToBBI(block, name, 0, u""), 0);
   BBIBlock img;
@@ -247,7 +248,7 @@ TEST_F(BBIFiles, SaveAndReadThroughTheEntryPoint) {
   ASSERT_EQ(base.CreateBBIfromFile(img, name, u""), 0);
   EXPECT_EQ(img, block);
   // Saved again over itself, raw: the file changes, nothing is left behind.
-  ASSERT_EQ(base.SaveToBBI(TestBlock(1, 1).Bytes(), name, -1, u""), 0);
+  ASSERT_EQ(base.SaveToBBI(AsBlock(TestBlock(1, 1).Bytes()), name, -1, u""), 0);
   EXPECT_EQ(std::filesystem::file_size(NativePath(name)), 36u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                           std::filesystem::directory_iterator()),
@@ -257,7 +258,7 @@ TEST_F(BBIFiles, SaveAndReadThroughTheEntryPoint) {
 TEST_F(BBIFiles, BitmapFilesReadThroughTheEntryPoint) {
   // A 32-bit bitmap keeps every byte, alpha included; the name's extension
   // plays no part in choosing the reader.
-  const std::vector<uint8_t> block = Structured(7, 5).Bytes();
+  const BBIBlock block = AsBlock(Structured(7, 5).Bytes());
   const std::u16string name = Name("b.img");
   ASSERT_EQ(base.SaveToBitmap(block, name, 32, u""), 0);
   BBIBlock img;
@@ -280,7 +281,7 @@ TEST_F(BBIFiles, BitmapFilesReadThroughTheEntryPoint) {
 TEST_F(BBIFiles, FailedReadsAskOkOrCancelOnlyWithAMessage) {
   const std::u16string name = Name("junk.bbi");
   std::ofstream(NativePath(name), std::ios::binary) << "not an image";
-  BBIBlock img = TestBlock(2, 1, {7, 8}).Bytes();
+  BBIBlock img = AsBlock(TestBlock(2, 1, {7, 8}).Bytes());
   const BBIBlock before = img;
 
   Answering ok(platform::MessageAnswer::Ok);
@@ -304,20 +305,20 @@ TEST_F(BBIFiles, FailedReadsAskOkOrCancelOnlyWithAMessage) {
 
 TEST_F(BBIFiles, AFailedSaveKeepsTheOldFile) {
   const std::u16string name = Name("keep.bbi");
-  ASSERT_EQ(base.SaveToBBI(TestBlock(1, 1, {42}).Bytes(), name, -1, u""), 0);
+  ASSERT_EQ(base.SaveToBBI(AsBlock(TestBlock(1, 1, {42}).Bytes()), name, -1, u""), 0);
   Answering ok(platform::MessageAnswer::Ok);
   platform::SetDialogs(&ok);
   {
     // The raw block needs far more bytes than the writes may take.
     test::FailingWrites failing(dir_);
     ASSERT_TRUE(failing.Ready());
-    EXPECT_EQ(base.SaveToBBI(Structured(64, 32).Bytes(), name, -1, u"保存できません"), 1);
+    EXPECT_EQ(base.SaveToBBI(AsBlock(Structured(64, 32).Bytes()), name, -1, u"保存できません"), 1);
   }
   EXPECT_EQ(ok.asked, 1);
   EXPECT_EQ(ok.lastButtons, platform::MessageButtons::Ok);
   BBIBlock img;
   ASSERT_EQ(base.CreateBBIfromFile(img, name, u""), 0);
-  EXPECT_EQ(img, TestBlock(1, 1, {42}).Bytes());
+  EXPECT_EQ(img, AsBlock(TestBlock(1, 1, {42}).Bytes()));
   // Nothing but the old file is left.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                           std::filesystem::directory_iterator()),

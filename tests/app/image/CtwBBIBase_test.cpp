@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
-#include "support/block_fixture.h"
+#include "support/image_block_fixture.h"
 
 namespace tw {
 namespace {
 
+using test::AsBlock;
 using test::RawBlock;
 
 void Put16(BBIBlock& b, size_t at, int32_t v) { test::PutWord(b.data(), at, v); }
@@ -47,7 +50,7 @@ TEST(CtwBBIBase, HeaderReadsOutsideTheBlockGiveZero) {
   EXPECT_EQ(base.GetBBIPict(empty), 0);
   EXPECT_EQ(base.GetWidth(empty), 0);
 
-  const BBIBlock far = RawBlock(28, 100, 24, 1, 1, 4);
+  const BBIBlock far = AsBlock(RawBlock(28, 100, 24, 1, 1, 4));
   EXPECT_EQ(base.GetBBIHead(far), 100);
   EXPECT_EQ(base.GetWidth(far), 0);
   EXPECT_EQ(base.GetHead(far, -100), 100);  // byte 0 again
@@ -69,12 +72,12 @@ struct BrokenCase {
 // ignored (AddressSanitizer catches a stray read or write).
 TEST(CtwBBIBase, PixelsTheBlockDoesNotHoldAreOutside) {
   const BrokenCase cases[] = {
-      {"pixels start past the end", RawBlock(28, 4, 30000, 1, 1, 4), 0, 0},
-      {"negative pixel offset", RawBlock(28, 4, -24, 1, 1, 4), 0, 0},
-      {"row longer than the block", RawBlock(28, 4, 24, 1, 2, 32000), 0, 1},
-      {"width larger than the row", RawBlock(28, 4, 24, 5, 1, 4), 4, 0},
-      {"last pixel cut short", RawBlock(26, 4, 24, 1, 1, 4), 0, 0},
-      {"row before the block", RawBlock(40, 4, 24, 1, 2, -32), 0, 1},
+      {"pixels start past the end", AsBlock(RawBlock(28, 4, 30000, 1, 1, 4)), 0, 0},
+      {"negative pixel offset", AsBlock(RawBlock(28, 4, -24, 1, 1, 4)), 0, 0},
+      {"row longer than the block", AsBlock(RawBlock(28, 4, 24, 1, 2, 32000)), 0, 1},
+      {"width larger than the row", AsBlock(RawBlock(28, 4, 24, 5, 1, 4)), 4, 0},
+      {"last pixel cut short", AsBlock(RawBlock(26, 4, 24, 1, 1, 4)), 0, 0},
+      {"row before the block", AsBlock(RawBlock(40, 4, 24, 1, 2, -32)), 0, 1},
   };
   const CtwBBIBase base;
   for (const auto& c : cases) {
@@ -92,9 +95,9 @@ TEST(CtwBBIBase, PixelsTheBlockDoesNotHoldAreOutside) {
 
 TEST(CtwBBIBase, ChooseColorLeavesABlockWithABrokenHeaderAlone) {
   const BBIBlock broken[] = {
-      RawBlock(28, 4, 24, 2, 2, 8),       // claims 16 pixel bytes, holds 4
-      RawBlock(28, 4, 24000, 1, 1, 4),    // pixels past the end
-      RawBlock(28, 30, 24, 1, 1, 4),      // header past the end
+      AsBlock(RawBlock(28, 4, 24, 2, 2, 8)),       // claims 16 pixel bytes, holds 4
+      AsBlock(RawBlock(28, 4, 24000, 1, 1, 4)),    // pixels past the end
+      AsBlock(RawBlock(28, 30, 24, 1, 1, 4)),      // header past the end
       BBIBlock(3, 0),
       BBIBlock(),
   };
@@ -117,6 +120,20 @@ TEST(CtwBBIBase, CreateBBIWritesTheWholeHeader) {
   ASSERT_EQ(b.size(), 24u + 36u);
   EXPECT_EQ(0, std::memcmp(b.data(), header, 24));
   for (size_t i = 24; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+TEST(CtwBBIBase, PixelRowsStartOnALineAndNewBlocksAreZero) {
+  const CtwBBIBase base;
+  BBIBlock b;
+  // Small blocks, mapped ones, one made again over a written one.
+  for (const auto [w, h] : {std::pair{1, 1}, {3, 5}, {1024, 1024}, {4096, 2100}, {5, 7}, {4096, 2100}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    if (!b.empty()) std::memset(b.data() + kBBIPictOffset, 0x5A, b.size() - kBBIPictOffset);
+    base.CreateBBI(b, w, h, 0);
+    ASSERT_EQ(b.size(), size_t{24} + size_t{4} * w * h);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data() + kBBIPictOffset) % 64, 0u);
+    EXPECT_EQ(std::count(b.begin() + kBBIPictOffset, b.end(), 0), std::ssize(b) - kBBIPictOffset);
+  }
 }
 
 }  // namespace
