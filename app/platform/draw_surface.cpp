@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/direct3d.h"
 #include "platform/draw_surface_rows.h"
+#include "platform/pixel_memory.h"
 
 namespace tw::platform {
 namespace {
@@ -176,12 +177,12 @@ bool DirectDrawClipper::ClipRect(BltRect& out) const {
 
 SurfaceMemory::SurfaceMemory(size_t bytes) {
   if (bytes == 0) return;
-  data_.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-  if (data_ == nullptr) throw std::bad_alloc();
+  data_ = std::unique_ptr<uint8_t[], Free>(static_cast<uint8_t*>(AllocateZeroedPixelMemory(bytes, 0)),
+                                          Free{bytes});
   size_ = bytes;
 }
 
-void SurfaceMemory::Free::operator()(uint8_t* p) const { std::free(p); }
+void SurfaceMemory::Free::operator()(uint8_t* p) const { FreePixelMemory(p, bytes, 0); }
 
 DrawSurface::DrawSurface(const SurfaceDesc& desc, std::vector<uint8_t> memory)
     : desc_(desc), memory_(memory.size()) {

@@ -178,9 +178,9 @@ class DirectDrawClipper : public DxObject {
   const Window* window_ = nullptr;
 };
 
-// A surface's pixel memory, zeroed. Taken with calloc: a large block comes
-// from the system as untouched zero pages, so a surface whose memory is
-// never used costs no page faults and no clearing.
+// A surface's pixel memory, zeroed, starting on a 64-byte line. A large
+// block comes from the system as untouched zero pages, so a surface whose
+// memory is never used costs no page faults and no clearing.
 class SurfaceMemory {
  public:
   SurfaceMemory() = default;
@@ -194,6 +194,7 @@ class SurfaceMemory {
 
  private:
   struct Free {
+    size_t bytes;
     void operator()(uint8_t* p) const;
   };
   std::unique_ptr<uint8_t[], Free> data_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tw::platform {
 
@@ -52,6 +53,12 @@ void* AllocatePixelMemory(size_t bytes, size_t lead) {
   madvise(reinterpret_cast<void*>(base), length, MADV_HUGEPAGE);  // advice only
 #endif
   return reinterpret_cast<uint8_t*>(base) + pad;
+}
+
+void* AllocateZeroedPixelMemory(size_t bytes, size_t lead) {
+  void* p = AllocatePixelMemory(bytes, lead);
+  if (bytes < kPixelMapFrom) std::memset(p, 0, bytes);
+  return p;
 }
 
 void FreePixelMemory(void* p, size_t bytes, size_t lead) noexcept {

@@ -23,7 +23,9 @@ inline constexpr size_t kPixelMapFrom = size_t{32} << 20;
 // Memory for `bytes` (at least 1) whose address plus `lead` is a multiple
 // of kPixelAlign; throws std::bad_alloc when there is none.
 void* AllocatePixelMemory(size_t bytes, size_t lead);
-// Releases what AllocatePixelMemory returned for the same bytes and lead.
+// The same, zero-filled (a mapping comes zeroed and is left untouched).
+void* AllocateZeroedPixelMemory(size_t bytes, size_t lead);
+// Releases what either returned for the same bytes and lead.
 void FreePixelMemory(void* p, size_t bytes, size_t lead) noexcept;
 
 template <class T, size_t Lead = 0>

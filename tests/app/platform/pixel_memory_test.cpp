@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -76,10 +78,27 @@ TEST(PixelMemory, LargeBuffersGiveBackTheirWholeMapping) {
   EXPECT_LT(VmSizeKb() - before, 16 * 1024);
 }
 
+TEST(PixelMemory, ZeroedMemoryIsZeroEvenWhereTheHeapWasWritten) {
+  for (const size_t bytes : {size_t{100}, size_t{3} << 20, kPixelMapFrom + 5}) {
+    SCOPED_TRACE(bytes);
+    // Dirty blocks of the size first, so a reused one would show.
+    for (int i = 0; i < 3; ++i) {
+      void* dirty = AllocatePixelMemory(bytes, 0);
+      std::memset(dirty, 0xFF, bytes);
+      FreePixelMemory(dirty, bytes, 0);
+    }
+    auto* p = static_cast<uint8_t*>(AllocateZeroedPixelMemory(bytes, 0));
+    EXPECT_EQ(Address(p) % kPixelAlign, 0u);
+    EXPECT_EQ(std::count(p, p + bytes, 0), static_cast<ptrdiff_t>(bytes));
+    FreePixelMemory(p, bytes, 0);
+  }
+}
+
 TEST(PixelMemory, AbsurdSizesThrowBadAlloc) {
   EXPECT_THROW(AllocatePixelMemory(SIZE_MAX, 0), std::bad_alloc);
   EXPECT_THROW(AllocatePixelMemory(SIZE_MAX / 2 + 1, 24), std::bad_alloc);
   EXPECT_THROW(AllocatePixelMemory(size_t{1} << 60, 24), std::bad_alloc);
+  EXPECT_THROW(AllocateZeroedPixelMemory(size_t{1} << 60, 0), std::bad_alloc);
   PixelVector<uint32_t> v;
   EXPECT_THROW(v.resize(SIZE_MAX / 8), std::exception);
   EXPECT_TRUE(v.empty());
