@@ -24,6 +24,17 @@ const bool kDeviceListFirst = [] {
   return true;
 }();
 
+// A test mouse, the input filter and desktop, and a window it moves over.
+struct PointerScene {
+  PointerScene() { window.resize(50, 50); }
+  const bool app = (test::QtApp(), true);
+  QPointingDevice mouse{"test mouse", 1, QInputDevice::DeviceType::Mouse,
+                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3};
+  QtInputFilter filter;
+  QtDesktop desktop;
+  QWindow window;
+};
+
 QPoint Read(QtDesktop& desktop) {
   int32_t x = 0, y = 0;
   desktop.CursorPos(x, y);
@@ -31,49 +42,37 @@ QPoint Read(QtDesktop& desktop) {
 }
 
 TEST(QtPointer, MovesOverAWindowAreTakenAndTheServerAskedOnceThePointerLeft) {
-  test::QtApp();
-  QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse,
-                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
-  QtInputFilter filter;
-  QtDesktop desktop;
-  QWindow window;
-  window.resize(50, 50);
+  PointerScene s;
   QCursor::setPos(300, 200);
-  EXPECT_EQ(Read(desktop), QPoint(300, 200)) << "asked";
+  EXPECT_EQ(Read(s.desktop), QPoint(300, 200)) << "asked";
   QMouseEvent move(QEvent::MouseMove, QPointF(3, 4), QPointF(3, 4), QPointF(40, 30), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier, &mouse);
-  QCoreApplication::sendEvent(&window, &move);
-  EXPECT_EQ(Read(desktop), QPoint(40, 30)) << "from the window's event";
+                   Qt::NoButton, Qt::NoModifier, &s.mouse);
+  QCoreApplication::sendEvent(&s.window, &move);
+  EXPECT_EQ(Read(s.desktop), QPoint(40, 30)) << "from the window's event";
   EXPECT_EQ(QCursor::pos(), QPoint(300, 200)) << "the server was not told";
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(&window, &leave);
+  QCoreApplication::sendEvent(&s.window, &leave);
   QCursor::setPos(310, 220);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Read(desktop), QPoint(310, 220)) << "asked again once the pointer left";
-  QEnterEvent enter(QPointF(1, 2), QPointF(1, 2), QPointF(12, 22), &mouse);
-  QCoreApplication::sendEvent(&window, &enter);
-  EXPECT_EQ(Read(desktop), QPoint(12, 22)) << "entered";
-  desktop.SetCursorPos(320, 230);
-  EXPECT_EQ(Read(desktop), QPoint(320, 230)) << "a pointer placed is asked for at once";
+  EXPECT_EQ(Read(s.desktop), QPoint(310, 220)) << "asked again once the pointer left";
+  QEnterEvent enter(QPointF(1, 2), QPointF(1, 2), QPointF(12, 22), &s.mouse);
+  QCoreApplication::sendEvent(&s.window, &enter);
+  EXPECT_EQ(Read(s.desktop), QPoint(12, 22)) << "entered";
+  s.desktop.SetCursorPos(320, 230);
+  EXPECT_EQ(Read(s.desktop), QPoint(320, 230)) << "a pointer placed is asked for at once";
 }
 
 // Over a window the events serve; the server is asked only after a second
 // with no report (a leave the toolkit did not pass on), and off the
 // windows an answer is kept for 8 ms. The clock is the test's own.
 TEST(QtPointer, OverAWindowTheServerIsAskedOnlyAfterASecondWithoutAReport) {
-  test::QtApp();
   test::FakeClock clock;
   clock.ms = 50000;
-  QPointingDevice mouse("test mouse", 1, QInputDevice::DeviceType::Mouse,
-                        QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
-  QtInputFilter filter;
-  QtDesktop desktop;
-  QWindow window;
-  window.resize(50, 50);
+  PointerScene s;
   const auto move = [&](int x, int y) {
     QMouseEvent e(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), QPointF(x, y), Qt::NoButton,
-                  Qt::NoButton, Qt::NoModifier, &mouse);
-    QCoreApplication::sendEvent(&window, &e);
+                  Qt::NoButton, Qt::NoModifier, &s.mouse);
+    QCoreApplication::sendEvent(&s.window, &e);
   };
   constexpr uint32_t kInside = 1000, kOutside = 8;  // milliseconds
 
@@ -81,36 +80,36 @@ TEST(QtPointer, OverAWindowTheServerIsAskedOnlyAfterASecondWithoutAReport) {
   // The server's pointer differs from the reports: it shows whenever the
   // server is asked.
   QCursor::setPos(500, 400);
-  EXPECT_EQ(Read(desktop), QPoint(40, 30));
+  EXPECT_EQ(Read(s.desktop), QPoint(40, 30));
   clock.Advance(kInside - 1);
-  EXPECT_EQ(Read(desktop), QPoint(40, 30)) << "no round trip while the reports serve";
+  EXPECT_EQ(Read(s.desktop), QPoint(40, 30)) << "no round trip while the reports serve";
   clock.Advance(1);
-  EXPECT_EQ(Read(desktop), QPoint(500, 400)) << "a quiet second: asked";
+  EXPECT_EQ(Read(s.desktop), QPoint(500, 400)) << "a quiet second: asked";
   QCursor::setPos(510, 410);
   clock.Advance(kInside - 1);
-  EXPECT_EQ(Read(desktop), QPoint(500, 400)) << "the answer is kept as long; the old report does not return";
+  EXPECT_EQ(Read(s.desktop), QPoint(500, 400)) << "the answer is kept as long; the old report does not return";
   move(41, 31);
-  EXPECT_EQ(Read(desktop), QPoint(41, 31)) << "a newer report wins over the answer";
+  EXPECT_EQ(Read(s.desktop), QPoint(41, 31)) << "a newer report wins over the answer";
   clock.Advance(kInside - 1);
-  EXPECT_EQ(Read(desktop), QPoint(41, 31));
+  EXPECT_EQ(Read(s.desktop), QPoint(41, 31));
 
   QEvent leave(QEvent::Leave);
-  QCoreApplication::sendEvent(&window, &leave);
-  EXPECT_EQ(Read(desktop), QPoint(510, 410)) << "off the windows: asked";
+  QCoreApplication::sendEvent(&s.window, &leave);
+  EXPECT_EQ(Read(s.desktop), QPoint(510, 410)) << "off the windows: asked";
   QCursor::setPos(520, 420);
   clock.Advance(kOutside - 1);
-  EXPECT_EQ(Read(desktop), QPoint(510, 410));
+  EXPECT_EQ(Read(s.desktop), QPoint(510, 410));
   clock.Advance(1);
-  EXPECT_EQ(Read(desktop), QPoint(520, 420));
+  EXPECT_EQ(Read(s.desktop), QPoint(520, 420));
 
   // A placed pointer is asked for at once, even over a window.
   move(42, 32);
-  desktop.SetCursorPos(330, 240);
-  EXPECT_EQ(Read(desktop), QPoint(330, 240));
+  s.desktop.SetCursorPos(330, 240);
+  EXPECT_EQ(Read(s.desktop), QPoint(330, 240));
   clock.Advance(kInside - 1);
   QCursor::setPos(340, 250);
-  EXPECT_EQ(Read(desktop), QPoint(330, 240)) << "the report from before the move does not count";
-  QCoreApplication::sendEvent(&window, &leave);
+  EXPECT_EQ(Read(s.desktop), QPoint(330, 240)) << "the report from before the move does not count";
+  QCoreApplication::sendEvent(&s.window, &leave);
 }
 
 }  // namespace
