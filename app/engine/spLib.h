@@ -4,8 +4,10 @@
 // nine events, each a synchronous list of listeners.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +24,7 @@ class EngineEvent {
  public:
   using Listener = std::function<void(Args...)>;
   int32_t Listen(Listener f) {
-    listeners_.push_back({++next_, std::move(f)});
+    listeners_.push_back({++next_, std::make_shared<const Listener>(std::move(f))});
     if (watch_) watch_();
     return next_;
   }
@@ -32,14 +34,20 @@ class EngineEvent {
   bool HasListeners() const { return !listeners_.empty(); }
   // Called after every Listen and every Unlisten that removed one.
   void WatchListeners(std::function<void()> watch) { watch_ = std::move(watch); }
+  // Calls the listeners registered when the event began that are still
+  // registered at their turn, each once: a listener may unregister itself
+  // or others, and register new ones, while the event runs.
   void Raise(Args... args) {
-    // A listener may unregister itself while the event runs.
     const auto snapshot = listeners_;
-    for (const auto& l : snapshot) l.second(args...);
+    for (const auto& l : snapshot) {
+      const bool alive = std::any_of(listeners_.begin(), listeners_.end(),
+                                     [&l](const auto& e) { return e.first == l.first; });
+      if (alive) (*l.second)(args...);
+    }
   }
 
  private:
-  std::vector<std::pair<int32_t, Listener>> listeners_;
+  std::vector<std::pair<int32_t, std::shared_ptr<const Listener>>> listeners_;
   int32_t next_ = 0;
   std::function<void()> watch_;
 };

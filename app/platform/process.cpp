@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace tw::platform {
@@ -32,10 +34,33 @@ ProgramVersion Process::Version() {
 #endif
 }
 
+namespace {
+
+// Where the instance lock lives: the session's runtime folder, or else a
+// folder of the temporary folder that only this user can reach (made
+// here, and refused when it is not this user's own private folder, so no
+// one else can hold or plant the lock). Empty when there is none.
+std::string LockFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return runtime;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string base = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+  const std::string dir = base + "/tintwick-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st{};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    return {};
+  }
+  return dir;
+}
+
+}  // namespace
+
 bool Process::AnotherInstanceRunning() {
   if (g_lock_fd >= 0) return false;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string dir = runtime != nullptr && runtime[0] == '/' ? runtime : "/tmp";
+  const std::string dir = LockFolder();
+  if (dir.empty()) return false;
   const std::string path = dir + "/tintwick-" + std::to_string(getuid()) + ".lock";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;

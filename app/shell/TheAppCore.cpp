@@ -171,6 +171,7 @@ void TheAppCore::ShutDown() {
   }
   if (m_) m_->UnConnect();
   AppConfig.Maximized = host_.State() == platform::WindowState::Maximized;
+  if (hooks.ClosePopups) hooks.ClosePopups();
   SaveConfig();
   if (hooks.CloseNumericSelect) hooks.CloseNumericSelect();
   if (hooks.CloseLineTool) hooks.CloseLineTool();

@@ -82,6 +82,9 @@ class TheAppCore final : public MainWindowPort {
     std::function<void(int32_t x, int32_t y)> ShowSettings, ShowSizeDialog, ShowBrushSize, ShowColorCode;
     // The about box.
     std::function<void()> ShowAbout;
+    // Closes the pop-ups at exit, before the settings are written (the
+    // colour code applies what was typed in it).
+    std::function<void()> ClosePopups;
   };
 
   TheAppCore(MainWindowHost& host, DocumentFiles& files);

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     core.hooks.ShowBrushSize = [&dialogs](int32_t x, int32_t y) { dialogs.ShowBrushSize(x, y); };
     core.hooks.ShowColorCode = [&dialogs](int32_t x, int32_t y) { dialogs.ShowColorCode(x, y); };
     core.hooks.ShowAbout = [&dialogs] { dialogs.ShowAbout(); };
+    core.hooks.ClosePopups = [&dialogs] { dialogs.CloseAll(); };
     core.hooks.OpenNumericSelect = [&dialogs] { dialogs.OpenNumericSelect(); };
     core.hooks.CloseNumericSelect = [&dialogs] { dialogs.CloseNumericSelect(); };
     core.hooks.OpenLineTool = [&dialogs] { dialogs.OpenLineTool(); };

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "util/ApiScrambledText.h"
 #include "util/FileNumbers.h"
 #include "util/error.h"
@@ -48,9 +51,14 @@ int32_t ApiTextWrite::FileOpenWrite(std::u16string_view Filename, int16_t FileNu
   if (NativeIsFile(native)) {
     if (!DeleteOldFile) return 1;
     // The old file goes when the new one is complete; a folder that does
-    // not let it go refuses here.
-    const size_t slash = native.rfind('/');
-    const std::string dir = slash == 0 ? "/" : native.substr(0, slash);
+    // not let it go refuses here. The writer replaces a link's target, so
+    // the target's folder is the one that must let it go.
+    char* resolved = realpath(native.c_str(), nullptr);
+    if (resolved == nullptr) return 1;
+    const std::string target(resolved);
+    free(resolved);
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
     if (access(dir.c_str(), W_OK) != 0) return 1;
   }
   FileNumbers::OpenWrite(FileNumber, native);

@@ -415,6 +415,20 @@ TEST(DrawPaletteBoxes, WorkedCases) {
   EXPECT_EQ(exc.At(1, 0), 254u);  // 0x80 + 0x80 = 256 reflects to 254
 }
 
+// White to white is not white everywhere: f and g = 1 - f are single
+// precision, and at 1/3 they add up to less than 1. From (0,0) to (3,0),
+// point 1 has f = 0.33333334, g = 0.66666663, so 255 f + 255 g =
+// 254.99998 (254.99999 exactly): every byte truncates to 254. The ends
+// take the end colours.
+TEST(DrawPaletteBoxes, WhiteGradationLineLosesABitWhereTheFractionsDo) {
+  TestBlock white = TestBlock::FromRows({{0xFFFFFFFFu, 0xFFFFFFFFu}});
+  TestBlock im(4, 1);
+  ASSERT_EQ(BBIDrawGradationLine(im.data(), white.data(), 0, 0, 3, 0), 0);
+  EXPECT_EQ(im.At(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(im.At(1, 0), 0xFEFEFEFEu);
+  EXPECT_EQ(im.At(3, 0), 0xFFFFFFFFu);
+}
+
 TEST(DrawPaletteBoxes, AngularGradientTurnsAndStaysInsideThePalette) {
   TestBlock pal = TestBlock::FromRows({{1, 11}, {2, 12}, {3, 13}, {4, 14}});
   TestBlock im(21, 21);

@@ -24,7 +24,9 @@ void Drop(QPointer<T>& window) {
 
 PopupDialogs::PopupDialogs(QWidget* owner) : owner_(owner) {}
 
-PopupDialogs::~PopupDialogs() {
+PopupDialogs::~PopupDialogs() { CloseAll(); }
+
+void PopupDialogs::CloseAll() {
   Drop(ColorCode);
   CloseNumericSelect();
   CloseLineTool();

@@ -29,6 +29,7 @@ class PopupDialogs {
   explicit PopupDialogs(QWidget* owner);
   // Closes whatever is still open (the colour code applies its field).
   ~PopupDialogs();
+  void CloseAll();
   PopupDialogs(const PopupDialogs&) = delete;
   PopupDialogs& operator=(const PopupDialogs&) = delete;
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <string>
 
 #include "dialogs/forms/DialogPaint.h"
@@ -140,7 +141,8 @@ frmFilter::frmFilter(QWidget* owner, CtwBBIFunction& ops)
   PlaceAtMainWindow(this, 10, u"ＭＳ pゴシック");
   const int32_t mw = TheApp().ScaleWidth(), mh = TheApp().ScaleHeight();
   if (mw > 0 && mh > 0) {
-    resize(NearestInt(mw * 0.9), NearestInt(mh * 0.9));
+    outer_ = QSize(NearestInt(mw * 0.9), NearestInt(mh * 0.9));
+    ApplyOuterSize();
   } else {
     resize(760, 560);
   }
@@ -148,6 +150,19 @@ frmFilter::frmFilter(QWidget* owner, CtwBBIFunction& ops)
 }
 
 frmFilter::~frmFilter() { AppConfig.FilterValues = filter_.SaveValues(); }
+
+void frmFilter::ApplyOuterSize() {
+  platform::QtWindow(this).SetWindowPos(0, 0, 0, outer_.width(), outer_.height(),
+                                        platform::kPosNoMove | platform::kPosNoZOrder |
+                                            platform::kPosNoActivate);
+}
+
+void frmFilter::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (outer_.isEmpty()) return;
+  ApplyOuterSize();
+  outer_ = QSize();
+}
 
 void frmFilter::Connect(CtwBBI& cg) { filter_.Connect(cg); }
 

@@ -49,6 +49,7 @@ class frmFilter final : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -56,6 +57,7 @@ class frmFilter final : public QDialog {
   void DrawPreview();
   void DrawOriginal();
   void RedrawAll();
+  void ApplyOuterSize();
   void Ok();
   void BarMouse(int i, int phase, double x);
   void PaintBar(int i, QWidget* bar);
@@ -63,6 +65,9 @@ class frmFilter final : public QDialog {
   CompositeFilter filter_;
   bool BarDrag = false;
   bool original_ = false;
+  // The size of the window with its frame, set again when first shown
+  // (the frame is known once the window exists); empty when none is set.
+  QSize outer_;
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,29 @@ TEST_F(EngineTest, TimerRunsOnlyWhileOnTimerHasListeners) {
   form.TickTimers();
   EXPECT_EQ(self_calls, 1);
   EXPECT_EQ(b_calls, 1);
+}
+
+// A listener removed during an event is not called after its removal,
+// even when it was registered when the event began; one added during the
+// event waits for the next.
+TEST_F(EngineTest, AListenerRemovedDuringAnEventIsNotCalled) {
+  EngineEvent<int32_t> event;
+  std::vector<std::string> calls;
+  int32_t second = 0, added = 0;
+  auto owner = std::make_unique<std::string>("second");
+  event.Listen([&](int32_t) {
+    calls.push_back("first");
+    event.Unlisten(second);
+    owner.reset();  // what the removed listener refers to is gone
+    if (added == 0) added = event.Listen([&](int32_t) { calls.push_back("added"); });
+  });
+  second = event.Listen([&](int32_t) { calls.push_back(*owner); });
+  event.Listen([&](int32_t) { calls.push_back("third"); });
+  event.Raise(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+  calls.clear();
+  event.Raise(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third", "added"}));
 }
 
 TEST_F(EngineTest, ListenersKeepTheTimerStateAcrossReconnects) {

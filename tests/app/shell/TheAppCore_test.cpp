@@ -83,6 +83,18 @@ TEST_F(TheAppCoreTest, StartUpRunsItsStepsInOrderAndShutDownSavesTheSettings) {
   EXPECT_EQ(spLibSharedIfAny(), nullptr) << "the engine ends last";
 }
 
+// A pop-up still open at exit (the colour code applies its field when it
+// closes) closes before the settings are written, so what it set is kept.
+TEST_F(TheAppCoreTest, PopupsCloseBeforeTheSettingsAreWritten) {
+  core_->hooks.ClosePopups = [] { AppConfig.Color = 0x123456; };
+  Started();
+  ASSERT_TRUE(Close());
+  RunOut();
+  core_->ShutDown();
+  ASSERT_TRUE(Written().has_value());
+  EXPECT_EQ(Written()->Color, 0x123456);
+}
+
 TEST_F(TheAppCoreTest, NeverOpenedToolWindowsKeepTheirSavedFlag) {
   Saved().Items[kItemHistory].Visible = true;
   core_->hooks.NewItemWindow = [] { return std::unique_ptr<ItemWindow>(); };

@@ -1,6 +1,9 @@
 #include "util/ApiTextWrite.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "util/CApi.h"
 #include "util/FileNumbers.h"
@@ -88,6 +91,58 @@ TEST_F(ApiTextWriteTest, NumberedBinaryFiles) {
   EXPECT_EQ(api.FileOpenRead(u"old.bin", n), 1);
   EXPECT_THROW(api.FileOpenWrite(u"relative.bin", n, true), Error);
   EXPECT_FALSE(FileNumbers::IsOpen(n));
+}
+
+
+// Runs FileOpenWrite in a child process as a user whom folder modes bind
+// (nobody when the test runs as root) and gives its result.
+int OpenWriteAsUser(const std::u16string& name) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+    CApi api;
+    const int16_t n = FileNumbers::FreeFile();
+    int32_t r = 91;
+    try {
+      r = api.FileOpenWrite(name, n, true);
+    } catch (...) {
+    }
+    if (FileNumbers::IsOpen(n)) FileNumbers::Abandon(n);
+    _exit(r);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ApiTextWriteTest, ReplacingThroughALinkAsksTheTargetsFolder) {
+  // open/: the user may write there; shut/: only read.
+  const auto open = root_ / "open";
+  const auto shut = root_ / "shut";
+  WriteBytes(open / "file.bin", "o");
+  WriteBytes(shut / "file.bin", "s");
+  std::filesystem::create_symlink(shut / "file.bin", open / "to_shut.bin");
+  std::filesystem::create_symlink(open / "file.bin", shut / "to_open.bin");
+  chmod(root_.c_str(), 0755);
+  chmod(open.c_str(), 0777);
+  chmod(shut.c_str(), 0555);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(open.c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    std::filesystem::path name;
+    int result;
+  } const cases[] = {
+      {open / "file.bin", 0},
+      {shut / "file.bin", 1},
+      {open / "to_shut.bin", 1},  // the target's folder refuses the swap
+      {shut / "to_open.bin", 0},  // the link's folder is never written
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(OpenWriteAsUser(Sys(c.name)), c.result) << c.name;
+  }
+  EXPECT_EQ(ReadBytes(shut / "file.bin"), "s");
+  chmod(shut.c_str(), 0755);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "dialogs/forms/DialogPaint.h"
 #include "documents/AppConfig.h"
 #include "support/fake_clock.h"
+#include "support/fake_main_window.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_seed.h"
 #include "util/fs_path.h"
@@ -50,6 +51,17 @@ class FrmFilterTest : public test::DialogTest {
   test::FakeClock clock_;
   std::u16string saved_;
 };
+
+TEST_F(FrmFilterTest, OuterSizeIsNineTenthsOfTheMainWindowsClient) {
+  test::FakeMainWindow app;
+  app.form.ScaleWidth = 1000;
+  app.form.ScaleHeight = 701;
+  frmFilter f;
+  f.show();
+  QApplication::processEvents();
+  ASSERT_NE(f.frameGeometry().size(), f.size()) << "the window has no frame to leave out";
+  EXPECT_EQ(f.frameGeometry().size(), QSize(900, 631));
+}
 
 TEST_F(FrmFilterTest, DragChangesAtMostEvery20Milliseconds) {
   frmFilter f;
