@@ -25,6 +25,9 @@ class CloseSignals {
   bool Installed() const { return installed_; }
   // True when a signal came since the last call; never blocks.
   bool TakeRequest();
+  // Readable while a request waits (-1 when not installed): a toolkit
+  // watcher on it sees a signal inside a nested event loop too.
+  int WaitFd() const { return installed_ ? read_fd_ : -1; }
 
  private:
   int read_fd_ = -1;
