@@ -49,11 +49,17 @@ uint32_t WithStroke(int x, int y) { return y == kRow && x >= kFrom && x < kTo ? 
 
 std::string Xdo(const std::string& args) { return "xdotool " + args; }
 
+// Boxes close while the window list is read: a window gone between the
+// list and a look at it is no error of the test's (Xlib's own handler
+// would end the process).
+int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
+
 class CloseSignalUi : public ::testing::Test {
  protected:
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
     ASSERT_NE(display_, nullptr) << "no X server (run under xvfb-run)";
+    XSetErrorHandler(IgnoreGoneWindows);
     ASSERT_TRUE(Shell("command -v xdotool >/dev/null")) << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) / "ui_close_signal";
     fs::remove_all(root_);
