@@ -1,7 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP as a close request: the handler only writes
-// a byte to a pipe of its own; the main loop takes the request and asks
-// the main window to close, as its close box does (questions for unsaved
-// documents, then the settings file).
+// a byte to a pipe of its own; the main loop takes the request, backs up
+// the changed documents and asks the main window to close, as its close
+// box does (questions for unsaved documents, then the settings file).
 #pragma once
 
 #include <array>
