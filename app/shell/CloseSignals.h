@@ -1,7 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP as a close request: the handler only writes
-// a byte to a pipe of its own; the main loop takes the request and asks
-// the main window to close, as its close box does (questions for unsaved
-// documents, then the settings file).
+// a byte to a pipe of its own; the main loop takes the request, backs up
+// the changed documents and asks the main window to close, as its close
+// box does (questions for unsaved documents, then the settings file).
 #pragma once
 
 #include <array>
@@ -25,6 +25,9 @@ class CloseSignals {
   bool Installed() const { return installed_; }
   // True when a signal came since the last call; never blocks.
   bool TakeRequest();
+  // Readable while a request waits (-1 when not installed): a toolkit
+  // watcher on it sees a signal inside a nested event loop too.
+  int WaitFd() const { return installed_ ? read_fd_ : -1; }
 
  private:
   int read_fd_ = -1;

@@ -14,6 +14,7 @@
 #include "engine/spLibInput.h"
 #include "engine/spLibShared.h"
 #include "image/CtwBBIFunction.h"
+#include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "shell/FileCommands.h"
 #include "shell/KeyCommands.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr int32_t kToolCells = 10;
 constexpr int32_t kIconSide = 32;
 constexpr int32_t kToolBarBack = 0xC0C0C0;
+constexpr std::u16string_view kConfigWriteFailed =
+    u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。";
 constexpr const char16_t* kZoomCaptions[6] = {u"100%", u"200%", u"400%", u"50%", u"800%", u"25%"};
 
 std::u16string Hex6(int32_t color) {
@@ -172,7 +175,9 @@ void TheAppCore::ShutDown() {
   if (m_) m_->UnConnect();
   AppConfig.Maximized = host_.State() == platform::WindowState::Maximized;
   if (hooks.ClosePopups) hooks.ClosePopups();
-  SaveConfig();
+  if (!SaveConfig())
+    platform::Ask().Message(std::u16string(kConfigWriteFailed), platform::ProgramTitle(),
+                            platform::MessageButtons::Ok);
   if (hooks.CloseNumericSelect) hooks.CloseNumericSelect();
   if (hooks.CloseLineTool) hooks.CloseLineTool();
   tool_image_.reset();
@@ -195,6 +200,15 @@ void TheAppCore::QueryUnload(bool& Cancel) {
       Cancel = true;
       return;
     }
+  }
+}
+
+void TheAppCore::BackUpChangedDocuments() {
+  for (auto& doc : slots_) {
+    if (!doc || !doc->Dialog.ALTTest) continue;
+    bool changed = false;
+    doc->Dialog.ALTTest(changed);
+    if (changed) doc->CreateBackup(false, kBackupFolder);
   }
 }
 

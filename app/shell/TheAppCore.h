@@ -110,6 +110,10 @@ class TheAppCore final : public MainWindowPort {
 
   // The window's query-unload.
   void QueryUnload(bool& Cancel);
+  // Writes a backup of every document changed since it was last loaded
+  // or saved, as the quick backup does (no question), in the user's
+  // documents folder.
+  void BackUpChangedDocuments();
   // Asks the window to close, as its close box does (the query-unload
   // runs and may refuse).
   void Unload();

@@ -2,8 +2,10 @@
 // main window, whose logic runs the program's whole life.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "dialogs/forms/PopupDialogs.h"
@@ -15,6 +17,7 @@
 #include "platform/program_end.h"
 #include "platform/qt/picture_loader_qt.h"
 #include "platform/qt/qt_clipboard.h"
+#include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_engine.h"
 #include "platform/qt/qt_glyphs.h"
 #include "plugins/CollectionSusie.h"
@@ -52,6 +55,14 @@ int main(int argc, char** argv) {
   QApplication app(toolkitArgc, toolkitArgv);
   // SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
   tw::CloseSignals closeSignals;
+  // A request that comes while a modal box or a pop-up menu runs its own
+  // loop closes it as Escape would, one after another, until the main
+  // loop takes the request.
+  std::unique_ptr<QSocketNotifier> closeWatch;
+  if (closeSignals.WaitFd() >= 0) {
+    closeWatch = std::make_unique<QSocketNotifier>(closeSignals.WaitFd(), QSocketNotifier::Read);
+    QObject::connect(closeWatch.get(), &QSocketNotifier::activated, [] { tw::platform::CancelFrontBox(); });
+  }
   tw::platform::InstallQtPlatform();
   tw::spLibDraw::InstallImageServices();
   // The engine creates the scene kit's shared device and scene objects.
@@ -120,9 +131,14 @@ int main(int argc, char** argv) {
     core.hooks.ShowPopupMenu = [&form](int32_t label, bool paste, bool trim) {
       if (tw::MainBarsForm* bars = form.Bars()) bars->ShowPopup(label, paste, trim);
     };
-    core.hooks.AfterPass = [&form, &registered, &closeSignals] {
+    core.hooks.AfterPass = [&form, &core, &registered, &closeSignals] {
       if (!registered) registered = std::atexit(EndWithoutTeardown) == 0;
-      if (closeSignals.TakeRequest()) form.Widget().close();
+      if (closeSignals.TakeRequest()) {
+        // Whatever the questions bring (a kill may follow), the changed
+        // pictures are on disk first.
+        core.BackUpChangedDocuments();
+        form.Widget().close();
+      }
       form.Refresh();
     };
     g_looping = true;

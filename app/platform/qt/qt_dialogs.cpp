@@ -1,9 +1,11 @@
 #include "platform/qt/qt_dialogs.h"
 
-#include <QFileDialog>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "platform/qt/qt_windows.h"
 
@@ -40,6 +42,24 @@ QMessageBox::Icon QtMessageIcon(MessageKind kind) {
 }
 
 }  // namespace
+
+bool CancelFrontBox() {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return true;
+  }
+  QPointer<QWidget> box = QApplication::activeModalWidget();
+  if (box == nullptr) return false;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(box, &escape);
+  if (box != nullptr && box->isVisible() && QApplication::activeModalWidget() == box) {
+    if (auto* dialog = qobject_cast<QDialog*>(box.data()))
+      dialog->reject();
+    else
+      box->close();
+  }
+  return true;
+}
 
 QString CaseInsensitivePattern(const QString& pattern) {
   QString out;

@@ -14,6 +14,11 @@ QString CaseInsensitivePattern(const QString& pattern);
 // shown text keeps the patterns as given.
 QStringList QtNameFilters(const std::vector<FileFilter>& filters);
 
+// Closes the pop-up menu or the modal box in front as Escape would (a box
+// that ignores Escape is rejected or closed); true when one was open.
+// Called again, it takes the next one.
+bool CancelFrontBox();
+
 class QtDialogs final : public Dialogs {
  public:
   std::optional<std::u16string> FileDialog(const FileDialogRequest& request) override;

@@ -1,6 +1,8 @@
 #include "shell/TheAppCore.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,9 +20,12 @@
 #include "engine/spLib.h"
 #include "engine/spLibInput.h"
 #include "engine/spLibShared.h"
+#include "platform/user_folders.h"
+#include "shell/FileCommands.h"
 #include "shell/ItemWindows.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/mdCF.h"
+#include "support/failing_writes.h"
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/shell_fixture.h"
@@ -509,6 +514,127 @@ TEST_F(WorkFilesTest, DroppingAnOpenFileAgainIsRefused) {
   EXPECT_EQ(dialogs_.asked[0].title, u"ファイルを開けません");
   EXPECT_EQ(Slots(), 1) << "the new slot was closed again";
   EXPECT_EQ(work_.GetName(*core_->Act()), command_);
+}
+
+// A folder whose file system is full: a tmpfs of one page when the test
+// may mount one, else a file size limit of 1000 bytes (and the folder
+// read-only); both bring a write of the settings file to fail.
+class FullFolder {
+ public:
+  explicit FullFolder(std::filesystem::path dir) : dir_(std::move(dir)) {
+    std::filesystem::create_directories(dir_);
+    if (geteuid() == 0) mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4k") == 0;
+    if (!mounted_) limits_.emplace(dir_);
+  }
+  ~FullFolder() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  FullFolder(const FullFolder&) = delete;
+  FullFolder& operator=(const FullFolder&) = delete;
+  bool Ready() const { return mounted_ || (limits_ && limits_->Ready()); }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+  std::optional<test::FailingWrites> limits_;
+};
+
+TEST_F(TheAppCoreTest, ASettingsFileThatCannotBeWrittenIsReported) {
+  const std::filesystem::path full = dir_ / "full";
+  {
+    FullFolder folder(full);
+    ASSERT_TRUE(folder.Ready()) << "neither a tmpfs nor a file size limit could be set";
+    std::printf("Full folder: %s\n", folder.Mounted() ? "a tmpfs of 4 KiB" : "RLIMIT_FSIZE of 1000 bytes");
+    location_.write_path = [&] { return (full / "config.fig").string(); };
+    Saved();
+    Started();
+    ASSERT_GT(EncodeConfig(AppConfig).size(), 4096u) << "the settings must not fit";
+    ASSERT_TRUE(Close());
+    RunOut();
+    test::ScriptedDialogs dialogs;
+    dialogs.messages = {platform::MessageAnswer::Ok};
+    core_->ShutDown();
+    ASSERT_EQ(dialogs.asked.size(), 1u) << "the failed write is reported";
+    EXPECT_EQ(dialogs.asked[0].kind, u"message");
+    EXPECT_EQ(dialogs.asked[0].text, u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。");
+    EXPECT_EQ(dialogs.asked[0].title, u"Tintwick");
+    EXPECT_EQ(dialogs.asked[0].buttons, platform::MessageButtons::Ok);
+    EXPECT_FALSE(std::filesystem::exists(full / "config.fig")) << "no partial file left";
+  }
+  // The same shutdown with room for the file says nothing.
+  TearDown();
+  SetUp();
+  Started();
+  ASSERT_TRUE(Close());
+  RunOut();
+  test::ScriptedDialogs quiet;
+  core_->ShutDown();
+  EXPECT_TRUE(quiet.asked.empty());
+  EXPECT_TRUE(Written().has_value());
+}
+
+// Backups in a documents folder of the test's own.
+class ChangedDocumentsTest : public test::WorkFilesFixture {
+ protected:
+  struct Folders : platform::UserFolders {
+    std::string Folder(platform::UserFolder which) override {
+      return which == platform::UserFolder::Documents ? documents : "";
+    }
+    std::string documents;
+  };
+  void SetUp() override {
+    WorkFilesFixture::SetUp();
+    folders_.documents = (dir_ / "docs").string();
+    std::filesystem::create_directories(folders_.documents);
+    platform::SetUserFolders(&folders_);
+  }
+  void TearDown() override {
+    platform::SetUserFolders(nullptr);
+    WorkFilesFixture::TearDown();
+  }
+  std::vector<std::filesystem::path> Backups() const {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(folders_.documents)) out.push_back(e.path());
+    return out;
+  }
+  Folders folders_;
+};
+
+TEST_F(ChangedDocumentsTest, EveryChangedDocumentIsBackedUpWithoutAQuestion) {
+  // Slot 0 loaded and left alone, slot 1 loaded and drawn on, slot 2 new
+  // and drawn on.
+  command_ = WriteFixture("Kept.bmp");
+  Saved().SDI = false;
+  Started();
+  core_->DropFiles({WriteFixture("Drawn.bmp")});
+  zファイル_Click(*core_, 0);
+  ASSERT_EQ(Slots(), 3);
+  core_->Slot(1)->b.SetPixel(1, 2, 200, 100, 50, 255);
+  core_->Slot(2)->b.SetPixel(4, 3, 9, 8, 7, 255);
+  ASSERT_TRUE(dialogs_.asked.empty());
+  core_->BackUpChangedDocuments();
+  EXPECT_TRUE(dialogs_.asked.empty()) << "no question";
+  const auto files = Backups();
+  ASSERT_EQ(files.size(), 2u) << "one file for each changed document";
+  std::set<int32_t> matched;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.string());
+    EXPECT_EQ(f.filename().string().rfind("BackupImage ", 0), 0u);
+    CtwBBI back;
+    ASSERT_EQ(back.CreateBBIfromFile(FromNativePath(f.string()), u"", PakOrder::LooseFirst), 0);
+    for (int32_t slot : {0, 1, 2}) {
+      const CtwBBI& b = core_->Slot(slot)->b;
+      if (back.Width() != b.Width() || back.Height() != b.Height()) continue;
+      bool same = true;
+      for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x)
+          same = same && ((static_cast<uint32_t>(back.dwGetPixel(x, y)) ^ static_cast<uint32_t>(b.dwGetPixel(x, y))) &
+                          0xFFFFFF) == 0;
+      if (same) matched.insert(slot);
+    }
+  }
+  EXPECT_EQ(matched, (std::set<int32_t>{1, 2})) << "the backups hold the changed pictures";
 }
 
 // Tool windows as the program makes them: frames on the main window's

@@ -4,17 +4,30 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDevice>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "qt_app.h"
 
 namespace tw::platform {
 namespace {
+
+// The Escape a box is cancelled with makes Qt create its default keyboard,
+// which the application deletes at exit: the list of devices is made
+// first, so that it is still there then.
+const bool kDeviceListFirst = [] {
+  (void)QInputDevice::devices();
+  return true;
+}();
 
 // Answers the next modal dialog from inside the event loop, as a user
 // would, so exec() returns at once.
@@ -138,6 +151,67 @@ TEST(QtDialogs, FolderMessageAndInput) {
   EXPECT_EQ(dialogs.Input(u"名前", u"t", u"old"), std::u16string(u"新しい"));
   AnswerNext<QInputDialog>([](QInputDialog* d) { d->reject(); });
   EXPECT_FALSE(dialogs.Input(u"p", u"t", u"").has_value());
+}
+
+std::string AnswerName(MessageAnswer a) {
+  switch (a) {
+    case MessageAnswer::Ok: return "ok";
+    case MessageAnswer::Cancel: return "cancel";
+    case MessageAnswer::Yes: return "yes";
+    case MessageAnswer::No: return "no";
+  }
+  return "?";
+}
+std::string TextName(const std::optional<std::u16string>& t) { return t ? "text" : "none"; }
+
+TEST(QtDialogs, TheBoxInFrontIsCancelledAsEscapeWould) {
+  test::QtApp();
+  QtDialogs dialogs;
+  EXPECT_FALSE(CancelFrontBox()) << "nothing in front";
+  FileDialogRequest open;
+  open.title = u"開く";
+  const struct Case {
+    const char* name;
+    std::function<std::string()> ask;
+    std::string want;
+  } cases[] = {
+      {"OK box", [&] { return AnswerName(dialogs.Message(u"m", u"t", MessageButtons::Ok)); }, "ok"},
+      {"OK-Cancel box", [&] { return AnswerName(dialogs.Message(u"m", u"t", MessageButtons::OkCancel)); }, "cancel"},
+      {"Yes-No box", [&] { return AnswerName(dialogs.Message(u"m", u"t", MessageButtons::YesNo)); }, "no"},
+      {"Yes-No-Cancel box",
+       [&] { return AnswerName(dialogs.Message(u"m", u"t", MessageButtons::YesNoCancel)); }, "cancel"},
+      {"input box", [&] { return TextName(dialogs.Input(u"p", u"t", u"typed")); }, "none"},
+      {"file dialog", [&] { return TextName(dialogs.FileDialog(open)); }, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool closed = false;
+    QTimer::singleShot(0, [&] { closed = CancelFrontBox(); });
+    EXPECT_EQ(c.ask(), c.want);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+
+  // A box over a dialog: two calls close both, the front one first.
+  std::string inner;
+  std::vector<bool> closed;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      closed.push_back(CancelFrontBox());
+      closed.push_back(CancelFrontBox());
+    });
+    inner = AnswerName(dialogs.Message(u"m", u"t", MessageButtons::YesNoCancel));
+  });
+  EXPECT_EQ(TextName(dialogs.FileDialog(open)), "none");
+  EXPECT_EQ(inner, "cancel");
+  EXPECT_EQ(closed, (std::vector<bool>{true, true}));
+
+  // A pop-up menu closes with nothing chosen.
+  QMenu menu;
+  menu.addAction("a");
+  QTimer::singleShot(0, [] { EXPECT_TRUE(CancelFrontBox()); });
+  EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 }  // namespace
