@@ -111,7 +111,13 @@ void CompositeFilter::SetupFileDialog(platform::Form* owner) {
   file_.DialogType = u"フィルター設定ファイル";
   file_.DialogExtForSave = u"*.fsc";
   file_.LoadData = [this](const std::u16string& name) {
-    LoadValues(Api().LoadText(name));
+    const std::optional<std::u16string> text = Api().LoadTextUpTo(name, kMaxSettingsFileBytes);
+    if (!text) {
+      platform::Ask().Message(std::u16string(kReadFailedText), std::u16string(kCannotOpenTitle),
+                              platform::MessageButtons::Ok);
+      return;
+    }
+    LoadValues(*text);
     DoFilter();
     read_ = true;
   };

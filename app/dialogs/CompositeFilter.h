@@ -83,7 +83,8 @@ class CompositeFilter {
 
   // ---- Settings files ----
   // Shows the open dialog; a chosen file's values are read and filtered.
-  // True when something was read.
+  // True when something was read. A file too long to be a settings file
+  // is not read: the read-failure message, the values unchanged.
   bool OpenSettings(platform::Form* owner);
   // Shows the save dialog and writes the values; a failed write shows the
   // write-failure message and leaves an old file as it was.
@@ -104,6 +105,12 @@ class CompositeFilter {
   bool file_ready_ = false;
   bool read_ = false;
 };
+
+// A settings file is a line of 22 short values; a file longer than this is
+// refused unread, with the read-failure message.
+inline constexpr int64_t kMaxSettingsFileBytes = 1 << 20;
+inline constexpr std::u16string_view kReadFailedText = u"ファイルの読み込みに失敗しました";
+inline constexpr std::u16string_view kCannotOpenTitle = u"ファイルを開けません";
 
 // The text shown when a file cannot be written.
 inline constexpr std::u16string_view kWriteFailedText =

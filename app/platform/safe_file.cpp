@@ -229,6 +229,27 @@ void SafeFile::Abandon() {
   failed_ = false;
 }
 
+int OpenFoldersAt(int dirfd, const std::vector<std::string>& parts) {
+  int at = fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+  for (const std::string& part : parts) {
+    if (at < 0) break;
+    if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) {
+      close(at);
+      errno = EINVAL;
+      return -1;
+    }
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = openat(at, part.c_str(), kFlags);
+    if (next < 0 && errno == ENOENT && (mkdirat(at, part.c_str(), 0777) == 0 || errno == EEXIST))
+      next = openat(at, part.c_str(), kFlags);
+    const int err = errno;
+    close(at);
+    at = next;
+    errno = err;
+  }
+  return at;
+}
+
 bool WriteWholeFile(const std::string& target, std::span<const uint8_t> bytes, SaveKind kind) {
   SafeFile f;
   return f.Open(target, kind) && f.Write(bytes.data(), bytes.size()) && f.Commit();

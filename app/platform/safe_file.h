@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw::platform {
 
@@ -72,6 +73,13 @@ class SafeFile {
   SaveKind kind_ = SaveKind::Replace;
   bool failed_ = false;
 };
+
+// The folder reached from the open folder dirfd through `parts` (single
+// names, one below the other), the missing ones made: a new descriptor,
+// or -1 (errno set) when a part is a symbolic link, which is never
+// followed, is not a folder or cannot be made. Pair it with OpenAt to
+// write below a folder without leaving it through a planted link.
+int OpenFoldersAt(int dirfd, const std::vector<std::string>& parts);
 
 // Whole-file forms. Each is false, the old file untouched, when anything
 // fails, fill's false result included.

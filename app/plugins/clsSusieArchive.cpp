@@ -1,7 +1,14 @@
 // The plug-in object's archive members: entry count, names, records and
 // extraction to a file or to a local-memory block.
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/safe_file.h"
 #include "plugins/LocalMemory.h"
 #include "plugins/clsSusie.h"
 #include "plugins/mdSPI.h"
@@ -41,6 +48,59 @@ bool SafeEntry(const std::u16string& path, const std::u16string& name) {
   }
   return true;
 }
+
+// The last name of a file-system name.
+std::string LeafOf(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+// An entry's folder below the extraction folder, opened (and made) one
+// name at a time without following a link.
+class EntryFolder {
+ public:
+  EntryFolder(const std::u16string& base, const std::u16string& folder)
+      : base_(NativePath(base)), folder_(NativePath(folder)) {}
+  ~EntryFolder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  EntryFolder(const EntryFolder&) = delete;
+  EntryFolder& operator=(const EntryFolder&) = delete;
+
+  bool Open() {
+    if (base_.empty() || folder_.size() < base_.size() ||
+        folder_.compare(0, base_.size(), base_) != 0)
+      return false;
+    const int top = open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) return false;
+    std::vector<std::string> parts;
+    size_t from = base_.size();
+    while (from < folder_.size()) {
+      size_t slash = folder_.find('/', from);
+      if (slash == std::string::npos) slash = folder_.size();
+      if (slash > from) parts.push_back(folder_.substr(from, slash - from));
+      from = slash + 1;
+    }
+    fd_ = platform::OpenFoldersAt(top, parts);
+    close(top);
+    return fd_ >= 0;
+  }
+  bool IsLink(const std::string& leaf) const {
+    struct stat st{};
+    return fstatat(fd_, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  }
+  // Writes the file through a new file renamed into place (a link of that
+  // name would be replaced, not followed); false when the write fails.
+  bool Write(const std::string& leaf, const void* data, size_t size) const {
+    if (leaf.empty() || (data == nullptr && size > 0)) return false;
+    platform::SafeFile file;
+    return file.OpenAt(fd_, leaf) && file.Write(data, size) && file.Commit();
+  }
+
+ private:
+  std::string base_, folder_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -175,14 +235,20 @@ int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t o
     if (s != 0) throw SusieError{static_cast<uint32_t>(s) + 0x80040000u, error_string_};
     if (name.empty()) throw SusieError{spierr::kNoLoader, u""};
     if (!SafeEntry(path, name)) Raise(spierr::kSaveFailed);
-    std::u16string target = f.empty() ? ApiPaths::GetExepath() : f;
-    if (target.empty() || target.back() != u'\\') target += u'\\';
+    std::u16string base = f.empty() ? ApiPaths::GetExepath() : f;
+    if (base.empty() || base.back() != u'\\') base += u'\\';
+    std::u16string target = base;
     if (usePath && !path.empty()) target += path;
     // The entry's own folder is made too, not only its parent.
     if (target.back() != u'\\') target += u'\\';
-    if (!mdSPI::MakePath(target)) Raise(spierr::kSaveFailed);
+    if (!mdSPI::MakePath(base)) Raise(spierr::kSaveFailed);
     const std::u16string targetFolder = target;
     target += name;
+    // Below the chosen folder nothing is followed: an entry whose path
+    // meets a link, or whose name is one, is refused.
+    EntryFolder into(base, targetFolder);
+    if (!into.Open()) Raise(spierr::kSaveFailed);
+    const std::string leaf = LeafOf(NativePath(target));
 
     spi::Source src;
     SpiHandle out = 0;
@@ -204,13 +270,18 @@ int32_t clsSusie::DecodeArchive(std::u16string_view key, int32_t mode, int32_t o
     if (r == 0 && out != 0) {
       if (!mdSPI::IsLocalHandle(out)) return -1;
       if (output == 1) return static_cast<int32_t>(out);
+      if (into.IsLink(leaf)) {
+        mdSPI::FreeLocal(out);
+        Raise(spierr::kSaveFailed);
+      }
       const void* p = local::Lock(out);
-      const int32_t w = spi::WriteToFile(target, p, local::Size(out));
+      const int32_t w = into.Write(leaf, p, local::Size(out)) ? 0 : 1;
       local::Unlock(out);
       mdSPI::FreeLocal(out);
       return w;
     }
     mdSPI::FreeLocal(out);
+    if (into.IsLink(leaf)) Raise(spierr::kSaveFailed);
     const std::string dest = NativePath(targetFolder);
     SpiHandle none = 0;
     if (file_mode_ == 1) {

@@ -174,7 +174,7 @@ std::unique_ptr<CollectionSusie> CreateSusieCollection(std::u16string_view base)
     if (!loader) return nullptr;
     std::vector<std::string> admitted;
     for (const auto& f : folders) admitted.push_back(NativePath(f));
-    loader->SetAdmittedFolders(admitted);
+    loader->SetAdmittedFolders(admitted, NativePath(B + u"..\\"));
     c = std::make_unique<CollectionSusie>(std::move(loader));
   } catch (...) {
     return nullptr;

@@ -48,7 +48,9 @@ std::unique_ptr<spi::Loader> MakeLoader();
 std::string HelperProgram();
 
 // Scans the base folder B, B\spi\ and B\..\spi\ for picture plug-ins;
-// nullptr when the loader cannot be had.
+// nullptr when the loader cannot be had. A module another user could
+// change, or whose folders up to B's parent another user could change, is
+// passed over (spi::Loader::SetAdmittedFolders).
 std::unique_ptr<CollectionSusie> CreateSusieCollection();
 // The same from another base folder (ending with a backslash).
 std::unique_ptr<CollectionSusie> CreateSusieCollection(std::u16string_view base);

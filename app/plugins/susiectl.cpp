@@ -31,7 +31,36 @@ bool EndsWithSpi(const std::string& name) {
          (ext[3] | 0x20) == 'i';
 }
 
+bool OwnedByUs(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
+
+bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+std::string ParentOf(const std::string& folder) {
+  const size_t slash = folder.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
+}
+
+// The first folder from `folder` up to `top` (both resolved) that another
+// user could change, "" when there is none. The plug-in folder itself must
+// be ours alone; a folder above it may also be a sticky one like /tmp,
+// where nobody can rename or remove what another made. Without `top`, or
+// when `folder` is not below it, the walk goes on to the root.
+std::string UnsafeFolder(const std::string& folder, const std::string& top) {
+  for (std::string at = folder;; at = ParentOf(at)) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return at;
+    const bool shared = at != folder && (st.st_mode & S_ISVTX) != 0;
+    if (!OwnedByUs(st) || (OthersMayWrite(st) && !shared)) return at;
+    if (at == top || at == "/") return {};
+  }
+}
+
 }  // namespace
+
+void Loader::SetAdmittedFolders(std::vector<std::string> folders, std::string top) {
+  folders_ = std::move(folders);
+  top_ = std::move(top);
+}
 
 std::string Loader::Admit(std::u16string_view path) {
   load_error_.clear();
@@ -49,17 +78,32 @@ std::string Loader::Admit(std::u16string_view path) {
     load_error_ = u"誰でも書き込めるファイルは読み込みません: " + std::u16string(path);
     return {};
   }
+  if (!OwnedByUs(st) || OthersMayWrite(st)) {
+    load_error_ = u"他のユーザーが変更できるファイルは読み込みません: " + std::u16string(path);
+    return {};
+  }
   const size_t slash = resolved.rfind('/');
   if (!EndsWithSpi(resolved.substr(slash + 1))) {
     load_error_ = u"SPIファイルではありません: " + std::u16string(path);
     return {};
   }
   const std::string folder = resolved.substr(0, slash == 0 ? 1 : slash);
-  for (const std::string& f : folders_) {
-    if (Resolve(f) == folder) return resolved;
+  bool admitted = false;
+  for (const std::string& f : folders_) admitted = admitted || Resolve(f) == folder;
+  if (!admitted) {
+    load_error_ = u"プラグインのフォルダーにありません: " + std::u16string(path);
+    return {};
   }
-  load_error_ = u"プラグインのフォルダーにありません: " + std::u16string(path);
-  return {};
+  // Everything up to the top (the base folder's parent) must be safe from
+  // other users, or one of them could put a module of their own in place.
+  const std::string top = top_.empty() ? ParentOf(folder) : Resolve(top_);
+  const std::string unsafe = UnsafeFolder(folder, top);
+  if (!unsafe.empty()) {
+    load_error_ =
+        u"他のユーザーが変更できるフォルダーのプラグインは読み込みません: " + FromNativePath(unsafe);
+    return {};
+  }
+  return resolved;
 }
 
 // ---------------------------------------------------------------- direct

@@ -3,8 +3,9 @@
 // services (LoadFile, WriteToFile, GetFileInformation).
 //
 // Modules are named by 32-bit handles of the loader's own; a module is
-// opened only by the absolute path of a regular file that is not
-// world-writable, inside one of the folders the loader admits. Beyond the
+// opened only by the absolute path of a regular file inside one of the
+// folders the loader admits, when no other user can change it or those
+// folders. Beyond the
 // plug-ins' own results, 255 means the plug-in function faulted and -1 that
 // the call was not made (entry point missing, module unknown).
 //
@@ -57,8 +58,12 @@ class Loader {
   virtual ~Loader() = default;
 
   // Folders (file-system names) whose *.spi files may be loaded; an
-  // empty list admits none.
-  void SetAdmittedFolders(std::vector<std::string> folders) { folders_ = std::move(folders); }
+  // empty list admits none. A module is loaded only when it and every
+  // folder from its own up to `top` (the base folder's parent; when empty,
+  // the module folder's parent) belong to this user or the super-user and
+  // no one else may write them (a sticky folder above the module's own, as
+  // /tmp, passes).
+  void SetAdmittedFolders(std::vector<std::string> folders, std::string top = {});
   const std::vector<std::string>& AdmittedFolders() const { return folders_; }
   // Why the last SPILoadLibrary refused or failed ("" when it did not).
   const std::u16string& LastLoadError() const { return load_error_; }
@@ -100,6 +105,7 @@ class Loader {
 
  private:
   std::vector<std::string> folders_;
+  std::string top_;
 };
 
 // Calls plug-ins in this process.

@@ -275,10 +275,9 @@ bool ApiPak::PakFileRead(std::vector<uint8_t>& out) {
   return got == static_cast<size_t>(open_length_);
 }
 
-std::u16string ApiPak::LoadText(std::u16string_view Filename) {
+std::u16string ApiPak::ReadOpenText() {
   std::u16string text;
   try {
-    if (PakFileOpen(Filename) != 0) return {};
     std::vector<uint8_t> bytes;
     PakFileRead(bytes);
     // A zero byte is never part of a CP932 double-byte character.
@@ -291,6 +290,40 @@ std::u16string ApiPak::LoadText(std::u16string_view Filename) {
   }
   PakFileClose();
   return text;
+}
+
+std::u16string ApiPak::LoadText(std::u16string_view Filename) {
+  try {
+    if (PakFileOpen(Filename) != 0) return {};
+  } catch (const Error&) {
+    PakFileClose();
+    return {};
+  }
+  return ReadOpenText();
+}
+
+std::optional<std::u16string> ApiPak::LoadTextUpTo(std::u16string_view Filename, int64_t limit) {
+  try {
+    if (PakFileOpen(Filename) != 0) {
+      // Too long even for a file number: still a file that is too long.
+      std::u16string root, rest;
+      SplitAbsolutePath(Filename, root, rest);
+      const std::string native = NativePath(root + rest);
+      struct stat st{};
+      if (!native.empty() && stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          st.st_size > limit)
+        return std::nullopt;
+      return std::u16string();
+    }
+  } catch (const Error&) {
+    PakFileClose();
+    return std::u16string();
+  }
+  if (open_length_ > limit) {
+    PakFileClose();
+    return std::nullopt;
+  }
+  return ReadOpenText();
 }
 
 bool ApiPak::ExtMatches(std::u16string_view name, std::u16string_view ExtOption) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ class ApiPak : public ApiPaths {
   // The whole file as text: plain CP932 up to its first NUL, or else the
   // DATA form. Empty when it cannot be read.
   std::u16string LoadText(std::u16string_view Filename) override;
+  // LoadText for a file that is never longer than `limit` bytes: a longer
+  // one (loose or packed) is not read at all and gives nothing.
+  std::optional<std::u16string> LoadTextUpTo(std::u16string_view Filename, int64_t limit);
 
   // Reads and checks a pack's header and tables through read (bytes at a
   // 0-based offset; returns how many it read) from a file of fileSize
@@ -95,6 +99,8 @@ class ApiPak : public ApiPaths {
   // Finds or loads the pack standing in for a folder of P.
   bool PakFor(const std::u16string& root, const std::u16string& rest);
   int32_t OpenPlainFile(const std::u16string& P);
+  // The open entry's text as LoadText gives it; closes the entry.
+  std::u16string ReadOpenText();
 
   std::u16string pak_folder_;
   PakTable table_;

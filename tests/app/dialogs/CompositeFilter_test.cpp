@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -345,6 +346,54 @@ TEST_F(CompositeFilterFiles, GarbledFileReadsAsTheTextFormSays) {
   EXPECT_TRUE(f.OpenSettings(nullptr));
   EXPECT_EQ(f.Value(0), 1.0f);
   for (int i = 1; i < kFilterValueCount; ++i) EXPECT_EQ(f.Value(i), 0.0f) << i;
+}
+
+TEST_F(CompositeFilterFiles, AFileTooLongForSettingsIsNotRead) {
+  // Valid settings padded with blanks (a number reads up to what follows
+  // it), so a file that is read shows its values.
+  const std::string head = " .25, .75,";
+  struct Case {
+    int64_t size;
+    bool refused;
+  } cases[] = {{kMaxSettingsFileBytes, false},
+               {kMaxSettingsFileBytes + 1, true},
+               {(int64_t{1} << 31) + 5, true}};  // beyond what a file number opens
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::filesystem::path native = dir_ / "big.fsc";
+    {
+      std::ofstream out(native, std::ios::binary);
+      out << head;
+    }
+    // Blanks up to 1 MiB; beyond, a sparse tail costs no disk.
+    if (c.size <= kMaxSettingsFileBytes + 1) {
+      std::ofstream(native, std::ios::binary | std::ios::app)
+          << std::string(static_cast<size_t>(c.size) - head.size(), ' ');
+    } else {
+      std::filesystem::resize_file(native, static_cast<uintmax_t>(c.size));
+    }
+    ASSERT_EQ(std::filesystem::file_size(native), static_cast<uintmax_t>(c.size));
+
+    test::ScriptedDialogs ask;
+    CompositeFilter f;
+    f.SetValue(3, 0.5f);
+    const std::u16string before = f.SaveValues();
+    ask.files.push_back(FromNativePath(native.string()));
+    if (c.refused) ask.messages.push_back(platform::MessageAnswer::Ok);
+    EXPECT_EQ(f.OpenSettings(nullptr), !c.refused);
+    EXPECT_TRUE(ask.Spent());
+    if (c.refused) {
+      ASSERT_EQ(ask.asked.size(), 2u);
+      EXPECT_EQ(ask.asked[1].text, kReadFailedText);
+      EXPECT_EQ(ask.asked[1].title, kCannotOpenTitle);
+      EXPECT_EQ(f.SaveValues(), before);
+    } else {
+      EXPECT_EQ(f.Value(0), 0.25f);
+      EXPECT_EQ(f.Value(1), 0.75f);
+      EXPECT_EQ(f.Value(3), 0.0f);
+    }
+    std::filesystem::remove(native);
+  }
 }
 
 TEST_F(CompositeFilterFiles, FailedSaveSaysSo) {

@@ -376,5 +376,47 @@ TEST_F(ArchiveTest, EntriesNamingPlacesOutsideTheTargetAreRefused) {
   EXPECT_FALSE(fs::exists(dir_ / "e.txt"));
 }
 
+TEST_F(ArchiveTest, ExtractionNeverWritesThroughALinkInTheTarget) {
+  Open({{"", "one.txt", "new"}, {"sub", "two.txt", "new"}, {"a\\b", "three.txt", "new"},
+        {"", "four.txt", "new"}, {"a", "five.txt", "new"}});
+  const fs::path out = dir_ / "target";
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(out / "a");
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "one.txt") << "keep";
+  std::ofstream(elsewhere / "two.txt") << "keep";
+  fs::create_symlink(elsewhere / "one.txt", out / "one.txt");     // a file link
+  fs::create_symlink(elsewhere, out / "sub");                     // a folder link
+  fs::create_symlink(elsewhere, out / "a" / "b");                 // one deeper
+  fs::create_symlink(elsewhere / "four.txt", out / "four.txt");   // names a new file
+  auto text = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    int index;
+    bool usePath;
+    const char* written;  // below out, nullptr when refused
+  } cases[] = {{1, true, nullptr}, {2, true, nullptr}, {2, false, "two.txt"},
+               {3, true, nullptr}, {4, false, nullptr}, {5, true, "a/five.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(s_.DecodeArchive(FromUtf8(std::to_string(c.index)), 1, 0, nullptr, c.usePath,
+                               test::Sys(out)),
+              0);
+    if (c.written) {
+      EXPECT_EQ(text(out / c.written), "new");
+      EXPECT_FALSE(fs::is_symlink(out / c.written));
+    } else {
+      EXPECT_EQ(s_.ErrorString(), u"ファイルの保存に失敗しました");
+    }
+  }
+  EXPECT_EQ(text(elsewhere / "one.txt"), "keep");
+  EXPECT_EQ(text(elsewhere / "two.txt"), "keep");
+  EXPECT_EQ(test::FileNames(elsewhere), (std::vector<std::string>{"one.txt", "two.txt"}));
+  EXPECT_TRUE(fs::is_symlink(out / "one.txt"));
+  EXPECT_TRUE(fs::is_symlink(out / "four.txt"));
+}
+
 }  // namespace
 }  // namespace tw

@@ -1,5 +1,10 @@
 #include "plugins/mdSPI.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "fake_loader.h"
 #include "plugin_fixture.h"
 #include "plugins/CollectionSusie.h"
@@ -162,6 +167,39 @@ TEST_F(BuilderTest, ScansTheBaseFolderAndBothSpiFolders) {
   // Picture plug-ins only, one per file name, the last scanned first.
   EXPECT_EQ(c->count(), 3);
   EXPECT_EQ(mdSPI::GetSupportedExt(c.get()), u"*.PGM;*.RGBA;*.PPM;*.PNM");
+}
+
+// The program folder directly in a shared sticky folder, as in /tmp: a
+// sibling spi folder another user made is passed over, and a folder above
+// the base that others may write stops the base's own plug-ins too.
+TEST_F(BuilderTest, PluginsOtherUsersCanChangeAreNotLoaded) {
+  const fs::path shared = dir_ / "shared";
+  const fs::path base = shared / "base";
+  fs::create_directories(base / "spi");
+  fs::create_directories(shared / "spi");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::copy_file(test::SpiDir() / "ppm24.spi", base / "ppm24.spi");
+  fs::copy_file(test::SpiDir() / "rgba32.spi", base / "spi" / "rgba32.spi");
+  fs::copy_file(test::SpiDir() / "grey8.spi", shared / "spi" / "grey8.spi");
+  mdSPI::SetLoaderFactory([] { return std::make_unique<spi::DirectLoader>(); });
+  auto all = mdSPI::CreateSusieCollection(test::Sys(base) + u"\\");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(mdSPI::GetSupportedExt(all.get()), u"*.PGM;*.RGBA;*.PPM;*.PNM");
+
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((shared / "spi").c_str(), 65534, 65534), 0);
+    auto planted = mdSPI::CreateSusieCollection(test::Sys(base) + u"\\");
+    ASSERT_NE(planted, nullptr);
+    EXPECT_EQ(mdSPI::GetSupportedExt(planted.get()), u"*.RGBA;*.PPM;*.PNM");
+    EXPECT_NE(planted->ErrorString().find(u"他のユーザーが変更できるフォルダー"), std::u16string::npos);
+  } else {
+    std::printf("skipped the planted folder: only the super-user can give it to another user\n");
+  }
+
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  auto open = mdSPI::CreateSusieCollection(test::Sys(base) + u"\\");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "plugins/susiectl.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "plugin_fixture.h"
 #include "plugins/LocalMemory.h"
@@ -79,6 +82,75 @@ TEST_F(LoaderFiles, OnlyPluginFilesOfTheAdmittedFoldersAreOpened) {
   EXPECT_EQ(loader.GetProcAddress(a, spi::kGetArchiveInfo), 0u);
   EXPECT_NE(loader.SPIFreeLibrary(a), 0);
   EXPECT_EQ(loader.GetModuleHandle(test::Sys(plugins / "Ppm.SPI")), 0u);
+}
+
+// The text of a refusal for the module itself and for one of its folders.
+constexpr std::u16string_view kModuleRefused = u"他のユーザーが変更できるファイル";
+constexpr std::u16string_view kFolderRefused = u"他のユーザーが変更できるフォルダー";
+constexpr uid_t kOtherUser = 65534;
+
+TEST_F(LoaderFiles, OnlyModulesNoOtherUserCanChangeAreOpened) {
+  // A shared sticky folder like /tmp holds the base folder app and the
+  // sibling spi folder; the loader is set up as for base app.
+  struct Case {
+    const char* name;
+    const char* folder;   // of the module m.spi, below the shared folder
+    const char* changed;  // below the shared folder ("." itself, "" nothing)
+    int mode;             // its new permission bits, -1 unchanged
+    bool otherOwner;      // given to another user
+    const std::u16string_view* reason;  // nullptr: the module opens
+  } cases[] = {
+      {"installed in ..\\spi", "spi", "", -1, false, nullptr},
+      {"installed in the base", "app", "", -1, false, nullptr},
+      {"installed in spi", "app/spi", "", -1, false, nullptr},
+      {"..\\spi made by another user", "spi", "spi", -1, true, &kFolderRefused},
+      {"a module of another user", "app/spi", "app/spi/m.spi", -1, true, &kModuleRefused},
+      {"a group-writable module", "app", "app/m.spi", 0775, false, &kModuleRefused},
+      {"a group-writable plug-in folder", "app/spi", "app/spi", 0775, false, &kFolderRefused},
+      {"a sticky plug-in folder anyone may write", "spi", "spi", 01777, false, &kFolderRefused},
+      {"a base folder anyone may write", "app/spi", "app", 0777, false, &kFolderRefused},
+      {"a group-writable folder above the base", "app", ".", 0775, false, &kFolderRefused},
+      {"a base folder of another user", "app", "app", -1, true, &kFolderRefused},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && geteuid() != 0) {
+      std::printf("skipped \"%s\": only the super-user can give a file to another user\n", c.name);
+      continue;
+    }
+    const fs::path shared = dir_ / std::to_string(++row);
+    for (const char* f : {"app/spi", "spi"}) fs::create_directories(shared / f);
+    for (const char* f : {".", "app", "app/spi", "spi"})
+      fs::permissions(shared / f, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::copy_file(test::SpiDir() / "ppm24.spi", shared / c.folder / "m.spi");
+    ASSERT_EQ(chmod((shared / c.folder / "m.spi").c_str(), 0755), 0);
+    if (*c.changed) {
+      const fs::path changed = shared / c.changed;
+      if (c.mode >= 0) {
+        ASSERT_EQ(chmod(changed.c_str(), static_cast<mode_t>(c.mode)), 0);
+      }
+      if (c.otherOwner) {
+        ASSERT_EQ(chown(changed.c_str(), kOtherUser, kOtherUser), 0);
+      }
+    }
+    spi::DirectLoader loader;
+    loader.SetAdmittedFolders(
+        {(shared / "app").string(), (shared / "app" / "spi").string(), (shared / "spi").string()},
+        shared.string());
+    const uint32_t m = loader.SPILoadLibrary(test::Sys(shared / c.folder / "m.spi"));
+    if (c.reason == nullptr) {
+      EXPECT_NE(m, 0u);
+      EXPECT_EQ(loader.LastLoadError(), u"");
+    } else {
+      EXPECT_EQ(m, 0u);
+      EXPECT_NE(loader.LastLoadError().find(*c.reason), std::u16string::npos)
+          << ToUtf8(loader.LastLoadError());
+    }
+  }
 }
 
 }  // namespace
