@@ -63,11 +63,22 @@ class PluginTest : public ::testing::Test {
     dir_ = MakeScratchDir("tw_spi_");
     ASSERT_FALSE(dir_.empty());
     mdSPI::OpenSPISetting(u"");
+    // The test plug-ins that log their calls log them here.
+    setenv("TW_TEST_SPI_CALLS", (dir_ / "calls.log").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("TW_TEST_SPI_CALLS");
     mdSPI::CloseSPISetting();
     RemoveScratchDir(dir_);
   }
+  // The calls the test plug-ins logged, one "name number" line each.
+  std::vector<std::string> LoggedCalls() const {
+    std::vector<std::string> out;
+    std::ifstream in(dir_ / "calls.log");
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  void ForgetCalls() { fs::remove(dir_ / "calls.log"); }
   // Writes a file in the temporary folder; its system path.
   std::u16string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
