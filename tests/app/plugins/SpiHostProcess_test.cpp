@@ -29,7 +29,7 @@ class HelperTest : public test::PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    loader_.SetAdmittedFolders({test::SpiDir().string()});
+    loader_.SetAdmittedFolders({test::SpiDir().string(), test::FaultSpiDir().string()});
   }
   // Why the log says the module's last call under `function` faulted.
   static std::u16string Reason(const std::u16string& module, const std::u16string& function) {
@@ -220,13 +220,13 @@ TEST_F(HelperTest, AModuleThatHungIsNotCalledAgainInTheSession) {
     SCOPED_TRACE(c.spi);
     ForgetCalls();
     spi::IsolatedLoader loader(TW_SPI_HOST);
-    loader.SetAdmittedFolders({test::SpiDir().string()});
+    loader.SetAdmittedFolders({test::FaultSpiDir().string()});
     loader.SetCallLimitMs(2000);
     const std::u16string file = Write("a.png", "x");
     // What a start of the program does with a plug-in and a picture.
     auto start = [&] {
       clsSusie s(loader);
-      s.SetDllName(Spi(c.spi));
+      s.SetDllName(test::FaultSpi(c.spi));
       s.SetFile(file);
       std::unique_ptr<CtwBBI> image;
       EXPECT_NE(s.GetCtwBBI(image), 0);
@@ -246,9 +246,10 @@ TEST_F(HelperTest, AModuleThatHungIsNotCalledAgainInTheSession) {
 }
 
 TEST_F(HelperTest, AHelperThatDiesIsNoticedWhateverItsChildrenHold) {
-  // Far beyond the test's run: a wait for the socket's end would show as a hang.
-  loader_.SetCallLimitMs(60000);
-  const uint32_t m = loader_.SPILoadLibrary(Spi("forks.spi"));
+  // Far beyond the test's run, far below the child's sleep: a wait for
+  // the socket's end shows as a hang.
+  loader_.SetCallLimitMs(30000);
+  const uint32_t m = loader_.SPILoadLibrary(test::FaultSpi("forks.spi"));
   ASSERT_NE(m, 0u);
   SpiHandle a = 0, b = 0;
   EXPECT_EQ(loader_.GetPicture(m, false, FileSource("a.x"), 0, a, b, nullptr), 255);

@@ -25,6 +25,9 @@ inline std::u16string Sys(const fs::path& p) { return FromNativePath(p.string())
 
 inline fs::path SpiDir() { return fs::path(TW_TEST_SPI_DIR); }
 inline std::u16string Spi(const char* name) { return Sys(SpiDir() / name); }
+// The plug-ins that hang or die, kept out of SpiDir().
+inline fs::path FaultSpiDir() { return fs::path(TW_TEST_FAULT_SPI_DIR); }
+inline std::u16string FaultSpi(const char* name) { return Sys(FaultSpiDir() / name); }
 
 // A binary PPM of w x h pixels whose pixel (x, y) is px(x, y) = 0xRRGGBB.
 template <typename F>

@@ -15,7 +15,7 @@ SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiH
   (void)buf; (void)len; (void)flag; (void)hInfo; (void)hBits; (void)cb; (void)data;
   const pid_t child = fork();
   if (child == 0) {
-    sleep(60);
+    sleep(600);
     _exit(0);
   }
   LogCall("child", (long)child);
