@@ -227,12 +227,29 @@ int PidFd(pid_t pid) {
   return -1;
 }
 
+std::u16string Bytes(uint64_t n) { return FromUtf8(std::to_string(n)) + u" バイト"; }
+
 std::u16string EndText(int status) {
   if (status >= 0 && WIFSIGNALED(status))
     return u"補助プロセスが異常終了しました (シグナル " + DecimalText(WTERMSIG(status)) + u")";
   if (status >= 0 && WIFEXITED(status))
     return u"補助プロセスが異常終了しました (終了コード " + DecimalText(WEXITSTATUS(status)) + u")";
   return u"補助プロセスが異常終了しました";
+}
+
+// Why an exchange that ended with `got` failed; `status`: the helper's
+// wait status once ended.
+CallReport Failure(Got got, int status, int32_t limitMs, uint64_t length) {
+  switch (got) {
+    case Got::kLate:
+      return {CallStatus::kHung, DecimalText(limitMs) + u" ミリ秒以内に応答しませんでした"};
+    case Got::kTooLarge:
+      return {CallStatus::kBadAnswer, u"補助プロセスの応答が大きすぎます (" + Bytes(length) + u")"};
+    case Got::kBroken:
+      return {CallStatus::kBadAnswer, u"補助プロセスの応答が不正です"};
+    default:
+      return {CallStatus::kCrashed, EndText(status)};
+  }
 }
 
 }  // namespace
@@ -338,20 +355,7 @@ bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<u
   if (got == Got::kOk) return true;
   CloseAll(fds);
   const int status = Stop();
-  switch (got) {
-    case Got::kLate:
-      last_call_ = {CallStatus::kHung, DecimalText(limit_ms_) + u" ミリ秒以内に応答しませんでした"};
-      break;
-    case Got::kTooLarge:
-      last_call_ = {CallStatus::kBadAnswer,
-                    u"補助プロセスの応答が大きすぎます (" + FromUtf8(std::to_string(length)) + u" バイト)"};
-      break;
-    case Got::kBroken:
-      last_call_ = {CallStatus::kBadAnswer, u"補助プロセスの応答が不正です"};
-      break;
-    default:
-      last_call_ = {CallStatus::kCrashed, EndText(status)};
-  }
+  last_call_ = Failure(got, status, limit_ms_, length);
   return false;
 }
 
@@ -406,7 +410,7 @@ uint32_t IsolatedLoader::SPILoadLibrary(std::u16string_view path) {
   }
   if (!ok) {
     SetAside(native, 0, false);
-    load_error_ = u"プラグインの読み込み中に異常終了しました: " + last_call_.reason;
+    load_error_ = u"プラグインを読み込めません: " + last_call_.reason;
     return 0;
   }
   if (opened == 0) {
@@ -481,7 +485,8 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
   size_t next_fd = 0;
   bool ok = r.I64(a.result) && r.U32(called) && called <= wire::kNotCalled && r.U32(n) && n <= 4 &&
             a.result >= INT32_MIN && a.result <= INT32_MAX;
-  std::u16string why = u"補助プロセスの応答が不正です";
+  Got got = Got::kBroken;
+  uint64_t length = 0;
   // The blocks follow the answer as raw bytes, each received straight
   // into a block of this process once its size is checked.
   for (uint32_t i = 0; ok && i < n; ++i) {
@@ -491,7 +496,8 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
     const uint64_t bytes = static_cast<uint64_t>(size);
     const bool fits = present == 2 ? shared && bytes <= local::kMaxBlock : bytes <= maxRaw;
     if (ok && present != 0 && !fits) {
-      why = u"補助プロセスの応答が大きすぎます (" + FromUtf8(std::to_string(size)) + u" バイト)";
+      got = Got::kTooLarge;
+      length = bytes;
       ok = false;
     }
     if (!ok) break;
@@ -504,16 +510,20 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
       ok = ok && h != 0;
     } else if (present) {
       h = local::Alloc(0, static_cast<size_t>(size));
-      ok = h != 0 && RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline,
-                             Peer{pid_, pidfd_}) == Got::kOk;
-      if (h) local::Unlock(h);
+      if (h != 0) {
+        got = RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline, Peer{pid_, pidfd_});
+        local::Unlock(h);
+      }
+      ok = h != 0 && got == Got::kOk;
     }
     a.handles.push_back(h);
   }
   CloseAll(fds);
   if (!ok) {
     a.Release();
-    Broken(why);
+    if (got == Got::kOk) got = Got::kBroken;
+    const int status = Stop();
+    last_call_ = Failure(got, status, limit_ms_, length);
     SetAside(path, exports, true);
     return kFaulted;
   }
