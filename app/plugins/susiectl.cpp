@@ -113,6 +113,7 @@ uint32_t DirectLoader::SPILoadLibrary(std::u16string_view path) {
 }
 
 int32_t DirectLoader::SPIFreeLibrary(uint32_t module) {
+  last_call_ = {};
   for (size_t i = 0; i < modules_.size(); ++i) {
     if (modules_[i]->id != module) continue;
     dlclose(modules_[i]->dl);
@@ -149,9 +150,9 @@ void* DirectLoader::Reach(uint32_t module, Entry e) {
   return nullptr;
 }
 
-#define TW_ENTRY(type, e)                      \
-  void* const entry = Reach(module, e);        \
-  if (entry == nullptr) return kNotCalled;     \
+#define TW_ENTRY(type, e)                  \
+  void* const entry = Reach(module, e);    \
+  if (entry == nullptr) return kNotCalled; \
   auto fn = EntryOf<type>(entry)
 
 static const char* Buf(const Source& s) {

@@ -60,6 +60,7 @@ struct CallReport {
            status == CallStatus::kBadAnswer || status == CallStatus::kSetAside;
   }
 };
+
 // Bytes of a file's head handed to IsSupported with a memory image.
 inline constexpr size_t kHeadBytes = 2048;
 
