@@ -6,8 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,11 +19,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "plugins/LocalMemory.h"
 #include "plugins/SpiWire.h"
 #include "util/fs_path.h"
 #include "util/text_codec.h"
+#include "util/text_helpers.h"
 
 extern char** environ;
 
@@ -30,6 +33,8 @@ namespace tw::spi {
 namespace {
 
 constexpr int kChildFd = 3;
+// Raw blocks stay below the size that goes through shared memory.
+constexpr uint64_t kMaxRawBlock = local::kSharedMin - 1;
 
 int64_t NowMs() {
   timespec ts{};
@@ -50,32 +55,64 @@ bool SendAll(int fd, const void* p, size_t n) {
   return true;
 }
 
-// Waits until fd has something to read; false once the deadline (-1: none)
-// has passed or the wait failed.
-bool WaitReadable(int fd, int64_t deadline) {
-  if (deadline < 0) return true;
+// How a read ended.
+enum class Got { kOk, kLate, kGone, kTooLarge, kBroken };
+
+// The process at the other end: its id and a descriptor that becomes
+// readable when it ends (-1 where the system has none).
+struct Peer {
+  pid_t pid = 0;
+  int pidfd = -1;
+};
+
+bool Exited(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+bool Gone(const Peer& peer) {
+  if (peer.pidfd >= 0) {
+    pollfd pf{peer.pidfd, POLLIN, 0};
+    return poll(&pf, 1, 0) > 0;
+  }
+  return peer.pid > 0 && Exited(peer.pid);
+}
+
+// Waits until fd has something to read: kLate once the deadline (-1:
+// none) has passed, kGone when the peer ended first. The peer's own end
+// counts, not the socket's: a child it left may hold the socket open.
+Got WaitReadable(int fd, const Peer& peer, int64_t deadline) {
+  if (deadline < 0 && peer.pid <= 0) return Got::kOk;
   for (;;) {
-    const int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
-    pollfd pf{fd, POLLIN, 0};
-    const int r = poll(&pf, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    int64_t left = deadline < 0 ? INT_MAX : deadline - NowMs();
+    if (left <= 0) return Got::kLate;
+    // Without a process descriptor the peer is looked at between short waits.
+    if (peer.pidfd < 0 && peer.pid > 0) left = std::min<int64_t>(left, 20);
+    pollfd pf[2] = {{fd, POLLIN, 0}, {peer.pidfd, POLLIN, 0}};
+    const nfds_t n = peer.pidfd >= 0 ? 2 : 1;
+    const int r = poll(pf, n, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     if (r < 0 && errno == EINTR) continue;
-    return r > 0;
+    if (r < 0) return Got::kBroken;
+    if (pf[0].revents != 0) return Got::kOk;  // bytes, or the stream's end
+    if ((n == 2 && pf[1].revents != 0) || (peer.pidfd < 0 && Gone(peer))) return Got::kGone;
   }
 }
 
 // Reads exactly n bytes before the deadline (-1: none).
-bool RecvAll(int fd, void* p, size_t n, int64_t deadline) {
+Got RecvAll(int fd, void* p, size_t n, int64_t deadline, const Peer& peer) {
   uint8_t* b = static_cast<uint8_t*>(p);
   while (n > 0) {
-    if (!WaitReadable(fd, deadline)) return false;
+    const Got w = WaitReadable(fd, peer, deadline);
+    if (w != Got::kOk) return w;
     const ssize_t k = recv(fd, b, n, 0);
     if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
+    if (k == 0 || (k < 0 && errno == ECONNRESET)) return Got::kGone;
+    if (k < 0) return Got::kBroken;
     b += k;
     n -= static_cast<size_t>(k);
   }
-  return true;
+  return Got::kOk;
 }
 
 constexpr size_t kMaxFds = 4;
@@ -107,8 +144,9 @@ bool SendFrame(int fd, const std::vector<uint8_t>& m, const std::vector<int>& fd
 }
 
 // Reads the frame's length and any descriptors that came with it.
-bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
-  if (!WaitReadable(fd, deadline)) return false;
+Got RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline, const Peer& peer) {
+  const Got w = WaitReadable(fd, peer, deadline);
+  if (w != Got::kOk) return w;
   iovec io{&n, 8};
   msghdr msg{};
   msg.msg_iov = &io;
@@ -120,7 +158,8 @@ bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
   do {
     k = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
   } while (k < 0 && errno == EINTR);
-  if (k <= 0) return false;
+  if (k == 0 || (k < 0 && errno == ECONNRESET)) return Got::kGone;
+  if (k < 0) return Got::kBroken;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
     if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
     const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -130,8 +169,9 @@ bool RecvHead(int fd, uint64_t& n, std::vector<int>& fds, int64_t deadline) {
       fds.push_back(f);
     }
   }
-  if (msg.msg_flags & MSG_CTRUNC) return false;
-  return k == 8 || RecvAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k), deadline);
+  if (msg.msg_flags & MSG_CTRUNC) return Got::kBroken;
+  if (k == 8) return Got::kOk;
+  return RecvAll(fd, reinterpret_cast<uint8_t*>(&n) + k, 8 - static_cast<size_t>(k), deadline, peer);
 }
 
 void Unmap(void* p, size_t n) { munmap(p, n ? n : 1); }
@@ -152,15 +192,20 @@ void CloseAll(std::vector<int>& fds) {
   fds.clear();
 }
 
-bool RecvFrame(int fd, std::vector<uint8_t>& m, int64_t deadline, std::vector<int>& fds) {
-  uint64_t n = 0;
-  if (!RecvHead(fd, n, fds, deadline) || n > wire::kMaxMessage) return false;
+// A frame of at most `max` bytes; its announced length in `length`. The
+// length is checked before a byte is set aside for it.
+Got RecvFrame(int fd, std::vector<uint8_t>& m, int64_t deadline, std::vector<int>& fds,
+              const Peer& peer, uint64_t max, uint64_t& length) {
+  length = 0;
+  const Got h = RecvHead(fd, length, fds, deadline, peer);
+  if (h != Got::kOk) return h;
+  if (length > max) return Got::kTooLarge;
   try {
-    m.resize(static_cast<size_t>(n));
+    m.resize(static_cast<size_t>(length));
   } catch (...) {
-    return false;
+    return Got::kBroken;
   }
-  return RecvAll(fd, m.data(), m.size(), deadline);
+  return RecvAll(fd, m.data(), m.size(), deadline, peer);
 }
 
 void PutSource(wire::Writer& w, const Source& s) {
@@ -168,6 +213,43 @@ void PutSource(wire::Writer& w, const Source& s) {
   w.Str(s.file);
   w.I64(s.offset);
   w.Bytes(s.data, s.memory && s.data ? s.size : 0);
+}
+
+int PidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
+
+std::u16string Bytes(uint64_t n) { return FromUtf8(std::to_string(n)) + u" バイト"; }
+
+std::u16string EndText(int status) {
+  if (status >= 0 && WIFSIGNALED(status))
+    return u"補助プロセスが異常終了しました (シグナル " + DecimalText(WTERMSIG(status)) + u")";
+  if (status >= 0 && WIFEXITED(status))
+    return u"補助プロセスが異常終了しました (終了コード " + DecimalText(WEXITSTATUS(status)) + u")";
+  return u"補助プロセスが異常終了しました";
+}
+
+// Why an exchange that ended with `got` failed; `status`: the helper's
+// wait status once ended.
+CallReport Failure(Got got, int status, int32_t limitMs, uint64_t length) {
+  switch (got) {
+    case Got::kLate:
+      return {CallStatus::kHung, DecimalText(limitMs) + u" ミリ秒以内に応答しませんでした"};
+    case Got::kTooLarge:
+      return {CallStatus::kBadAnswer, u"補助プロセスの応答が大きすぎます (" + Bytes(length) + u")"};
+    case Got::kBroken:
+      return {CallStatus::kBadAnswer, u"補助プロセスの応答が不正です"};
+    default:
+      return {CallStatus::kCrashed, EndText(status)};
+  }
 }
 
 }  // namespace
@@ -210,9 +292,15 @@ bool IsolatedLoader::Start() {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, sv[1], kChildFd);
+  // A group of its own: what a plug-in starts there is ended with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   char* argv[] = {const_cast<char*>(program_.c_str()), const_cast<char*>("3"), nullptr};
   pid_t pid = 0;
-  const int r = posix_spawn(&pid, program_.c_str(), &fa, nullptr, argv, environ);
+  const int r = posix_spawn(&pid, program_.c_str(), &fa, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&fa);
   close(sv[1]);
   if (r != 0) {
@@ -220,31 +308,55 @@ bool IsolatedLoader::Start() {
     return false;
   }
   pid_ = pid;
+  pidfd_ = PidFd(pid);
   fd_ = sv[0];
   return true;
 }
 
-void IsolatedLoader::Stop() {
+int IsolatedLoader::Stop() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  int status = -1;
   if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
     kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, 0) < 0) {
+      if (errno != EINTR) {
+        status = -1;
+        break;
+      }
     }
   }
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
   pid_ = 0;
+  return status;
+}
+
+bool IsolatedLoader::Broken(std::u16string why) {
+  Stop();
+  last_call_ = {CallStatus::kBadAnswer, std::move(why)};
+  return false;
 }
 
 bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer,
                               std::vector<int>& fds) {
-  if (!Start()) return false;
-  const int64_t deadline = NowMs() + limit_ms_;
-  if (!SendFrame(fd_, request) || !RecvFrame(fd_, answer, deadline, fds)) {
-    CloseAll(fds);
-    Stop();
+  // A helper that ended between calls is no call's fault: a new one runs it.
+  if (pid_ > 0 && Gone(Peer{pid_, pidfd_})) Stop();
+  if (!Start()) {
+    last_call_ = {CallStatus::kNoHelper, u"補助プロセスを起動できません"};
     return false;
   }
-  return true;
+  const Peer peer{pid_, pidfd_};
+  const int64_t deadline = NowMs() + limit_ms_;
+  uint64_t length = 0;
+  const Got got = SendFrame(fd_, request) ? RecvFrame(fd_, answer, deadline, fds, peer, wire::kMaxAnswer, length)
+                                          : Got::kGone;
+  if (got == Got::kOk) return true;
+  CloseAll(fds);
+  const int status = Stop();
+  last_call_ = Failure(got, status, limit_ms_, length);
+  return false;
 }
 
 bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer) {
@@ -254,50 +366,75 @@ bool IsolatedLoader::Exchange(const std::vector<uint8_t>& request, std::vector<u
   return ok;
 }
 
+void IsolatedLoader::SetAside(const std::string& path, uint32_t exports, bool opened) {
+  if (!last_call_.Fault()) return;
+  aside_[path] = Aside{last_call_.reason, exports, opened};
+}
+
 IsolatedLoader::Module* IsolatedLoader::Find(uint32_t module) {
   for (auto& m : modules_)
     if (m.id == module) return &m;
   return nullptr;
 }
 
-uint32_t IsolatedLoader::SPILoadLibrary(std::u16string_view path) {
-  const std::string native = Admit(path);
-  if (native.empty()) return 0;
-  for (auto& m : modules_)
-    if (m.path == native) return m.id;
-  wire::Writer w;
-  w.U32(wire::kOpen);
-  w.Str(native);
-  std::vector<uint8_t> answer;
-  if (!Exchange(w.Data(), answer)) {
-    load_error_ = u"プラグインの読み込み中に異常終了しました";
-    return 0;
-  }
-  wire::Reader r(answer.data(), answer.size());
-  int64_t ok = 0;
-  uint32_t exports = 0;
-  std::string why;
-  if (!r.I64(ok) || !r.U32(exports) || !r.Str(why)) return 0;
-  if (ok == 0) {
-    load_error_ = u"読み込めません: " + FromUtf8(why);
-    return 0;
-  }
-  modules_.push_back({next_++, native, exports});
+uint32_t IsolatedLoader::Add(const std::string& path, uint32_t exports) {
+  modules_.push_back({next_++, path, exports});
   if (next_ == 0) next_ = 1;
   return modules_.back().id;
 }
 
+uint32_t IsolatedLoader::SPILoadLibrary(std::u16string_view path) {
+  last_call_ = {};
+  const std::string native = Admit(path);
+  if (native.empty()) return 0;
+  for (auto& m : modules_)
+    if (m.path == native) return m.id;
+  if (auto it = aside_.find(native); it != aside_.end()) {
+    // Set aside: never sent to the helper again in this session.
+    last_call_ = {CallStatus::kSetAside, u"先の異常のため使いません: " + it->second.reason};
+    if (it->second.opened) return Add(native, it->second.exports);
+    load_error_ = last_call_.reason;
+    return 0;
+  }
+  wire::Writer w;
+  w.U32(wire::kOpen);
+  w.Str(native);
+  std::vector<uint8_t> answer;
+  bool ok = Exchange(w.Data(), answer);
+  int64_t opened = 0;
+  uint32_t exports = 0;
+  std::string why;
+  if (ok) {
+    wire::Reader r(answer.data(), answer.size());
+    ok = (r.I64(opened) && r.U32(exports) && r.Str(why)) || Broken(u"補助プロセスの応答が不正です");
+  }
+  if (!ok) {
+    SetAside(native, 0, false);
+    load_error_ = u"プラグインを読み込めません: " + last_call_.reason;
+    return 0;
+  }
+  if (opened == 0) {
+    load_error_ = u"読み込めません: " + FromUtf8(why);
+    return 0;
+  }
+  return Add(native, exports);
+}
+
 int32_t IsolatedLoader::SPIFreeLibrary(uint32_t module) {
+  last_call_ = {};
   for (size_t i = 0; i < modules_.size(); ++i) {
     if (modules_[i].id != module) continue;
-    const std::string path = modules_[i].path;
+    const Module m = modules_[i];
     modules_.erase(modules_.begin() + static_cast<ptrdiff_t>(i));
-    if (pid_ <= 0) return 1;  // no helper holds it
+    // No helper holds it, or it is set aside.
+    if (pid_ <= 0 || aside_.count(m.path)) return 1;
     wire::Writer w;
     w.U32(wire::kFree);
-    w.Str(path);
+    w.Str(m.path);
     std::vector<uint8_t> answer;
-    return Exchange(w.Data(), answer) ? 1 : 0;
+    if (Exchange(w.Data(), answer)) return 1;
+    SetAside(m.path, m.exports, true);
+    return 0;
   }
   return 0;
 }
@@ -318,28 +455,51 @@ uintptr_t IsolatedLoader::GetProcAddress(uint32_t module, Entry entry) {
 }
 
 int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vector<uint8_t>& args,
-                                  Answer& a) {
+                                  Answer& a, uint64_t maxRaw, bool shared) {
+  last_call_ = {};
   Module* m = Find(module);
-  if (m == nullptr || !((m->exports >> entry) & 1u)) return kNotCalled;
+  if (m == nullptr || !((m->exports >> entry) & 1u)) {
+    last_call_ = {CallStatus::kNotCalled, m ? u"関数がありません" : u"読み込まれていません"};
+    return kNotCalled;
+  }
+  if (auto it = aside_.find(m->path); it != aside_.end()) {
+    last_call_ = {CallStatus::kSetAside, u"先の異常のため呼び出しません: " + it->second.reason};
+    return kFaulted;
+  }
+  const std::string path = m->path;
+  const uint32_t exports = m->exports;
   wire::Writer w;
   w.U32(wire::kCall);
-  w.Str(m->path);
+  w.Str(path);
   w.U32(static_cast<uint32_t>(entry));
   w.Data().insert(w.Data().end(), args.begin(), args.end());
   std::vector<uint8_t> answer;
   std::vector<int> fds;
   const int64_t deadline = NowMs() + limit_ms_;
-  if (!Exchange(w.Data(), answer, fds)) return kFaulted;
+  if (!Exchange(w.Data(), answer, fds)) {
+    SetAside(path, exports, true);
+    return kFaulted;
+  }
   wire::Reader r(answer.data(), answer.size());
-  uint32_t n = 0;
+  uint32_t called = 0, n = 0;
   size_t next_fd = 0;
-  bool ok = r.I64(a.result) && r.U32(n) && n <= 4;
+  bool ok = r.I64(a.result) && r.U32(called) && called <= wire::kNotCalled && r.U32(n) && n <= 4 &&
+            a.result >= INT32_MIN && a.result <= INT32_MAX;
+  Got got = Got::kBroken;
+  uint64_t length = 0;
   // The blocks follow the answer as raw bytes, each received straight
   // into a block of this process once its size is checked.
   for (uint32_t i = 0; ok && i < n; ++i) {
     uint32_t present = 0;
     int64_t size = 0;
-    ok = r.U32(present) && r.I64(size) && size >= 0 && static_cast<uint64_t>(size) <= local::kMaxBlock;
+    ok = r.U32(present) && present <= 2 && r.I64(size) && size >= 0;
+    const uint64_t bytes = static_cast<uint64_t>(size);
+    const bool fits = present == 2 ? shared && bytes <= local::kMaxBlock : bytes <= maxRaw;
+    if (ok && present != 0 && !fits) {
+      got = Got::kTooLarge;
+      length = bytes;
+      ok = false;
+    }
     if (!ok) break;
     SpiHandle h = 0;
     if (present == 2) {
@@ -350,19 +510,27 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
       ok = ok && h != 0;
     } else if (present) {
       h = local::Alloc(0, static_cast<size_t>(size));
-      ok = h != 0 && RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline);
-      if (h) local::Unlock(h);
+      if (h != 0) {
+        got = RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline, Peer{pid_, pidfd_});
+        local::Unlock(h);
+      }
+      ok = h != 0 && got == Got::kOk;
     }
     a.handles.push_back(h);
-    if (!ok) break;
   }
   CloseAll(fds);
   if (!ok) {
     a.Release();
-    Stop();
+    if (got == Got::kOk) got = Got::kBroken;
+    const int status = Stop();
+    last_call_ = Failure(got, status, limit_ms_, length);
+    SetAside(path, exports, true);
     return kFaulted;
   }
-  if (a.result < INT32_MIN || a.result > INT32_MAX) return kFaulted;
+  if (called == wire::kNotCalled) {
+    last_call_ = {CallStatus::kNotCalled, u"補助プロセスで読み込めません"};
+    return kNotCalled;
+  }
   return static_cast<int32_t>(a.result);
 }
 
@@ -372,7 +540,8 @@ int32_t IsolatedLoader::GetPluginInfo(uint32_t module, int32_t infono, std::stri
   w.I64(infono);
   w.I64(buflen);
   Answer a;
-  const int32_t r = CallEntry(module, kGetPluginInfo, w.Data(), a);
+  const int32_t r =
+      CallEntry(module, kGetPluginInfo, w.Data(), a, static_cast<uint64_t>(std::max(buflen, 0)));
   text.assign(static_cast<size_t>(std::max(buflen, 0)), ' ');
   a.CopyOut(0, text.data(), text.size());
   return r;
@@ -384,7 +553,7 @@ int32_t IsolatedLoader::IsSupported(uint32_t module, const std::string& file, co
   w.U32(head != nullptr);
   w.Bytes(head, head ? kHeadBytes : 0);
   Answer a;
-  return CallEntry(module, kIsSupported, w.Data(), a);
+  return CallEntry(module, kIsSupported, w.Data(), a, 0);
 }
 
 int32_t IsolatedLoader::GetPictureInfo(uint32_t module, const Source& src, uint32_t flag,
@@ -393,7 +562,7 @@ int32_t IsolatedLoader::GetPictureInfo(uint32_t module, const Source& src, uint3
   PutSource(w, src);
   w.U32(flag);
   Answer a;
-  const int32_t r = CallEntry(module, kGetPictureInfo, w.Data(), a);
+  const int32_t r = CallEntry(module, kGetPictureInfo, w.Data(), a, sizeof info);
   a.CopyOut(0, &info, sizeof info);
   return r;
 }
@@ -405,7 +574,8 @@ int32_t IsolatedLoader::GetPicture(uint32_t module, bool preview, const Source& 
   PutSource(w, src);
   w.U32(flag);
   Answer a;
-  const int32_t r = CallEntry(module, preview ? kGetPreview : kGetPicture, w.Data(), a);
+  const int32_t r =
+      CallEntry(module, preview ? kGetPreview : kGetPicture, w.Data(), a, kMaxRawBlock, true);
   if (a.handles.size() == 2) {
     hInfo = a.Take(0);
     hBits = a.Take(1);
@@ -419,7 +589,7 @@ int32_t IsolatedLoader::GetArchiveInfo(uint32_t module, const Source& src, uint3
   PutSource(w, src);
   w.U32(flag);
   Answer a;
-  const int32_t r = CallEntry(module, kGetArchiveInfo, w.Data(), a);
+  const int32_t r = CallEntry(module, kGetArchiveInfo, w.Data(), a, kMaxRawBlock, true);
   if (a.handles.size() == 1) hInf = a.Take(0);
   return r;
 }
@@ -431,7 +601,7 @@ int32_t IsolatedLoader::GetFileInfo(uint32_t module, const Source& src, uint32_t
   w.U32(flag);
   w.Str(name);
   Answer a;
-  const int32_t r = CallEntry(module, kGetFileInfo, w.Data(), a);
+  const int32_t r = CallEntry(module, kGetFileInfo, w.Data(), a, sizeof info);
   a.CopyOut(0, &info, sizeof info);
   return r;
 }
@@ -443,7 +613,7 @@ int32_t IsolatedLoader::GetFile(uint32_t module, const Source& src, uint32_t fla
   w.U32(flag);
   w.Str(dest);
   Answer a;
-  const int32_t r = CallEntry(module, kGetFile, w.Data(), a);
+  const int32_t r = CallEntry(module, kGetFile, w.Data(), a, kMaxRawBlock, true);
   if (a.handles.size() == 1) hOut = a.Take(0);
   return r;
 }
@@ -453,7 +623,7 @@ int32_t IsolatedLoader::ConfigurationDlg(uint32_t module, intptr_t parent, int32
   w.I64(parent);
   w.I64(fnc);
   Answer a;
-  return CallEntry(module, kConfigurationDlg, w.Data(), a);
+  return CallEntry(module, kConfigurationDlg, w.Data(), a, 0);
 }
 
 // ---------------------------------------------------------------- helper side
@@ -537,21 +707,27 @@ void PutBlock(wire::Writer& w, std::vector<SpiHandle>& raw, std::vector<SpiHandl
     w.I64(0);
     return;
   }
-  const int fd = SharedFd(local::Lock(h));
-  local::Unlock(h);
-  if (fd >= 0 && std::find(shared.begin(), shared.end(), h) == shared.end() && fds.size() < kMaxFds) {
-    w.U32(2);
-    w.I64(static_cast<int64_t>(local::Size(h)));
-    fds.push_back(fd);
-    shared.push_back(h);
-    return;
-  }
-  // One block handed back twice is sent twice.
+  // One block handed back twice is sent twice, the second time a copy
+  // (shared again when large).
   if (std::find(raw.begin(), raw.end(), h) != raw.end() ||
       std::find(shared.begin(), shared.end(), h) != shared.end()) {
     const SpiHandle twice = h;
     h = Copy(local::Lock(twice), local::Size(twice));
     local::Unlock(twice);
+    if (h == 0) {
+      w.U32(0);
+      w.I64(0);
+      return;
+    }
+  }
+  const int fd = SharedFd(local::Lock(h));
+  local::Unlock(h);
+  if (fd >= 0 && fds.size() < kMaxFds) {
+    w.U32(2);
+    w.I64(static_cast<int64_t>(local::Size(h)));
+    fds.push_back(fd);
+    shared.push_back(h);
+    return;
   }
   w.U32(1);
   w.I64(static_cast<int64_t>(local::Size(h)));
@@ -565,7 +741,8 @@ int RunSpiHost(int fd) {
   DirectLoader loader;
   std::vector<uint8_t> req;
   std::vector<int> in_fds;
-  while (RecvFrame(fd, req, -1, in_fds)) {
+  uint64_t length = 0;
+  while (RecvFrame(fd, req, -1, in_fds, Peer{}, wire::kMaxMessage, length) == Got::kOk) {
     CloseAll(in_fds);
     wire::Reader r(req.data(), req.size());
     wire::Writer w;
@@ -581,7 +758,14 @@ int RunSpiHost(int fd) {
         if (id && loader.GetProcAddress(id, static_cast<Entry>(e))) exports |= 1u << e;
       w.I64(id != 0);
       w.U32(exports);
-      w.Str(ToUtf8(loader.LastLoadError()));
+      std::string why = ToUtf8(loader.LastLoadError());
+      if (why.size() > wire::kMaxErrorText) {
+        // Cut without splitting a character.
+        size_t n = wire::kMaxErrorText;
+        while (n > 0 && (static_cast<uint8_t>(why[n]) & 0xC0) == 0x80) --n;
+        why.resize(n);
+      }
+      w.Str(why);
     } else if (op == wire::kFree) {
       w.I64(loader.SPIFreeLibrary(loader.OpenResolved(path)));
       w.U32(0);
@@ -592,6 +776,7 @@ int RunSpiHost(int fd) {
       // The answer: the result, then its blocks.
       auto answer = [&](int64_t value, std::initializer_list<SpiHandle> blocks) {
         w.I64(value);
+        w.U32(loader.LastCall().status == CallStatus::kNotCalled ? wire::kNotCalled : wire::kCalled);
         w.U32(static_cast<uint32_t>(blocks.size()));
         for (SpiHandle h : blocks) PutBlock(w, raw, shared, fds, h);
       };

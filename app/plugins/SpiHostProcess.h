@@ -1,17 +1,20 @@
 // Plug-ins in a helper process of ours: IsolatedLoader sends each
 // plug-in call to the helper program (the same loader running there) and
 // copies the blocks that come back, their sizes checked, into this
-// process's local memory. A plug-in that crashes the helper or does not
-// answer within the call limit gives 255 (the helper is ended and started
-// again at the next call); nothing it does reaches the editor's memory.
-// Large blocks come back as shared memory (sealed against shrinking and
-// checked for size before they are mapped). Progress callbacks do not
-// cross into the helper.
+// process's local memory. A plug-in that crashes the helper, does not
+// answer within the call limit or makes the helper answer beyond what the
+// call can carry gives 255: the helper is ended (with whatever it started)
+// and started again at the next call, and the module is set aside for the
+// rest of the session (its calls answer 255 at once, LastCall() says why).
+// Nothing a plug-in does reaches the editor's memory. Large blocks come
+// back as shared memory (sealed against shrinking and checked for size
+// before they are mapped). Progress callbacks do not cross into the helper.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,12 @@ class IsolatedLoader final : public Loader {
     std::string path;
     uint32_t exports;
   };
+  // A module that faulted: why, and its entry points when it was open.
+  struct Aside {
+    std::u16string reason;
+    uint32_t exports = 0;
+    bool opened = false;
+  };
   // A plug-in's answer: its result and the blocks it handed back, as
   // local-memory handles of this process (0 for none).
   struct Answer {
@@ -70,20 +79,32 @@ class IsolatedLoader final : public Loader {
     void CopyOut(size_t i, void* out, size_t n);
   };
   Module* Find(uint32_t module);
+  uint32_t Add(const std::string& path, uint32_t exports);
   bool Start();
-  void Stop();
-  // False when the helper died, hung or answered nonsense (it is ended).
+  // Ends the helper and what it started; its wait status, -1 for none.
+  int Stop();
+  // The helper answered; false (last_call_ says why, the helper is ended)
+  // when it could not be started, died, hung or answered beyond the cap.
   bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer);
   // The same, keeping the descriptors of shared blocks that came along.
   bool Exchange(const std::vector<uint8_t>& request, std::vector<uint8_t>& answer,
                 std::vector<int>& fds);
-  int32_t CallEntry(uint32_t module, Entry entry, const std::vector<uint8_t>& args, Answer& a);
+  // Ends the helper after a broken answer; always false.
+  bool Broken(std::u16string why);
+  // Blames the module of `path` for the fault last_call_ holds.
+  void SetAside(const std::string& path, uint32_t exports, bool opened);
+  // Raw blocks of the answer hold at most maxRaw bytes; shared ones come
+  // only when allowed.
+  int32_t CallEntry(uint32_t module, Entry entry, const std::vector<uint8_t>& args, Answer& a,
+                    uint64_t maxRaw, bool shared = false);
 
   std::string program_;
   int32_t limit_ms_ = kDefaultCallLimitMs;
   pid_t pid_ = 0;
+  int pidfd_ = -1;
   int fd_ = -1;
   std::vector<Module> modules_;
+  std::map<std::string, Aside> aside_;
   uint32_t next_ = 1;
 };
 

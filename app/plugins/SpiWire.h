@@ -1,7 +1,9 @@
 // The messages between the loader and the plug-in helper process: a
-// request or answer is a 32-bit length and that many bytes of fields
+// request or answer is a 64-bit length and that many bytes of fields
 // (little-endian integers, byte strings with a 64-bit length). Readers
-// check every length against the bytes that are there.
+// check every length against the bytes that are there. A call's answer
+// holds the result, whether the plug-in was called, and a note per block
+// handed back; the blocks follow the answer raw or as shared memory.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,16 @@ namespace tw::spi::wire {
 
 enum Op : uint32_t { kOpen = 1, kFree = 2, kCall = 3 };
 
-// Largest message either side accepts.
+// Largest request the helper accepts (a memory source travels in it).
 inline constexpr uint64_t kMaxMessage = 0x7FFFFFFFull + 4096;
+// Largest answer the program accepts: results, block notes and a load
+// error text; block bytes are not part of it.
+inline constexpr uint64_t kMaxAnswer = 16 * 1024;
+// Bytes of a load error text the helper sends at most.
+inline constexpr size_t kMaxErrorText = 4096;
+
+// Whether the helper called the plug-in (a call answer's second field).
+enum Called : uint32_t { kCalled = 0, kNotCalled = 1 };
 
 class Writer {
  public:

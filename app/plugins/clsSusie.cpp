@@ -128,13 +128,29 @@ void clsSusie::Release() {
 // ---------------------------------------------------------------- wrappers
 
 uint32_t clsSusie::CallLoad() {
-  return Journaled(u"LoadLibrary", ModuleFile(), file_,
-                   [&] { return loader_.SPILoadLibrary(dll_name_); });
+  const uint32_t m = Journaled(u"LoadLibrary", ModuleFile(), file_,
+                               [&] { return loader_.SPILoadLibrary(dll_name_); });
+  if (m == 0 && loader_.LastCall().Fault()) NoteFault(u"LoadLibrary", 0);
+  return m;
 }
 
 int32_t clsSusie::CallFree(uint32_t module) {
-  return Journaled(u"FreeLibrary", ModuleFile(), file_,
-                   [&] { return loader_.SPIFreeLibrary(module); });
+  const int32_t r = Journaled(u"FreeLibrary", ModuleFile(), file_,
+                              [&] { return loader_.SPIFreeLibrary(module); });
+  if (r == 0 && loader_.LastCall().Fault()) NoteFault(u"FreeLibrary", 0);
+  return r;
+}
+
+void clsSusie::NoteFault(std::u16string_view function, int32_t r) {
+  const spi::CallReport& report = loader_.LastCall();
+  std::u16string why = report.reason;
+  if (report.status == spi::CallStatus::kAnswered) why = u"プラグインが " + DecimalText(r) + u" を返しました";
+  if (why.empty()) return;
+  try {
+    mdSPI::SaveSPISetting(mdSPI::kAppName, ErrorSection(ModuleFile()),
+                          std::u16string(function) + u"_Reason", why);
+  } catch (...) {
+  }
 }
 
 int32_t clsSusie::CallInfo(int32_t infono, std::string& text) {
@@ -146,6 +162,7 @@ int32_t clsSusie::CallInfo(int32_t infono, std::string& text) {
     error_function_ = u"GetPlugInInfo";
     return -1;
   }
+  if (r == spi::kFaulted) NoteFault(u"GetPluginInfo", r);
   return Outcome(r);
 }
 
@@ -162,7 +179,12 @@ int32_t clsSusie::Call(std::u16string_view journal, std::u16string_view function
     return 20;
   }
   CloseJournal();
-  if (r == spi::kFaulted) SpiSEHError(journal);
+  // A fault of the call and a plug-in's own 255 are counted alike; the
+  // log keeps which it was.
+  if (r == spi::kFaulted) {
+    SpiSEHError(journal);
+    NoteFault(journal, r);
+  }
   return Outcome(r);
 }
 

@@ -135,6 +135,9 @@ class clsSusie {
   int32_t CallInfo(int32_t infono, std::string& text);
   int32_t Call(std::u16string_view journal, std::u16string_view function,
                const std::function<int32_t()>& f);
+  // Keeps in the module's log section why the last call under `function`
+  // faulted (r: the plug-in's result when it answered itself).
+  void NoteFault(std::u16string_view function, int32_t r);
   // A plug-in's answer as the wrappers give it: a fault or a missing entry
   // recorded and turned into the wrapper's number.
   int32_t Outcome(int32_t r);

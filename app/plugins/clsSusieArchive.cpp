@@ -193,8 +193,11 @@ int16_t clsSusie::GetEachFileInfo(std::u16string_view key, SpiFileInfo& FileInfo
     SpiFileInfo rec{};
     spi::Source s = FileSource(0);
     const std::string entry = ToUtf8(k);
+    // The entry asked for by name; bit 0 (the source's kind) is the
+    // loader's to set.
+    constexpr uint32_t kEntryInfoFlag = 135;
     const int32_t a = Call(u"GetFileInfo", u"GetFileInfo",
-                           [&] { return loader_.GetFileInfo(m, s, s.memory ? 1 : 0, entry, rec); });
+                           [&] { return loader_.GetFileInfo(m, s, kEntryInfoFlag, entry, rec); });
     if (a != 0) {
       error_string_ = u"ERROR(GetEachFileInfo):SPI関数 GetFileInfo Return " + DecimalText(a);
       return static_cast<int16_t>(a);

@@ -181,7 +181,7 @@ void clsSusie::LoadPictureInfo() {
                    [&] { return loader_.GetPictureInfo(m, s, flag, info); });
   if (r == 0) {
     info_ = info;
-  } else if (!s.memory && r != spi::kFaulted) {
+  } else if (!s.memory) {
     s.offset = 128;
     r = Call(u"GetPictureInfo", u"GetPictureInfo",
              [&] { return loader_.GetPictureInfo(m, s, flag, info); });
@@ -279,8 +279,7 @@ int32_t clsSusie::DecodePicture(int32_t mode, int32_t flag, SpiProgressCallback 
       spi::Source s = FileSource(0);
       if (flag & 1) {
         r = ask(true, s, 0);
-        // A fault is not asked again.
-        if (r != 0 && r != spi::kFaulted) {
+        if (r != 0) {
           s.offset = 128;
           r = ask(true, s, 0);
         }
@@ -289,7 +288,7 @@ int32_t clsSusie::DecodePicture(int32_t mode, int32_t flag, SpiProgressCallback 
       if (!preview) {
         s.offset = 0;
         r = ask(false, s, 0);
-        if (r != 0 && r != spi::kFaulted) {
+        if (r != 0) {
           s.offset = 128;
           r = ask(false, s, 0);
         }

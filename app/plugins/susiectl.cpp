@@ -150,12 +150,14 @@ uint32_t DirectLoader::OpenResolved(const std::string& native) {
 }
 
 uint32_t DirectLoader::SPILoadLibrary(std::u16string_view path) {
+  last_call_ = {};
   const std::string native = Admit(path);
   if (native.empty()) return 0;
   return OpenResolved(native);
 }
 
 int32_t DirectLoader::SPIFreeLibrary(uint32_t module) {
+  last_call_ = {};
   for (size_t i = 0; i < modules_.size(); ++i) {
     if (modules_[i]->id != module) continue;
     dlclose(modules_[i]->dl);
@@ -184,10 +186,18 @@ static Fn EntryOf(void* p) {
   return reinterpret_cast<Fn>(p);
 }
 
-#define TW_ENTRY(type, e)                         \
-  Module* m = Find(module);                       \
-  if (m == nullptr || !m->entries[e]) return -1;  \
-  auto fn = EntryOf<type>(m->entries[e])
+void* DirectLoader::Reach(uint32_t module, Entry e) {
+  last_call_ = {};
+  Module* m = Find(module);
+  if (m != nullptr && m->entries[e] != nullptr) return m->entries[e];
+  last_call_ = {CallStatus::kNotCalled, m ? u"関数がありません" : u"読み込まれていません"};
+  return nullptr;
+}
+
+#define TW_ENTRY(type, e)                  \
+  void* const entry = Reach(module, e);    \
+  if (entry == nullptr) return kNotCalled; \
+  auto fn = EntryOf<type>(entry)
 
 static const char* Buf(const Source& s) {
   return s.memory ? reinterpret_cast<const char*>(s.data) : s.file.c_str();

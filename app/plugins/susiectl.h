@@ -5,9 +5,9 @@
 // Modules are named by 32-bit handles of the loader's own; a module is
 // opened only by the absolute path of a regular file inside one of the
 // folders the loader admits, when no other user can change it or those
-// folders. Beyond the
-// plug-ins' own results, 255 means the plug-in function faulted and -1 that
-// the call was not made (entry point missing, module unknown).
+// folders. A call gives the plug-in's own result; LastCall() tells whether
+// the plug-in answered at all. When it did not, the result is 255 for a
+// fault and -1 for a call not made (entry point missing, module unknown).
 //
 // Loader is the seam: DirectLoader calls plug-ins in this process,
 // IsolatedLoader (SpiHostProcess.h) in a helper process of ours.
@@ -40,6 +40,27 @@ inline constexpr const char* kEntryNames[kEntryCount] = {SPI_ENTRY_NAMES};
 
 inline constexpr int32_t kFaulted = 255;
 inline constexpr int32_t kNotCalled = -1;
+
+// What became of the last plug-in call, apart from the plug-in's answer.
+enum class CallStatus : int32_t {
+  kAnswered,   // the result is the plug-in's own value
+  kNotCalled,  // no such module or entry point (result -1)
+  kNoHelper,   // the helper process could not be started (result 255)
+  kCrashed,    // the plug-in took the helper down (result 255)
+  kHung,       // no answer within the call limit (result 255)
+  kBadAnswer,  // the helper's answer broke the message rules (result 255)
+  kSetAside,   // the module faulted before in this session (result 255)
+};
+struct CallReport {
+  CallStatus status = CallStatus::kAnswered;
+  std::u16string reason;  // why the plug-in did not answer; "" when it did
+  // The plug-in (not the host) is to blame.
+  bool Fault() const {
+    return status == CallStatus::kCrashed || status == CallStatus::kHung ||
+           status == CallStatus::kBadAnswer || status == CallStatus::kSetAside;
+  }
+};
+
 // Bytes of a file's head handed to IsSupported with a memory image.
 inline constexpr size_t kHeadBytes = 2048;
 
@@ -67,6 +88,8 @@ class Loader {
   const std::vector<std::string>& AdmittedFolders() const { return folders_; }
   // Why the last SPILoadLibrary refused or failed ("" when it did not).
   const std::u16string& LastLoadError() const { return load_error_; }
+  // How the last plug-in call or load ended.
+  const CallReport& LastCall() const { return last_call_; }
 
   // A module handle, 0 on failure. `path` is the system's path text.
   virtual uint32_t SPILoadLibrary(std::u16string_view path) = 0;
@@ -102,6 +125,7 @@ class Loader {
   // with load_error_ set.
   std::string Admit(std::u16string_view path);
   std::u16string load_error_;
+  CallReport last_call_;
 
  private:
   std::vector<std::string> folders_;
@@ -140,6 +164,9 @@ class DirectLoader final : public Loader {
  private:
   struct Module;
   Module* Find(uint32_t module);
+  // The module's entry point; nullptr, the call noted as not made, when
+  // there is none.
+  void* Reach(uint32_t module, Entry e);
   std::vector<std::unique_ptr<Module>> modules_;
   uint32_t next_ = 1;
 };

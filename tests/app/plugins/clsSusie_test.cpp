@@ -129,13 +129,20 @@ TEST_F(ClsSusieTest, AFaultInGetPictureIsCountedUnderItsNameAndTotal) {
   CtwBBI* before = image.get();
   EXPECT_EQ(static_cast<uint32_t>(s.GetCtwBBI(image)), spierr::kBadHandle);
   EXPECT_EQ(image.get(), before);
-  EXPECT_EQ(s.ErrorCount(u"GetPicture"), 1);
-  EXPECT_EQ(s.ErrorCount(u""), 1);
+  // Asked again at offset 128, and the second 255 counts too.
+  EXPECT_EQ(LoggedCalls(), (std::vector<std::string>{"GetPicture 0", "GetPicture 128"}));
+  EXPECT_EQ(s.ErrorCount(u"GetPicture"), 2);
+  EXPECT_EQ(s.ErrorCount(u""), 2);
   EXPECT_EQ(s.ErrorCount(u"GetPictureInfo"), 0);
-  // -1 (not called) is no fault: the information stays unset.
+  // -1 is no fault: asked again at 128, the information stays unset.
+  ForgetCalls();
   EXPECT_EQ(s.Width(), -1);
-  EXPECT_EQ(s.ErrorCount(u"Total"), 1);
+  EXPECT_EQ(LoggedCalls(), (std::vector<std::string>{"GetPictureInfo 0", "GetPictureInfo 128"}));
+  EXPECT_EQ(s.ErrorCount(u"Total"), 2);
   EXPECT_TRUE(mdSPI::GetSPISetting(mdSPI::kAppName, u"SPI_CALLLOG", u"SPI").empty());
+  // The log says the plug-in answered 255 itself.
+  EXPECT_EQ(mdSPI::GetSPISetting(mdSPI::kAppName, u"answers.spi_SPI_ERRORLOG", u"GetPicture_Reason"),
+            u"プラグインが 255 を返しました");
 }
 
 TEST_F(ClsSusieTest, AFreeLibraryFaultPinsTheModule) {
@@ -343,6 +350,35 @@ TEST_F(ArchiveTest, EntriesAreCountedNamedAndIndexed) {
   EXPECT_EQ(s_.ErrorString(), u"メモリーのサイズが正しくありません");
   EXPECT_EQ(s_.GetEachFileInfo(u"three.txt", rec, name, path), 0);
   EXPECT_EQ(rec.compsize, 3u);
+}
+
+TEST_F(ArchiveTest, AnEntryAskedForByNameIsAskedWithFlag135) {
+  const std::string bytes = test::Archive({{"d", "one.txt", "1"}, {"", "two.txt", "22"}});
+  const SpiHandle h = local::Alloc(0, bytes.size());
+  std::memcpy(local::Lock(h), bytes.data(), bytes.size());
+  local::Unlock(h);
+  // Bit 0 follows the source: clear for a file, set for a memory block.
+  struct Case {
+    int32_t mode;
+    std::u16string file;
+    uint32_t flag;
+  } cases[] = {{0, Write("a.twa", bytes), 134}, {1, FromUtf8(std::to_string(h)), 135}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    clsSusie s(loader_);
+    s.SetDllName(Spi("archive.spi"));
+    s.SetFileMode(c.mode);
+    s.SetFile(c.file);
+    ASSERT_EQ(s.file(), c.file);
+    SpiFileInfo rec{};
+    std::u16string name, path;
+    ASSERT_EQ(s.GetEachFileInfo(u"two.txt", rec, name, path), 0);
+    EXPECT_EQ(name, u"two.txt");
+    EXPECT_EQ(rec.compsize, 2u);
+    EXPECT_EQ(rec.crc, c.flag);
+    s.SetFile(u"");
+  }
+  local::Free(h);
 }
 
 TEST_F(ArchiveTest, ExtractsToMemoryAndToAFile) {

@@ -25,6 +25,9 @@ inline std::u16string Sys(const fs::path& p) { return FromNativePath(p.string())
 
 inline fs::path SpiDir() { return fs::path(TW_TEST_SPI_DIR); }
 inline std::u16string Spi(const char* name) { return Sys(SpiDir() / name); }
+// The plug-ins that hang or die, kept out of SpiDir().
+inline fs::path FaultSpiDir() { return fs::path(TW_TEST_FAULT_SPI_DIR); }
+inline std::u16string FaultSpi(const char* name) { return Sys(FaultSpiDir() / name); }
 
 // A binary PPM of w x h pixels whose pixel (x, y) is px(x, y) = 0xRRGGBB.
 template <typename F>
@@ -63,11 +66,22 @@ class PluginTest : public ::testing::Test {
     dir_ = MakeScratchDir("tw_spi_");
     ASSERT_FALSE(dir_.empty());
     mdSPI::OpenSPISetting(u"");
+    // The test plug-ins that log their calls log them here.
+    setenv("TW_TEST_SPI_CALLS", (dir_ / "calls.log").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("TW_TEST_SPI_CALLS");
     mdSPI::CloseSPISetting();
     RemoveScratchDir(dir_);
   }
+  // The calls the test plug-ins logged, one "name number" line each.
+  std::vector<std::string> LoggedCalls() const {
+    std::vector<std::string> out;
+    std::ifstream in(dir_ / "calls.log");
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  void ForgetCalls() { fs::remove(dir_ / "calls.log"); }
   // Writes a file in the temporary folder; its system path.
   std::u16string Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;

@@ -78,6 +78,7 @@ SPI_EXPORT int32_t GetFileInfo(const char* buf, intptr_t len, const char* filena
     info->compsize = info->filesize = e[i].size;
     strcpy(info->path, e[i].path);
     strcpy(info->filename, e[i].name);
+    info->crc = flag; /* what the host asked with, for the tests */
     return 0;
   }
   return 8;

@@ -1,5 +1,6 @@
 /* Test plug-in: GetPicture of a "*.crash" file dies of a segmentation
- * fault; of a file whose name holds "hang" it never returns. */
+ * fault; of a file whose name holds "hang" it never returns. Each call is
+ * logged with its offset first. */
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,7 +12,8 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infono, char* buf, int32_t buflen) {
 SPI_SUPPORTS_ANY_FILE
 SPI_EXPORT int32_t GetPicture(const char* buf, intptr_t len, uint32_t flag, SpiHandle* hInfo,
                               SpiHandle* hBits, SpiProgressCallback cb, intptr_t data) {
-  (void)len; (void)hInfo; (void)hBits; (void)cb; (void)data;
+  (void)hInfo; (void)hBits; (void)cb; (void)data;
+  LogCall("GetPicture", (long)len);
   if (!(flag & 1) && strstr(buf, "hang")) {
     for (;;) pause();
   }

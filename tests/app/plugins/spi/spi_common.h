@@ -68,6 +68,17 @@ static inline unsigned char* ReadSource(const char* buf, intptr_t len, uint32_t 
   return out;
 }
 
+/* Appends a line naming the call (and a number, the offset as a rule)
+ * to the file TW_TEST_SPI_CALLS names, when it is set. */
+static inline void LogCall(const char* what, long number) {
+  const char* name = getenv("TW_TEST_SPI_CALLS");
+  if (!name || !*name) return;
+  FILE* f = fopen(name, "a");
+  if (!f) return;
+  fprintf(f, "%s %ld\n", what, number);
+  fclose(f);
+}
+
 static inline SpiHandle Block(const void* data, size_t n) {
   SpiHandle h = g_host.LocalAlloc(0x40, (uint32_t)n);
   if (!h) return 0;
