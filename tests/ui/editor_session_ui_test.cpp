@@ -72,9 +72,9 @@ std::string Xdo(const std::string& args) { return "xdotool " + args; }
 class EditorSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
-    if (!Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
+    display_ = test::OpenDisplay();
+    ASSERT_NE(display_, nullptr) << test::NoDisplayMessage();
+    ASSERT_TRUE(Shell("command -v xdotool >/dev/null")) << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) / "ui_session";
     fs::remove_all(root_);
     program_dir_ = root_ / "program";

@@ -82,8 +82,8 @@ void SendClose(Display* d, Window w) {
 class MainWindowUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
+    display_ = tw::test::OpenDisplay();
+    ASSERT_NE(display_, nullptr) << tw::test::NoDisplayMessage();
     // The program and its library in a folder of their own, so that its
     // settings file is the test's.
     run_ = fs::path(TW_UI_BUILD_DIR) / "ui_run";
@@ -148,8 +148,9 @@ class MainWindowUi : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Waits for the program to end by itself, with status 0 and the
-  // settings file written.
+  // Waits for the program to end by itself, with status 0.
+  void ExpectEnd();
+  // The same, and the settings file written.
   void ExpectEndWithSettingsSaved();
 
   Display* display_ = nullptr;
@@ -190,28 +191,39 @@ TEST_F(MainWindowUi, APpmFileOpensThroughItsPlugin) {
 }
 
 // A plug-in that crashes while reading ends its helper process, not the
-// program: the window stays and answers.
+// program: the failure message comes up (the caption says it is reading
+// until then), and once it is answered the caption ends in the program's
+// title again and the window still answers: closing it ends the program
+// as usual.
 TEST_F(MainWindowUi, ACrashingPluginLeavesTheProgramRunning) {
   fs::create_directories(run_ / "spi");
   fs::copy_file(fs::path(TW_TEST_SPI_DIR) / "crash.spi", run_ / "spi" / "crash.spi");
   fs::copy_file(TW_SPI_HOST, run_ / fs::path(TW_SPI_HOST).filename());
   fixture_ = run_ / "picture.crash";
   std::ofstream(fixture_) << "x";
+  ASSERT_TRUE(tw::test::Shell("command -v xdotool >/dev/null")) << "xdotool is not installed (scripts/setup.sh)";
   Start();
-  Window w = 0;
+  const std::string failed = "ファイルを開けません";
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (w == 0 && std::chrono::steady_clock::now() < end) {
+  Window box = 0;
+  while ((box = tw::test::FindWindowNamed(display_, failed)) == 0 && std::chrono::steady_clock::now() < end &&
+         waitpid(pid_, nullptr, WNOHANG) == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    w = FindMainWindow(display_);
-  }
-  ASSERT_NE(w, 0u) << "no window titled ... Tintwick";
-  // The read has failed by now (the helper died at once); the program
-  // is still there and still draws its window.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
   if (auto s = Grab(display_)) Save(*s, fs::path(TW_UI_BUILD_DIR) / "main_window_ui_crash.png");
-  XWindowAttributes a{};
-  EXPECT_NE(XGetWindowAttributes(display_, w, &a), 0);
+  ASSERT_NE(box, 0u) << "no message titled " << failed;
+  EXPECT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+  // OK, until the message has gone.
+  Window w = 0;
+  while (std::chrono::steady_clock::now() < end && (w = FindMainWindow(display_)) == 0) {
+    if ((box = tw::test::FindWindowNamed(display_, failed)) != 0)
+      tw::test::Shell("xdotool windowfocus " + std::to_string(box) + " key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  ASSERT_NE(w, 0u) << "no window titled ... Tintwick once the message was answered";
+  EXPECT_EQ(tw::test::FindWindowNamed(display_, failed), 0u) << "the message is still up";
+  ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "the program ended";
+  SendClose(display_, w);
+  ExpectEnd();
 }
 
 TEST_F(MainWindowUi, AFileNamedLikeAToolkitOptionOpensAsAFile) {
@@ -244,7 +256,7 @@ TEST_F(MainWindowUi, SigtermEndsTheProgramAndSavesTheSettings) {
   ExpectEndWithSettingsSaved();
 }
 
-void MainWindowUi::ExpectEndWithSettingsSaved() {
+void MainWindowUi::ExpectEnd() {
   int status = 0;
   pid_t done = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -256,6 +268,10 @@ void MainWindowUi::ExpectEndWithSettingsSaved() {
   pid_ = 0;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+void MainWindowUi::ExpectEndWithSettingsSaved() {
+  ASSERT_NO_FATAL_FAILURE(ExpectEnd());
   std::ifstream in(run_ / "config.fig", std::ios::binary);
   ASSERT_TRUE(in.good()) << "settings written at shutdown";
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -319,7 +335,7 @@ TEST_F(MainWindowUi, AToolWindowOpenAtTheLastExitIsDrawnInItsPlace) {
 
 TEST_F(MainWindowUi, APenStrokeChangesExactlyItsPixels) {
   tw::mdTool::InitToolTable();
-  if (tw::mdTool::ProcedureOf(kPenTool) == nullptr) GTEST_SKIP() << "the pen tool is not built yet";
+  ASSERT_NE(tw::mdTool::ProcedureOf(kPenTool), nullptr) << "no pen tool";
   Start();
   Screen before;
   const auto at = WaitForFixture(before);
@@ -327,7 +343,7 @@ TEST_F(MainWindowUi, APenStrokeChangesExactlyItsPixels) {
   const auto [fx, fy] = *at;
 
   XTest xt;
-  if (!xt.ok()) GTEST_SKIP() << "no X test extension";
+  ASSERT_TRUE(xt.ok()) << "no X test extension (libXtst.so.6)";
   // A horizontal stroke along row 10 from column 5 to column 30. Each drag
   // step draws from the new point back to the previous one without the new
   // point itself, so the release point stays as it was.

@@ -70,14 +70,14 @@ class SizeDialogSession : public ::testing::Test {
  protected:
   // One connection for all the cases: the server resets once its last
   // client leaves, and a case starting then could not connect.
-  static void SetUpTestSuite() { display_ = XOpenDisplay(nullptr); }
+  static void SetUpTestSuite() { display_ = test::OpenDisplay(); }
   static void TearDownTestSuite() {
     if (display_ != nullptr) XCloseDisplay(display_);
     display_ = nullptr;
   }
   void SetUp() override {
-    if (display_ == nullptr) GTEST_SKIP() << "no X server (run under xvfb-run)";
-    if (!test::Shell("command -v xdotool >/dev/null")) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh)";
+    ASSERT_NE(display_, nullptr) << test::NoDisplayMessage();
+    ASSERT_TRUE(test::Shell("command -v xdotool >/dev/null")) << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) /
             (std::string("ui_size_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);

@@ -27,6 +27,26 @@
 
 namespace tw::test {
 
+// A connection to the X server that DISPLAY names, tried for up to
+// `seconds` while a server just started comes up; nullptr when none
+// answers. The screen tests fail without one: CTest runs them under
+// xvfb-run.
+inline Display* OpenDisplay(int seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (Display* d = XOpenDisplay(nullptr)) return d;
+    if (std::getenv("DISPLAY") == nullptr || std::chrono::steady_clock::now() >= end) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// Why OpenDisplay gave nothing, for a failure message.
+inline std::string NoDisplayMessage() {
+  const char* name = std::getenv("DISPLAY");
+  return std::string("no X server at DISPLAY=") + (name != nullptr ? name : "(unset)") +
+         " (the screen tests run under xvfb-run: ctest starts them so)";
+}
+
 struct Screen {
   int w = 0, h = 0;
   std::vector<uint32_t> px;  // 0xRRGGBB
@@ -72,26 +92,54 @@ inline std::optional<std::pair<int, int>> FindPicture(const Screen& s, int w, in
   return std::nullopt;
 }
 
-// The top-level window whose name ends in "Tintwick", or 0.
-inline Window FindMainWindow(Display* d) {
+// A window's title in UTF-8: its _NET_WM_NAME, else its WM_NAME in
+// whatever encoding it is stored (a title beyond Latin-1 is stored as
+// compound text). Empty when it has none.
+inline std::string WindowTitle(Display* d, Window w) {
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 4096, False, utf8, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    std::string title = type == utf8 && format == 8 ? std::string(reinterpret_cast<char*>(data), count) : "";
+    XFree(data);
+    if (!title.empty()) return title;
+  }
+  std::string title;
+  XTextProperty prop{};
+  if (XGetWMName(d, w, &prop) && prop.value != nullptr) {
+    char** list = nullptr;
+    int n = 0;
+    if (Xutf8TextPropertyToTextList(d, &prop, &list, &n) >= Success && n > 0 && list != nullptr) title = list[0];
+    if (list != nullptr) XFreeStringList(list);
+    XFree(prop.value);
+  }
+  return title;
+}
+
+// The first viewable top-level window whose title passes `want`, or 0.
+inline Window FindTopLevel(Display* d, const std::function<bool(const std::string&)>& want) {
   Window root_back = 0, parent = 0, *children = nullptr;
   unsigned int n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
   Window found = 0;
   for (unsigned int i = 0; i < n && found == 0; ++i) {
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name != nullptr) {
-      const std::string title = name;
-      XWindowAttributes a{};
-      XGetWindowAttributes(d, children[i], &a);
-      if (a.map_state == IsViewable && title.size() >= 8 &&
-          title.compare(title.size() - 8, 8, "Tintwick") == 0)
-        found = children[i];
-      XFree(name);
-    }
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (want(WindowTitle(d, children[i]))) found = children[i];
   }
   if (children != nullptr) XFree(children);
   return found;
+}
+
+// The top-level window whose title ends in "Tintwick", or 0.
+inline Window FindMainWindow(Display* d) {
+  return FindTopLevel(d, [](const std::string& title) {
+    return title.size() >= 8 && title.compare(title.size() - 8, 8, "Tintwick") == 0;
+  });
 }
 
 // Screen position of a window's client origin.
@@ -141,28 +189,9 @@ inline Window TopLevelAt(Display* d, int x, int y) {
 // Whether a viewable top-level window has its origin at (x, y).
 inline bool HasTopLevelAt(Display* d, int x, int y) { return TopLevelAt(d, x, y) != 0; }
 
-// A top-level window named exactly title, or 0.
+// A top-level window titled exactly title, or 0.
 inline Window FindWindowNamed(Display* d, const std::string& title) {
-  Window root_back = 0, parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root_back, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < n && found == 0; ++i) {
-    XTextProperty prop{};
-    if (XGetWMName(d, children[i], &prop) && prop.value != nullptr) {
-      char** list = nullptr;
-      int count = 0;
-      if (Xutf8TextPropertyToTextList(d, &prop, &list, &count) >= Success && count > 0 && list != nullptr) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(d, children[i], &a);
-        if (a.map_state == IsViewable && title == list[0]) found = children[i];
-      }
-      if (list != nullptr) XFreeStringList(list);
-      XFree(prop.value);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
+  return FindTopLevel(d, [&title](const std::string& t) { return t == title; });
 }
 
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }

@@ -1,6 +1,7 @@
 // The pattern tones: the first tone's dot sizes, the stroke count of the
-// curling tones, and that every tone only writes black or white from its
-// random draws, whatever the image held.
+// curling tones, that every tone only writes black or white from its
+// random draws, whatever the image held, and what each tone leaves on a
+// fixed run of draws.
 #include "shell/mdMiraTone.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,18 @@
 
 namespace tw {
 namespace {
+
+// A fixed run of draws spread evenly over [0, 1) (steps of the golden
+// ratio), the same for every test seed.
+struct PinnedRandom final : RandomSource {
+  float Next() override {
+    ++draws;
+    const uint32_t v = static_cast<uint32_t>(draws) * 0x9E3779B9u;
+    return static_cast<float>(v >> 8) * (1.0f / 16777216.0f);
+  }
+  void Seed(uint32_t) override { draws = 0; }
+  int64_t draws = 0;
+};
 
 // A seeded source that counts its draws.
 struct CountingRandom final : RandomSource {
@@ -74,8 +87,16 @@ TEST(MiraToneTest, CurlingTonesDrawOneStrokePerAreaShareAndOneMore) {
   }
 }
 
+// White goes through the library's graded line and circle, whose float
+// weights may leave 0xFE in every byte: tones 3 and 5.
+bool IsWhite(size_t tone, int32_t pixel) {
+  return pixel == -1 || ((tone == 2 || tone == 4) && static_cast<uint32_t>(pixel) == 0xFEFEFEFEu);
+}
+
 // Two images of different content, one seed: the same pixels become the
-// same black or white, and nothing else changes.
+// same black or white, and nothing else changes. Whether a random curling
+// stroke crosses the image at all depends on the draws, so how much of
+// each colour shows is checked on the pinned draws below.
 TEST(MiraToneTest, TonesOnlyWriteBlackOrWhiteAndNeverReadTheImage) {
   for (size_t t = 0; t < Tones().size(); ++t) {
     const int32_t fillA = 0x12345678, fillB = 0x5A5A5A5A;
@@ -84,7 +105,6 @@ TEST(MiraToneTest, TonesOnlyWriteBlackOrWhiteAndNeverReadTheImage) {
     CountingRandom rb(test::SeedFor(10 + static_cast<uint32_t>(t)));
     Tones()[t](a, ra);
     Tones()[t](b, rb);
-    int32_t black = 0, white = 0;
     for (int32_t y = 0; y < 70; ++y)
       for (int32_t x = 0; x < 90; ++x) {
         const int32_t pa = a.dwGetPixel(x, y), pb = b.dwGetPixel(x, y);
@@ -92,16 +112,32 @@ TEST(MiraToneTest, TonesOnlyWriteBlackOrWhiteAndNeverReadTheImage) {
         ASSERT_EQ(wroteA, wroteB) << "tone " << t + 1 << " at " << x << "," << y;
         if (!wroteA) continue;
         ASSERT_EQ(pa, pb) << "tone " << t + 1 << " at " << x << "," << y;
-        // White goes through the library's graded line and circle,
-        // whose float weights may leave 0xFE in every byte.
-        const bool graded = (t == 2 || t == 4) && static_cast<uint32_t>(pa) == 0xFEFEFEFEu;
-        ASSERT_TRUE(pa == 0 || pa == -1 || graded) << "tone " << t + 1 << " wrote " << pa << " at " << x << "," << y;
-        black += pa == 0;
-        white += pa == -1 || graded;
+        ASSERT_TRUE(pa == 0 || IsWhite(t, pa)) << "tone " << t + 1 << " wrote " << pa << " at " << x << "," << y;
+      }
+    EXPECT_EQ(ra.draws, rb.draws) << "tone " << t + 1;
+  }
+}
+
+// On the pinned draws every tone leaves black dots, and only the two tones
+// with white strokes leave white.
+TEST(MiraToneTest, EveryToneLeavesItsColoursOnPinnedDraws) {
+  for (size_t t = 0; t < Tones().size(); ++t) {
+    const int32_t fill = 0x00808080;
+    CtwBBI image = Filled(90, 70, fill);
+    PinnedRandom rnd;
+    Tones()[t](image, rnd);
+    int32_t black = 0, white = 0;
+    for (int32_t y = 0; y < 70; ++y)
+      for (int32_t x = 0; x < 90; ++x) {
+        const int32_t p = image.dwGetPixel(x, y);
+        black += p == 0;
+        white += IsWhite(t, p);
       }
     EXPECT_GT(black, 0) << "tone " << t + 1;
     if (t == 2 || t == 4) {
       EXPECT_GT(white, 0) << "tone " << t + 1;
+    } else {
+      EXPECT_EQ(white, 0) << "tone " << t + 1;
     }
   }
 }
