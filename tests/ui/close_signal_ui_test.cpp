@@ -57,8 +57,8 @@ int IgnoreGoneWindows(Display*, XErrorEvent*) { return 0; }
 class CloseSignalUi : public ::testing::Test {
  protected:
   void SetUp() override {
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr) << "no X server (run under xvfb-run)";
+    display_ = test::OpenDisplay();
+    ASSERT_NE(display_, nullptr) << test::NoDisplayMessage();
     XSetErrorHandler(IgnoreGoneWindows);
     ASSERT_TRUE(Shell("command -v xdotool >/dev/null")) << "xdotool is not installed (scripts/setup.sh)";
     root_ = fs::path(TW_UI_BUILD_DIR) / "ui_close_signal";
