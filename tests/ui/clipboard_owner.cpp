@@ -1,5 +1,6 @@
 // A program that takes the X clipboard for the clipboard tests.
 //   clipboard_owner hang                 owns it and never answers
+//   clipboard_owner mute TYPE            says it offers TYPE, never gives it
 //   clipboard_owner serve TYPE FILE      offers TYPE with the file's bytes,
 //                                        in increments above 64 KiB
 // Prints "ready" once it owns the clipboard; runs until killed or until
@@ -39,12 +40,13 @@ struct Transfer {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   const bool hang = mode == "hang";
-  if (!hang && !(mode == "serve" && argc == 4)) {
-    std::fprintf(stderr, "usage: clipboard_owner hang | serve TYPE FILE\n");
+  const bool mute = mode == "mute" && argc == 3;
+  if (!hang && !mute && !(mode == "serve" && argc == 4)) {
+    std::fprintf(stderr, "usage: clipboard_owner hang | mute TYPE | serve TYPE FILE\n");
     return 2;
   }
   std::vector<char> bytes;
-  if (!hang) {
+  if (mode == "serve") {
     std::ifstream in(argv[3], std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
@@ -77,6 +79,10 @@ int main(int argc, char** argv) {
       const auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
       const xcb_atom_t property = r->property == XCB_NONE ? r->target : r->property;
       bool answered = true;
+      if (mute && r->target != targets) {
+        std::free(e);
+        continue;
+      }
       if (r->target == targets) {
         const xcb_atom_t offered[] = {targets, type};
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, 2, offered);

@@ -156,28 +156,36 @@ std::vector<char> PngHeaderOnly(uint32_t w, uint32_t h) {
 
 TEST(XClipboard, AnOwnerThatNeverAnswersCostsABoundedWaitAndReadsAsEmpty) {
   App();
-  Owner owner({"hang"});
-  ASSERT_TRUE(owner.Ready());
-  ASSERT_TRUE(Released());
-  QtClipboard clip;
-  // What a paste asks: whether there is a picture, then the picture.
-  const auto limit = kClipboardAnswerWait + std::chrono::seconds(2);
-  Clock::time_point start = Clock::now();
-  EXPECT_FALSE(clip.HasBitmap());
-  EXPECT_LT(Clock::now() - start, limit);
-  Taken taken;
-  start = Clock::now();
-  EXPECT_EQ(clip.Read(taken.Sink()), ClipboardRead::NoAnswer);
-  EXPECT_LT(Clock::now() - start, limit);
-  EXPECT_TRUE(taken.pixels.empty());
-  // Still usable: a copy takes the clipboard back and reads as placed.
-  QCoreApplication::processEvents();
-  const ClipboardPicture picture{2, 1, {0x00102030u, 0x00405060u}};
-  ASSERT_TRUE(clip.SetBitmap(picture));
-  EXPECT_TRUE(clip.HasBitmap());
-  const auto back = clip.GetBitmap();
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->pixels, picture.pixels);
+  struct Case {
+    std::vector<std::string> owner;
+    bool offers;  // answers which types it offers, then no more
+  };
+  const Case cases[] = {{{"hang"}, false}, {{"mute", "image/png"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner[0]);
+    Owner owner(c.owner);
+    ASSERT_TRUE(owner.Ready());
+    ASSERT_TRUE(Released());
+    QtClipboard clip;
+    // What a paste asks: whether there is a picture, then the picture.
+    const auto limit = kClipboardAnswerWait + std::chrono::seconds(1);
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(clip.HasBitmap(), c.offers);
+    EXPECT_LT(Clock::now() - start, limit);
+    Taken taken;
+    start = Clock::now();
+    EXPECT_EQ(clip.Read(taken.Sink()), ClipboardRead::NoAnswer);
+    EXPECT_LT(Clock::now() - start, limit);
+    EXPECT_TRUE(taken.pixels.empty());
+    // Still usable: a copy takes the clipboard back and reads as placed.
+    QCoreApplication::processEvents();
+    const ClipboardPicture picture{2, 1, {0x00102030u, 0x00405060u}};
+    ASSERT_TRUE(clip.SetBitmap(picture));
+    EXPECT_TRUE(clip.HasBitmap());
+    const auto back = clip.GetBitmap();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, picture.pixels);
+  }
 }
 
 TEST(XClipboard, APictureOfAnotherProgramIsReadUpToTheImageLimits) {
