@@ -28,13 +28,13 @@ bool Clipboard::SetBitmap(const ClipboardPicture& picture) {
 
 std::optional<ClipboardPicture> Clipboard::GetBitmap() {
   ClipboardPicture picture;
-  const bool read = Read([&picture](int32_t w, int32_t h) -> uint32_t* {
+  const ClipboardRead read = Read([&picture](int32_t w, int32_t h) -> uint32_t* {
     picture.width = w;
     picture.height = h;
     picture.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     return picture.pixels.data();
   });
-  if (!read) return std::nullopt;
+  if (read != ClipboardRead::Read) return std::nullopt;
   return picture;
 }
 
@@ -58,12 +58,12 @@ bool MemoryClipboard::Place(const PixelView& view) {
   return true;
 }
 
-bool MemoryClipboard::Read(const PictureSink& sink) {
-  if (!picture_) return false;
+ClipboardRead MemoryClipboard::Read(const PictureSink& sink) {
+  if (!picture_) return ClipboardRead::Empty;
   uint32_t* out = sink(picture_->width, picture_->height);
-  if (out == nullptr) return false;
+  if (out == nullptr) return ClipboardRead::TooLarge;
   std::memcpy(out, picture_->pixels.data(), picture_->pixels.size() * sizeof(uint32_t));
-  return true;
+  return ClipboardRead::Read;
 }
 
 }  // namespace tw::platform

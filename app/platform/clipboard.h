@@ -28,8 +28,17 @@ struct PixelView {
 };
 
 // Where a read picture goes: given its size, the first of width * height
-// pixels (rows top first, no gaps), or nullptr to refuse it.
+// pixels (rows top first, no gaps), or nullptr to refuse it as too large.
 using PictureSink = std::function<uint32_t*(int32_t width, int32_t height)>;
+
+// What reading the clipboard's picture came to.
+enum class ClipboardRead {
+  Read,        // the sink got the picture
+  Empty,       // no picture there
+  NoAnswer,    // the program holding the clipboard did not answer in time
+  TooLarge,    // the sink refused its size, or it is larger than any picture
+  Unreadable,  // a picture there that cannot be read
+};
 
 // The picture as the bitmap form keeps it: the same colours, alpha 0.
 void ToBitmapForm(std::vector<uint32_t>& pixels);
@@ -45,9 +54,8 @@ class Clipboard {
   // Places a copy of the picture (colour only); false when refused (no
   // pixels, a size of 0, or the system's refusal).
   virtual bool Place(const PixelView& picture) = 0;
-  // Reads the clipboard's picture into the sink with alpha 0; false when
-  // it holds none, it cannot be read or the sink refused it.
-  virtual bool Read(const PictureSink& sink) = 0;
+  // Reads the clipboard's picture into the sink with alpha 0.
+  virtual ClipboardRead Read(const PictureSink& sink) = 0;
 
   // The same with pictures of their own.
   bool SetBitmap(const ClipboardPicture& picture);
@@ -60,7 +68,7 @@ class MemoryClipboard final : public Clipboard {
   bool Clear() override;
   bool HasBitmap() override { return picture_.has_value(); }
   bool Place(const PixelView& picture) override;
-  bool Read(const PictureSink& sink) override;
+  ClipboardRead Read(const PictureSink& sink) override;
 
  private:
   std::optional<ClipboardPicture> picture_;

@@ -8,9 +8,11 @@
 #include "documents/BWork.h"
 #include "documents/EditingState.h"
 #include "image/BBIHeader.h"
+#include "platform/dialogs.h"
 #include "platform/random_source.h"
 #include "util/ApiLibrary.h"
 #include "util/numbers.h"
+#include "util/text_helpers.h"
 
 namespace tw {
 
@@ -80,6 +82,9 @@ PixelRows RowsOf(const CtwBBI& image) {
   std::memcpy(&xlen, block.data() + kBBIHeadOffset + kBBIPosXLen, sizeof xlen);
   return {block.data() + kBBIPictOffset, static_cast<size_t>(xlen) / 4};
 }
+
+// The title of the message that refuses a paste.
+constexpr char16_t kPasteRefusedTitle[] = u"貼り付けできません";
 
 // Whether a new image of w x h (no extra columns) is possible.
 bool FitsImage(int64_t w, int64_t h) {
@@ -221,17 +226,33 @@ bool EditCommands::Copy(BWork& doc) {
 
 const CtwBBI* EditCommands::PasteSource() {
   CtwBBI& source = paste_source_;
-  if (!clipboard_.HasBitmap()) {
-    if (!clipboard_image_) return nullptr;
-    source.CreateBBICopy(*clipboard_image_);
-    return &source;
+  platform::ClipboardRead read = platform::ClipboardRead::Empty;
+  if (clipboard_.HasBitmap())
+    read = clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
+      if (!FitsImage(w, h)) return nullptr;
+      source.CreateBBI(w, h, 0);
+      return reinterpret_cast<uint32_t*>(source.GetBBIHandle() + kBBIPictOffset);
+    });
+  switch (read) {
+    case platform::ClipboardRead::Read:
+      break;
+    case platform::ClipboardRead::Empty:
+    case platform::ClipboardRead::NoAnswer:
+      // Nothing to read (or no answer in time): the internal copy, if any.
+      if (!clipboard_image_) return nullptr;
+      source.CreateBBICopy(*clipboard_image_);
+      return &source;
+    case platform::ClipboardRead::TooLarge:
+      platform::Ask().Message(u"クリップボードの画像が大きすぎます\n貼り付けられる画像は幅 " +
+                                  DecimalText(kBBIMaxColumns) + u"、高さ " +
+                                  DecimalText(kBBIMaxRows) + u" までです",
+                              kPasteRefusedTitle, platform::MessageButtons::Ok);
+      return nullptr;
+    case platform::ClipboardRead::Unreadable:
+      platform::Ask().Message(u"クリップボードの画像の読み込みに失敗しました", kPasteRefusedTitle,
+                              platform::MessageButtons::Ok);
+      return nullptr;
   }
-  const bool read = clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
-    if (!FitsImage(w, h)) return nullptr;
-    source.CreateBBI(w, h, 0);
-    return reinterpret_cast<uint32_t*>(source.GetBBIHandle() + kBBIPictOffset);
-  });
-  if (!read) return nullptr;
   // Still what this program placed there: take the copy with its alpha.
   if (last_clipboard_image_ && clipboard_image_ &&
       f_.BBICompare(source, *last_clipboard_image_, 1) == 0)

@@ -87,7 +87,9 @@ class EditCommands {
   // for an image (nothing done).
   void UndoOrCancelPaste(BWork& doc, int32_t Index);
   bool Copy(BWork& doc);
-  // The picture a paste takes (kept in paste_source_), or nothing.
+  // The picture a paste takes (kept in paste_source_), or nothing; a
+  // clipboard picture refused (too large, unreadable) is told in a
+  // message box.
   const CtwBBI* PasteSource();
   // into takes the paste source's pixels; the source keeps into's old
   // block as storage for the next read.

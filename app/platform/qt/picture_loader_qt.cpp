@@ -65,9 +65,8 @@ GdiBitmapRef ToBitmap(const QImage& image) {
 // Qt's reader on the file itself, as it guesses the format from the name
 // and the contents.
 GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
+  AllowLargestPictures();
   QImageReader reader(QString::fromStdString(path));
-  // The largest picture allowed, 32-bit, fits in this many MiB.
-  reader.setAllocationLimit(1024);
   const QSize announced = reader.size();
   if (announced.isValid() && !SizeAllowed(announced)) {
     error = "picture too large";
@@ -88,6 +87,12 @@ GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
 }
 
 }  // namespace
+
+void AllowLargestPictures() {
+  constexpr int64_t kLargest = int64_t{kPictureMaxWidth} * kPictureMaxHeight * 4;
+  constexpr int kMiB = static_cast<int>((kLargest + (1 << 20) - 1) >> 20);
+  QImageReader::setAllocationLimit(kMiB);
+}
 
 GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& error) {
   try {

@@ -7,6 +7,11 @@
 
 namespace tw::platform {
 
+// Qt's image reader refuses pictures above an allocation limit it keeps
+// for the whole process (128 MiB by default): this sets it to what the
+// largest allowed picture takes at 4 bytes a pixel.
+void AllowLargestPictures();
+
 class QtPictureLoader : public PictureLoader {
  public:
   GdiBitmapRef LoadPicture(const std::string& path, std::string& error) override;

@@ -1,15 +1,88 @@
 #include "platform/qt/qt_clipboard.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QMimeData>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/picture_loader.h"
+#include "platform/qt/picture_loader_qt.h"
+#include "platform/qt/x_selection.h"
 
 namespace tw::platform {
 namespace {
 
 QClipboard* System() {
   return QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
+}
+
+// Another program holds the X clipboard: it is read on our own connection.
+bool ForeignX(QClipboard* c) {
+  return QGuiApplication::platformName() == QLatin1String("xcb") && !c->ownsClipboard();
+}
+
+// The picture type to ask for among the owner's targets: PNG, else any
+// image type Qt reads; empty when none.
+std::string ImageTarget(const std::vector<std::string>& targets) {
+  for (const std::string& t : targets)
+    if (t == "image/png") return t;
+  const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+  for (const std::string& t : targets)
+    if (t.starts_with("image/") && readable.contains(QByteArray::fromStdString(t))) return t;
+  return {};
+}
+
+// The most bytes a picture may come in: the largest allowed one
+// uncompressed, with room for headers.
+constexpr size_t kMostPictureBytes =
+    size_t{kPictureMaxWidth} * size_t{kPictureMaxHeight} * 4 + (size_t{1} << 24);
+
+bool WithinLimits(const QSize& s) {
+  return s.width() <= kPictureMaxWidth && s.height() <= kPictureMaxHeight;
+}
+
+// The image target another program offers, or the status that ends the
+// read (nothing there, no answer).
+ClipboardRead ForeignTarget(XSelection& selection, std::string& target) {
+  std::vector<std::string> targets;
+  switch (selection.Targets(targets)) {
+    case SelectionStatus::Ok: break;
+    case SelectionStatus::NoAnswer: return ClipboardRead::NoAnswer;
+    default: return ClipboardRead::Empty;
+  }
+  target = ImageTarget(targets);
+  return target.empty() ? ClipboardRead::Empty : ClipboardRead::Read;
+}
+
+// Another program's picture, decoded here with its size checked first.
+ClipboardRead ReadForeign(XSelection& selection, QImage& image) {
+  std::string target;
+  if (const ClipboardRead found = ForeignTarget(selection, target); found != ClipboardRead::Read)
+    return found;
+  std::vector<uint8_t> bytes;
+  switch (selection.Read(target, kMostPictureBytes, bytes)) {
+    case SelectionStatus::Ok: break;
+    case SelectionStatus::NoAnswer: return ClipboardRead::NoAnswer;
+    case SelectionStatus::TooLarge: return ClipboardRead::TooLarge;
+    case SelectionStatus::Refused: return ClipboardRead::Unreadable;
+    default: return ClipboardRead::Empty;
+  }
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return ClipboardRead::Unreadable;
+  QImageReader reader(&buffer);
+  const QSize announced = reader.size();
+  if (announced.isValid() && !WithinLimits(announced)) return ClipboardRead::TooLarge;
+  if (!reader.read(&image)) return ClipboardRead::Unreadable;
+  return ClipboardRead::Read;
 }
 
 }  // namespace
@@ -24,6 +97,12 @@ bool QtClipboard::Clear() {
 bool QtClipboard::HasBitmap() {
   QClipboard* c = System();
   if (c == nullptr) return false;
+  if (ForeignX(c)) {
+    XSelection selection("CLIPBOARD", kClipboardAnswerWait);
+    // Without a connection of our own Qt's answers.
+    std::string target;
+    if (selection.Connected()) return ForeignTarget(selection, target) == ClipboardRead::Read;
+  }
   const QMimeData* data = c->mimeData();
   return data != nullptr && data->hasImage();
 }
@@ -43,25 +122,38 @@ bool QtClipboard::Place(const PixelView& view) {
   return true;
 }
 
-bool QtClipboard::Read(const PictureSink& sink) {
+ClipboardRead QtClipboard::Read(const PictureSink& sink) {
   QClipboard* c = System();
-  if (c == nullptr) return false;
-  const QMimeData* data = c->mimeData();
-  if (data == nullptr || !data->hasImage()) return false;
-  QImage image = c->image();
-  if (image.isNull() || image.width() < 1 || image.height() < 1) return false;
+  if (c == nullptr) return ClipboardRead::Empty;
+  AllowLargestPictures();
+  QImage image;
+  try {
+    std::optional<XSelection> selection;
+    if (ForeignX(c)) selection.emplace("CLIPBOARD", kClipboardAnswerWait);
+    if (selection && selection->Connected()) {
+      if (const ClipboardRead read = ReadForeign(*selection, image); read != ClipboardRead::Read)
+        return read;
+    } else {
+      const QMimeData* data = c->mimeData();
+      if (data == nullptr || !data->hasImage()) return ClipboardRead::Empty;
+      image = c->image();
+    }
+  } catch (const std::bad_alloc&) {
+    return ClipboardRead::TooLarge;
+  }
+  if (image.isNull() || image.width() < 1 || image.height() < 1) return ClipboardRead::Unreadable;
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
     image = image.convertToFormat(QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  if (image.isNull()) return ClipboardRead::Unreadable;
   uint32_t* out = sink(image.width(), image.height());
-  if (out == nullptr) return false;
+  if (out == nullptr) return ClipboardRead::TooLarge;
   const int32_t w = image.width();
   for (int32_t y = 0; y < image.height(); ++y) {
     const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
     uint32_t* dst = out + static_cast<size_t>(y) * w;
     for (int32_t x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
   }
-  return true;
+  return ClipboardRead::Read;
 }
 
 }  // namespace tw::platform

@@ -27,7 +27,9 @@ struct StuckClipboard final : platform::Clipboard {
   bool Clear() override { return false; }
   bool HasBitmap() override { return false; }
   bool Place(const platform::PixelView&) override { return false; }
-  bool Read(const platform::PictureSink&) override { return false; }
+  platform::ClipboardRead Read(const platform::PictureSink&) override {
+    return platform::ClipboardRead::Empty;
+  }
 };
 
 class EditCommandsTest : public test::EditDocumentTest {
@@ -278,6 +280,94 @@ TEST_F(EditCommandsTest, OverLargeClipboardPicturesAreRefused) {
   clipboard.SetBitmap(wide);
   edit.z編集_Click(14);
   EXPECT_EQ(doc.b.Width(), 8191);
+}
+
+// A picture wider or taller than an image is refused with a message that
+// gives the limits; the document stays as it was.
+TEST_F(EditCommandsTest, ATooLargeClipboardPictureIsRefusedWithAMessage) {
+  NewImage(4, 3);
+  const Pixels before = PixelsOf(doc.b);
+  for (auto [w, h] : {std::pair{8192, 2}, std::pair{3, 32768}}) {
+    platform::ClipboardPicture big{w, h, std::vector<uint32_t>(size_t(w) * h, 0x123456u)};
+    ASSERT_TRUE(clipboard.SetBitmap(big));
+    test::ScriptedDialogs dialogs;
+    dialogs.messages = {platform::MessageAnswer::Ok, platform::MessageAnswer::Ok};
+    edit.z編集_Click(12);
+    edit.z編集_Click(14);
+    ASSERT_EQ(dialogs.asked.size(), 2u) << w << "x" << h;
+    for (const test::ScriptedDialogs::Question& q : dialogs.asked) {
+      EXPECT_EQ(q.kind, u"message");
+      EXPECT_EQ(q.title, u"貼り付けできません");
+      EXPECT_EQ(q.buttons, platform::MessageButtons::Ok);
+      EXPECT_EQ(q.text, u"クリップボードの画像が大きすぎます\n貼り付けられる画像は幅 8191、高さ 32767 までです");
+    }
+  }
+  EXPECT_EQ(PixelsOf(doc.b), before);
+  EXPECT_TRUE(Steps().empty());
+  EXPECT_TRUE(app.tools.empty());
+  EXPECT_NE(Editing().OverlayState, kOverlayPaste);
+}
+
+// A clipboard that holds a picture and reads it with a given outcome; a
+// picture read is one pixel.
+struct OutcomeClipboard final : platform::Clipboard {
+  platform::ClipboardRead outcome = platform::ClipboardRead::Read;
+  bool Clear() override { return true; }
+  bool HasBitmap() override { return true; }
+  bool Place(const platform::PixelView&) override { return true; }
+  platform::ClipboardRead Read(const platform::PictureSink& sink) override {
+    if (outcome != platform::ClipboardRead::Read) return outcome;
+    uint32_t* out = sink(1, 1);
+    if (out == nullptr) return platform::ClipboardRead::TooLarge;
+    *out = 0x00ABCDEFu;
+    return outcome;
+  }
+};
+
+// Refusals are told, each with its reason; a clipboard that does not
+// answer in time reads as an empty one (the internal copy is pasted, no
+// message).
+TEST_F(EditCommandsTest, EachReadOutcomeOfTheClipboardEndsThePasteItsWay) {
+  struct Case {
+    platform::ClipboardRead outcome;
+    std::u16string message;  // empty: none
+    bool internalCopy;       // the copy of the last Copy is pasted
+  };
+  const Case cases[] = {
+      {platform::ClipboardRead::Read, u"", false},
+      {platform::ClipboardRead::Empty, u"", true},
+      {platform::ClipboardRead::NoAnswer, u"", true},
+      {platform::ClipboardRead::TooLarge,
+       u"クリップボードの画像が大きすぎます\n貼り付けられる画像は幅 8191、高さ 32767 までです", false},
+      {platform::ClipboardRead::Unreadable, u"クリップボードの画像の読み込みに失敗しました", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    OutcomeClipboard clip;
+    EditCommands e{app, clip, hooks, BBIFunction()};
+    NewImage(3, 2);
+    const Pixels copied = PixelsOf(doc.b);
+    e.z編集_Click(11);
+    Pattern(doc.b, 5, 4, 2);
+    const Pixels other = PixelsOf(doc.b);
+    clip.outcome = c.outcome;
+    test::ScriptedDialogs dialogs;
+    if (!c.message.empty()) dialogs.messages = {platform::MessageAnswer::Ok};
+    e.z編集_Click(14);
+    if (c.message.empty()) {
+      EXPECT_TRUE(dialogs.asked.empty());
+    } else {
+      ASSERT_EQ(dialogs.asked.size(), 1u);
+      EXPECT_EQ(dialogs.asked[0].text, c.message);
+      EXPECT_EQ(dialogs.asked[0].title, u"貼り付けできません");
+      EXPECT_EQ(dialogs.asked[0].buttons, platform::MessageButtons::Ok);
+    }
+    if (c.outcome == platform::ClipboardRead::Read)
+      EXPECT_EQ(PixelsOf(doc.b), (Pixels{1, 1, 0xABCDEF}));
+    else
+      EXPECT_EQ(PixelsOf(doc.b), c.internalCopy ? copied : other);
+    EXPECT_EQ(Steps().size(), c.message.empty() ? 1u : 0u);
+  }
 }
 
 TEST_F(EditCommandsTest, PasteFloatsAtTheVisibleTopLeftOfTheView) {
