@@ -183,7 +183,8 @@ void BWork::DialogALTClear() {
       }
     }
   }
-  if (saved_image_ == nullptr || saved_image_.use_count() > 1) saved_image_ = std::make_shared<CtwBBI>();
+  if (saved_image_ == nullptr || saved_image_.use_count() > 1)
+    saved_image_ = std::make_shared<CtwBBI>();
   saved_image_->CreateBBICopy(b);
 }
 
