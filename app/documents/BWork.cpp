@@ -42,6 +42,13 @@ int32_t LeadingNumber(std::u16string_view text) {
   return ClampToInt(v);
 }
 
+// The image to write into: im itself when nothing else holds it, else a
+// fresh one in its place.
+CtwBBI& OwnImage(std::shared_ptr<CtwBBI>& im) {
+  if (im == nullptr || im.use_count() > 1) im = std::make_shared<CtwBBI>();
+  return *im;
+}
+
 // A plain copy of a rectangle; nothing for an empty one.
 void CopyRect(CtwBBI& dst, const CtwBBI& src, int32_t dx, int32_t dy, int32_t w, int32_t h,
               int32_t sx, int32_t sy) {
@@ -135,11 +142,11 @@ void BWork::HistoryOperate(int32_t slot, int32_t operation, const CRect* Dirt) {
 }
 
 void BWork::StoreSlot(HistorySlot& s, const CRect* Dirt) {
-  if (s.Image == nullptr) s.Image = std::make_unique<CtwBBI>();
+  CtwBBI& im = OwnImage(s.Image);
   const int32_t w = b.Width(), h = b.Height();
   if (Dirt == nullptr) {
-    s.Image->CreateBBI(w, h, 0);
-    CopyRect(*s.Image, b, 0, 0, w, h, 0, 0);
+    im.CreateBBI(w, h, 0);
+    CopyRect(im, b, 0, 0, w, h, 0, 0);
     s.Full = true;
   } else {
     // Only the part inside the image is kept: a stroke that wraps around a
@@ -151,8 +158,8 @@ void BWork::StoreSlot(HistorySlot& s, const CRect* Dirt) {
     r.TrimRect(image);
     if (r.Width < 0 || r.Height < 0) r.Delete();
     if (!r.IsZero()) {
-      s.Image->CreateBBI(r.Width, r.Height, 0);
-      CopyRect(*s.Image, b, 0, 0, r.Width, r.Height, r.Left, r.Top);
+      im.CreateBBI(r.Width, r.Height, 0);
+      CopyRect(im, b, 0, 0, r.Width, r.Height, r.Left, r.Top);
     }
     s.Region.CreateCopy(r);
     s.Full = false;
@@ -164,9 +171,15 @@ void BWork::StoreSlot(HistorySlot& s, const CRect* Dirt) {
 void BWork::FoldSlot(HistorySlot& s) {
   if (s.Image != nullptr) {
     if (s.Full) {
-      base_image_.CreateBBICopy(*s.Image);
+      // The whole image becomes the base as it is, shared or not.
+      base_image_ = std::move(s.Image);
     } else if (!s.Region.IsZero()) {
-      CopyRect(base_image_, *s.Image, s.Region.Left, s.Region.Top, s.Region.Width,
+      if (base_image_.use_count() > 1) {
+        auto own = std::make_shared<CtwBBI>();
+        own->CreateBBICopy(*base_image_);
+        base_image_ = std::move(own);
+      }
+      CopyRect(*base_image_, *s.Image, s.Region.Left, s.Region.Top, s.Region.Width,
                s.Region.Height, 0, 0);
     }
   }
@@ -184,7 +197,7 @@ void BWork::RestoreSlot(int32_t k) {
     }
     j = BackHistory(j);
     if (j == -1) {
-      b.CreateBBICopy(base_image_);
+      b.CreateBBICopy(*base_image_);
       break;
     }
   }

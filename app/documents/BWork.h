@@ -35,7 +35,9 @@ ToolDispatch* InstalledToolDispatch();
 // One undo storage slot.
 struct HistorySlot {
   // The whole image (full slot) or the region's pixels after the step.
-  std::unique_ptr<CtwBBI> Image;
+  // The saved state may share a full slot's image: it is written only
+  // while the slot holds it alone.
+  std::shared_ptr<CtwBBI> Image;
   // The stored region, in image pixels (region slots).
   CRect Region;
   bool Full = false;
@@ -105,8 +107,11 @@ class BWork {
   bool CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName);
   // The bitmap depth a save or backup of the image takes: 1, 8, 24 or 32.
   int32_t BitmapDepth();
-  // The image as last created, loaded or saved.
-  const CtwBBI& SavedImage() const { return saved_image_; }
+  // The image as last created, loaded or saved. It shares the pixels of
+  // the undo step that held the same image then (or of the base that
+  // step folded into) until either would change.
+  const CtwBBI& SavedImage() const { return *saved_image_; }
+  const std::shared_ptr<CtwBBI>& SavedImageBlock() const { return saved_image_; }
 
   // ---- View and repaint ----
   void SetupWork();
@@ -142,7 +147,8 @@ class BWork {
   int32_t NextHistory(int32_t Index) const;
   int32_t BackHistory(int32_t Index) const;
   const std::vector<HistorySlot>& HistorySlots() const { return slots_; }
-  const CtwBBI& BaseImage() const { return base_image_; }
+  const CtwBBI& BaseImage() const { return *base_image_; }
+  const std::shared_ptr<CtwBBI>& BaseImageBlock() const { return base_image_; }
   int64_t SlotSerial() const { return slot_serial_; }
 
   // The frame's client area, where the document draws.
@@ -191,10 +197,11 @@ class BWork {
   float cx_ = 0;
   float cy_ = 0;
   std::vector<HistorySlot> slots_;
-  CtwBBI base_image_;
+  // Shared images are never written: a writer takes a copy first.
+  std::shared_ptr<CtwBBI> base_image_ = std::make_shared<CtwBBI>();
   int64_t slot_serial_ = 0;
   CtwBBI reduced_view_;
-  CtwBBI saved_image_;
+  std::shared_ptr<CtwBBI> saved_image_ = std::make_shared<CtwBBI>();
   float pan_cx_ = 0, pan_cy_ = 0, pan_mouse_x_ = 0, pan_mouse_y_ = 0;
 };
 

@@ -4,9 +4,12 @@
 // extension, and the two backup writers.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "documents/AppConfig.h"
@@ -35,6 +38,12 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether two images hold the same block, header and pixels alike.
+bool SameBlock(const CtwBBI& a, const CtwBBI& b) {
+  const std::span<const uint8_t> x = a.Block(), y = b.Block();
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0;
+}
 
 constexpr uint32_t kFrameGrey = 0xC0C0C0;
 constexpr uint32_t kTitleWhite = 0xFFFFFF;
@@ -149,18 +158,35 @@ void BWork::BindDialog() {
 }
 
 void BWork::DialogALTTest(bool& ALT) {
-  const bool have = UsableImage(b), saved = UsableImage(saved_image_);
+  const CtwBBI& saved_image = *saved_image_;
+  const bool have = UsableImage(b), saved = UsableImage(saved_image);
   if (have != saved) {
     ALT = true;
   } else if (!have) {
     ALT = false;
   } else {
-    ALT = b.Width() != saved_image_.Width() || b.Height() != saved_image_.Height() ||
-          BBIFunction().BBICompare(b, saved_image_, 0) != 0;
+    ALT = b.Width() != saved_image.Width() || b.Height() != saved_image.Height() ||
+          BBIFunction().BBICompare(b, saved_image, 0) != 0;
   }
 }
 
-void BWork::DialogALTClear() { saved_image_.CreateBBICopy(b); }
+void BWork::DialogALTClear() {
+  // The current step, when it keeps the whole image byte for byte as it
+  // stands, lends the saved state its pixels; else the state is a copy.
+  if (History.ItemCount() > 0) {
+    const int32_t slot = History.Item(History.Cursor()).Slot;
+    if (slot >= 0 && static_cast<size_t>(slot) < slots_.size()) {
+      const HistorySlot& s = slots_[static_cast<size_t>(slot)];
+      if (s.Full && s.Image != nullptr && SameBlock(*s.Image, b)) {
+        saved_image_ = s.Image;
+        return;
+      }
+    }
+  }
+  if (saved_image_ == nullptr || saved_image_.use_count() > 1)
+    saved_image_ = std::make_shared<CtwBBI>();
+  saved_image_->CreateBBICopy(b);
+}
 
 void BWork::DialogInitData() {
   m_DocumentBits = 24;
@@ -191,7 +217,8 @@ void BWork::DialogLoadDataTest(const std::u16string& Filename, bool& ResultFail)
     return;
   }
   m_DocumentBits = BBIFunction().BBICompare(loaded, loaded, 4) != 0 ? 32 : 24;
-  b.CreateBBICopy(loaded);
+  // The document takes the loaded block as it is: no second copy.
+  b = std::move(loaded);
   History.ClearUndo(u"画像を読み込み");
   SetupWork();
   TheApp().Busy(u"", true);

@@ -10,13 +10,20 @@
 // colour (SPECULARENABLE, the SPECULAR texture argument: the diffuse colour
 // stands in), stages beyond the second, and the texture-stage states other
 // than the colour and alpha operations, their arguments and the filters.
+//
+// Mesa's library (and the LLVM behind it) is loaded only when a device
+// first draws: the program links no GL, and reaches every entry point it
+// calls through a table bound with dlsym.
 #include <GL/gl.h>
 #include <GL/osmesa.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/d3d_math.h"
@@ -24,6 +31,74 @@
 
 namespace tw::platform {
 namespace {
+
+// Every entry point the renderer calls, by its name without the prefix.
+#define TW_OSMESA_CALLS(X) X(CreateContextExt) X(DestroyContext) X(MakeCurrent)
+#define TW_GL_CALLS(X)                                                                        \
+  X(ActiveTexture) X(AlphaFunc) X(Begin) X(BindTexture) X(BlendFunc) X(Color4ub) X(ColorMask) \
+  X(CullFace) X(DeleteTextures) X(DepthFunc) X(DepthMask) X(DepthRange) X(Disable)            \
+  X(DrawPixels) X(Enable) X(End) X(FrontFace) X(GenTextures) X(LightModelfv) X(Lightf)        \
+  X(Lightfv) X(LoadIdentity) X(LoadMatrixf) X(Materialf) X(Materialfv) X(MatrixMode)          \
+  X(MultiTexCoord2f) X(Normal3f) X(Ortho) X(PixelStorei) X(RasterPos2f) X(ReadPixels)         \
+  X(Scissor) X(ShadeModel) X(TexEnvf) X(TexEnvfv) X(TexEnvi) X(TexImage2D) X(TexParameteri)   \
+  X(Vertex3f) X(Vertex4f) X(Viewport)
+
+struct GLCalls {
+#define TW_OSMESA_MEMBER(name) decltype(&::OSMesa##name) name = nullptr;
+#define TW_GL_MEMBER(name) decltype(&::gl##name) name = nullptr;
+  TW_OSMESA_CALLS(TW_OSMESA_MEMBER)
+  TW_GL_CALLS(TW_GL_MEMBER)
+#undef TW_OSMESA_MEMBER
+#undef TW_GL_MEMBER
+};
+
+// The library's file, and the tables of the files loaded so far (kept
+// for the life of the process, never destroyed: contexts made from one
+// may outlive a change of name, and renderers the end of main).
+struct GLLibraries {
+  std::mutex lock;
+  std::string name = "libOSMesa.so.8";
+  std::map<std::string, const GLCalls*> loaded;  // nullptr: could not be loaded
+};
+GLLibraries& Libraries() {
+  static GLLibraries* libs = new GLLibraries;
+  return *libs;
+}
+
+const GLCalls* Bind(const std::string& file) {
+  void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (lib == nullptr) return nullptr;
+  auto* calls = new GLCalls;
+  bool all = true;
+#define TW_OSMESA_BIND(name)                                                         \
+  calls->name = reinterpret_cast<decltype(calls->name)>(dlsym(lib, "OSMesa" #name)); \
+  all = all && calls->name != nullptr;
+#define TW_GL_BIND(name)                                                         \
+  calls->name = reinterpret_cast<decltype(calls->name)>(dlsym(lib, "gl" #name)); \
+  all = all && calls->name != nullptr;
+  TW_OSMESA_CALLS(TW_OSMESA_BIND)
+  TW_GL_CALLS(TW_GL_BIND)
+#undef TW_OSMESA_BIND
+#undef TW_GL_BIND
+  if (!all) {
+    delete calls;
+    dlclose(lib);
+    return nullptr;
+  }
+  return calls;
+}
+
+// The entry points of the named library, loaded at the first call for
+// that name; nullptr when it cannot be loaded or lacks one of them.
+const GLCalls* LoadGL() {
+  GLLibraries& libs = Libraries();
+  std::lock_guard<std::mutex> hold(libs.lock);
+  const auto it = libs.loaded.find(libs.name);
+  if (it != libs.loaded.end()) return it->second;
+  const GLCalls* calls = Bind(libs.name);
+  libs.loaded.emplace(libs.name, calls);
+  return calls;
+}
 
 // Shift and width of a channel mask.
 struct Channel {
@@ -92,16 +167,6 @@ GLenum SourceOf(uint32_t arg, bool firstStage) {
   }
 }
 
-void Colour4(uint32_t c) {
-  glColor4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8), static_cast<GLubyte>(c),
-             static_cast<GLubyte>(c >> 24));
-}
-
-void ColourValue(GLenum light, GLenum what, const D3DCOLORVALUE& c) {
-  const GLfloat v[4] = {c.r, c.g, c.b, c.a};
-  glLightfv(light, what, v);
-}
-
 // A surface's GL texture with the raw rows and key it was made from.
 struct TextureEntry {
   GLuint name = 0;
@@ -118,12 +183,17 @@ constexpr uint64_t kTextureIdleScenes = 300;
 
 class GLRenderer final : public D3DRenderer {
  public:
+  int32_t Ready() override {
+    if (gl_ == nullptr) gl_ = LoadGL();
+    return gl_ != nullptr ? kD3DOk : kD3DErrGeneric;
+  }
+
   ~GLRenderer() override {
     if (ctx_ != nullptr) {
       MakeCurrent();
-      for (auto& [k, t] : textures_) glDeleteTextures(1, &t.name);
-      if (white_ != 0) glDeleteTextures(1, &white_);
-      OSMesaDestroyContext(ctx_);
+      for (auto& [k, t] : textures_) gl_->DeleteTextures(1, &t.name);
+      if (white_ != 0) gl_->DeleteTextures(1, &white_);
+      gl_->DestroyContext(ctx_);
     }
   }
 
@@ -132,8 +202,9 @@ class GLRenderer final : public D3DRenderer {
     if (device.Target() == nullptr || device.Target()->GetSurfaceDesc(d) != kDDOk) return false;
     if (d.format.bits != 16 && d.format.bits != 32) return false;
     if (d.width <= 0 || d.height <= 0 || d.width > 8192 || d.height > 8192) return false;
+    if (Ready() != kD3DOk) return false;
     if (ctx_ == nullptr) {
-      ctx_ = OSMesaCreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
+      ctx_ = gl_->CreateContextExt(OSMESA_BGRA, 24, 0, 0, nullptr);
       if (ctx_ == nullptr) return false;
     }
     if (d.width != width_ || d.height != height_) {
@@ -152,7 +223,7 @@ class GLRenderer final : public D3DRenderer {
     if (!MakeCurrent()) return;
     for (auto it = textures_.begin(); it != textures_.end();) {
       if (scene_ - it->second.lastScene > kTextureIdleScenes) {
-        glDeleteTextures(1, &it->second.name);
+        gl_->DeleteTextures(1, &it->second.name);
         it = textures_.erase(it);
       } else {
         ++it;
@@ -175,9 +246,19 @@ class GLRenderer final : public D3DRenderer {
   OSMesaContext Context() const { return ctx_; }
 
  private:
+  void Colour4(uint32_t c) const {
+    gl_->Color4ub(static_cast<GLubyte>(c >> 16), static_cast<GLubyte>(c >> 8),
+                  static_cast<GLubyte>(c), static_cast<GLubyte>(c >> 24));
+  }
+
+  void ColourValue(GLenum light, GLenum what, const D3DCOLORVALUE& c) const {
+    const GLfloat v[4] = {c.r, c.g, c.b, c.a};
+    gl_->Lightfv(light, what, v);
+  }
+
   bool MakeCurrent() {
     if (ctx_ == nullptr || buffer_.empty()) return false;
-    return OSMesaMakeCurrent(ctx_, buffer_.data(), GL_UNSIGNED_BYTE, width_, height_) == GL_TRUE;
+    return gl_->MakeCurrent(ctx_, buffer_.data(), GL_UNSIGNED_BYTE, width_, height_) == GL_TRUE;
   }
 
   // The surface's rows, bottom row first, as 0xAARRGGBB.
@@ -281,24 +362,24 @@ class GLRenderer final : public D3DRenderer {
   }
 
   void ResetForTransfer() {
-    glViewport(0, 0, width_, height_);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_DITHER);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
+    gl_->Viewport(0, 0, width_, height_);
+    gl_->Disable(GL_SCISSOR_TEST);
+    gl_->Disable(GL_BLEND);
+    gl_->Disable(GL_ALPHA_TEST);
+    gl_->Disable(GL_DITHER);
+    gl_->Disable(GL_LIGHTING);
+    gl_->Disable(GL_CULL_FACE);
     for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-      glActiveTexture(unit);
-      glDisable(GL_TEXTURE_2D);
+      gl_->ActiveTexture(unit);
+      gl_->Disable(GL_TEXTURE_2D);
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRasterPos2f(-1, -1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_->MatrixMode(GL_PROJECTION);
+    gl_->LoadIdentity();
+    gl_->MatrixMode(GL_MODELVIEW);
+    gl_->LoadIdentity();
+    gl_->RasterPos2f(-1, -1);
+    gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_->PixelStorei(GL_PACK_ALIGNMENT, 1);
   }
 
   // Whether the surface's rows still hold raw, as last captured.
@@ -348,32 +429,32 @@ class GLRenderer final : public D3DRenderer {
     ResetForTransfer();
     if (colourChanged) {
       if (!ReadSurface(target, staging_)) return false;
-      glDisable(GL_DEPTH_TEST);
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-      glDrawPixels(width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
+      gl_->Disable(GL_DEPTH_TEST);
+      gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      gl_->DrawPixels(width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
       CaptureRaw(target, rawColour_, ColourRowBytes(target));
     }
     if (depthChanged && ReadDepth(*z, zstaging_)) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_ALWAYS);
-      glDepthMask(GL_TRUE);
-      glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-      glDrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zstaging_.data());
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      gl_->Enable(GL_DEPTH_TEST);
+      gl_->DepthFunc(GL_ALWAYS);
+      gl_->DepthMask(GL_TRUE);
+      gl_->ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      gl_->DrawPixels(width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, zstaging_.data());
+      gl_->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       CaptureRaw(*z, rawDepth_, DepthRowBytes());
     }
     return true;
   }
 
   void SyncOut(DrawSurface& target, DrawSurface* z) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_->PixelStorei(GL_PACK_ALIGNMENT, 1);
     staging_.resize(static_cast<size_t>(width_) * height_);
-    glReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
+    gl_->ReadPixels(0, 0, width_, height_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, staging_.data());
     WriteSurface(target, staging_, rawColour_);
     if (z != nullptr && depthWritten_) {
       // Read as 32 bits (Mesa's quicker path), kept to the top 16.
       zwide_.resize(static_cast<size_t>(width_) * height_);
-      glReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, zwide_.data());
+      gl_->ReadPixels(0, 0, width_, height_, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, zwide_.data());
       WriteDepth(*z, zwide_, rawDepth_);
     }
   }
@@ -390,9 +471,9 @@ class GLRenderer final : public D3DRenderer {
   GLuint WhiteTexture() {
     if (white_ == 0) {
       const uint32_t px = 0xFFFFFFFFu;
-      glGenTextures(1, &white_);
-      glBindTexture(GL_TEXTURE_2D, white_);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &px);
+      gl_->GenTextures(1, &white_);
+      gl_->BindTexture(GL_TEXTURE_2D, white_);
+      gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &px);
     }
     return white_;
   }
@@ -438,10 +519,10 @@ class GLRenderer final : public D3DRenderer {
       }
     }
     s->Unlock();
-    if (t.name == 0) glGenTextures(1, &t.name);
-    glBindTexture(GL_TEXTURE_2D, t.name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, d.width, d.height, 0, GL_BGRA,
+    if (t.name == 0) gl_->GenTextures(1, &t.name);
+    gl_->BindTexture(GL_TEXTURE_2D, t.name);
+    gl_->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_->TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, d.width, d.height, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, texels_.data());
     t.width = d.width, t.height = d.height, t.format = d.format;
     t.keyed = keyed, t.low = low, t.high = high;
@@ -453,9 +534,9 @@ class GLRenderer final : public D3DRenderer {
     const bool first = stage == 0;
     const uint32_t cop = TSS(dev, stage, kD3DTSSColorOp, first ? kD3DTOPModulate : kD3DTOPDisable);
     uint32_t aop = TSS(dev, stage, kD3DTSSAlphaOp, first ? kD3DTOPSelectArg1 : kD3DTOPDisable);
-    glActiveTexture(GL_TEXTURE0 + stage);
+    gl_->ActiveTexture(GL_TEXTURE0 + stage);
     if (cop == kD3DTOPDisable) {
-      glDisable(GL_TEXTURE_2D);
+      gl_->Disable(GL_TEXTURE_2D);
       return false;
     }
     if (aop == kD3DTOPDisable) aop = kD3DTOPSelectArg2;
@@ -469,39 +550,39 @@ class GLRenderer final : public D3DRenderer {
       return (a & 0xF) == kD3DTACurrent || (first && (a & 0xF) == kD3DTADiffuse);
     };
     if (passes(cop, carg1, carg2) && passes(aop, aarg1, aarg2)) {
-      glDisable(GL_TEXTURE_2D);
+      gl_->Disable(GL_TEXTURE_2D);
       return false;
     }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(dev.TextureSurface(stage), colourKey));
+    gl_->Enable(GL_TEXTURE_2D);
+    gl_->BindTexture(GL_TEXTURE_2D, TextureOf(dev.TextureSurface(stage), colourKey));
     const bool magLinear = TSS(dev, stage, kD3DTSSMagFilter, kD3DFilterPoint) >= kD3DFilterLinear;
     const bool minLinear = TSS(dev, stage, kD3DTSSMinFilter, kD3DFilterPoint) >= kD3DFilterLinear;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    gl_->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
+    gl_->TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     const uint32_t factor = RS(dev, kD3DRSTextureFactor, 0xFFFFFFFFu);
     const GLfloat fc[4] = {((factor >> 16) & 0xFF) / 255.0f, ((factor >> 8) & 0xFF) / 255.0f,
                            (factor & 0xFF) / 255.0f, (factor >> 24) / 255.0f};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, fc);
+    gl_->TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, fc);
     Combine(cop, SourceOf(carg1, first), SourceOf(carg2, first), false);
     Combine(aop, SourceOf(aarg1, first), SourceOf(aarg2, first), true);
     return true;
   }
 
-  static void Combine(uint32_t op, GLenum a1, GLenum a2, bool alpha) {
+  void Combine(uint32_t op, GLenum a1, GLenum a2, bool alpha) {
     const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     const GLenum src0 = alpha ? GL_SOURCE0_ALPHA : GL_SOURCE0_RGB;
     const GLenum src1 = alpha ? GL_SOURCE1_ALPHA : GL_SOURCE1_RGB;
     const GLenum src2 = alpha ? GL_SOURCE2_ALPHA : GL_SOURCE2_RGB;
     const GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     if (!alpha) {
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
     } else {
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
-      glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+      gl_->TexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
     }
     GLenum mode = GL_MODULATE;
     float s = 1;
@@ -520,17 +601,17 @@ class GLRenderer final : public D3DRenderer {
       case kD3DTOPBlendFactorAlpha: mode = GL_INTERPOLATE, third = GL_CONSTANT; break;
       default: break;
     }
-    glTexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
-    glTexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(a1));
-    glTexEnvi(GL_TEXTURE_ENV, src1, static_cast<GLint>(a2));
-    glTexEnvi(GL_TEXTURE_ENV, src2, static_cast<GLint>(third));
-    glTexEnvf(GL_TEXTURE_ENV, scale, s);
+    gl_->TexEnvi(GL_TEXTURE_ENV, combine, static_cast<GLint>(mode));
+    gl_->TexEnvi(GL_TEXTURE_ENV, src0, static_cast<GLint>(a1));
+    gl_->TexEnvi(GL_TEXTURE_ENV, src1, static_cast<GLint>(a2));
+    gl_->TexEnvi(GL_TEXTURE_ENV, src2, static_cast<GLint>(third));
+    gl_->TexEnvf(GL_TEXTURE_ENV, scale, s);
   }
 
   void SetLights(const Direct3DDevice& dev) {
     const D3DMATRIX view = dev.Transform(kD3DTransformView);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(&view._11);
+    gl_->MatrixMode(GL_MODELVIEW);
+    gl_->LoadMatrixf(&view._11);
     int n = 0;
     for (const auto& [index, on] : dev.lightEnables) {
       if (!on || n >= 8) continue;
@@ -538,50 +619,50 @@ class GLRenderer final : public D3DRenderer {
       if (it == dev.lights.end()) continue;
       const D3DLIGHT7& l = it->second;
       const GLenum gl = GL_LIGHT0 + n++;
-      glEnable(gl);
+      gl_->Enable(gl);
       ColourValue(gl, GL_DIFFUSE, l.dcvDiffuse);
       ColourValue(gl, GL_SPECULAR, l.dcvSpecular);
       ColourValue(gl, GL_AMBIENT, l.dcvAmbient);
       if (l.dltType == 3) {
         const GLfloat p[4] = {-l.dvDirection.x, -l.dvDirection.y, -l.dvDirection.z, 0};
-        glLightfv(gl, GL_POSITION, p);
-        glLightf(gl, GL_SPOT_CUTOFF, 180);
-        glLightf(gl, GL_CONSTANT_ATTENUATION, 1);
-        glLightf(gl, GL_LINEAR_ATTENUATION, 0);
-        glLightf(gl, GL_QUADRATIC_ATTENUATION, 0);
+        gl_->Lightfv(gl, GL_POSITION, p);
+        gl_->Lightf(gl, GL_SPOT_CUTOFF, 180);
+        gl_->Lightf(gl, GL_CONSTANT_ATTENUATION, 1);
+        gl_->Lightf(gl, GL_LINEAR_ATTENUATION, 0);
+        gl_->Lightf(gl, GL_QUADRATIC_ATTENUATION, 0);
         continue;
       }
       const GLfloat p[4] = {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z, 1};
-      glLightfv(gl, GL_POSITION, p);
+      gl_->Lightfv(gl, GL_POSITION, p);
       const bool none = l.dvAttenuation0 == 0 && l.dvAttenuation1 == 0 && l.dvAttenuation2 == 0;
-      glLightf(gl, GL_CONSTANT_ATTENUATION, none ? 1 : l.dvAttenuation0);
-      glLightf(gl, GL_LINEAR_ATTENUATION, l.dvAttenuation1);
-      glLightf(gl, GL_QUADRATIC_ATTENUATION, l.dvAttenuation2);
+      gl_->Lightf(gl, GL_CONSTANT_ATTENUATION, none ? 1 : l.dvAttenuation0);
+      gl_->Lightf(gl, GL_LINEAR_ATTENUATION, l.dvAttenuation1);
+      gl_->Lightf(gl, GL_QUADRATIC_ATTENUATION, l.dvAttenuation2);
       if (l.dltType == 2) {
         const GLfloat dir[3] = {l.dvDirection.x, l.dvDirection.y, l.dvDirection.z};
-        glLightfv(gl, GL_SPOT_DIRECTION, dir);
+        gl_->Lightfv(gl, GL_SPOT_DIRECTION, dir);
         const float cutoff = std::clamp(l.dvPhi * 0.5f * 57.29578f, 0.0f, 90.0f);
-        glLightf(gl, GL_SPOT_CUTOFF, cutoff);
-        glLightf(gl, GL_SPOT_EXPONENT, std::clamp(l.dvFalloff, 0.0f, 128.0f));
+        gl_->Lightf(gl, GL_SPOT_CUTOFF, cutoff);
+        gl_->Lightf(gl, GL_SPOT_EXPONENT, std::clamp(l.dvFalloff, 0.0f, 128.0f));
       } else {
-        glLightf(gl, GL_SPOT_CUTOFF, 180);
+        gl_->Lightf(gl, GL_SPOT_CUTOFF, 180);
       }
     }
-    for (; n < 8; ++n) glDisable(GL_LIGHT0 + n);
+    for (; n < 8; ++n) gl_->Disable(GL_LIGHT0 + n);
     const D3DMATERIAL7& m = dev.material;
     const GLfloat d[4] = {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a};
     const GLfloat a[4] = {m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a};
     const GLfloat s[4] = {m.specular.r, m.specular.g, m.specular.b, m.specular.a};
     const GLfloat e[4] = {m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, e);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, d);
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_AMBIENT, a);
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_SPECULAR, s);
+    gl_->Materialfv(GL_FRONT_AND_BACK, GL_EMISSION, e);
+    gl_->Materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m.power, 0.0f, 128.0f));
     const uint32_t amb = RS(dev, kD3DRSAmbient, 0);
     const GLfloat ga[4] = {((amb >> 16) & 0xFF) / 255.0f, ((amb >> 8) & 0xFF) / 255.0f,
                            (amb & 0xFF) / 255.0f, (amb >> 24) / 255.0f};
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ga);
+    gl_->LightModelfv(GL_LIGHT_MODEL_AMBIENT, ga);
   }
 
   void SetState(const Direct3DDevice& dev, int32_t vertexFormat, bool hasZ) {
@@ -590,89 +671,89 @@ class GLRenderer final : public D3DRenderer {
     const int32_t vy = static_cast<int32_t>(std::min<uint32_t>(vp.dwY, 32767));
     const int32_t vw = static_cast<int32_t>(std::min<uint32_t>(vp.dwWidth, 32767));
     const int32_t vh = static_cast<int32_t>(std::min<uint32_t>(vp.dwHeight, 32767));
-    glViewport(vx, height_ - vy - vh, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, height_ - vy - vh, vw, vh);
+    gl_->Viewport(vx, height_ - vy - vh, vw, vh);
+    gl_->Enable(GL_SCISSOR_TEST);
+    gl_->Scissor(vx, height_ - vy - vh, vw, vh);
     const bool tl = vertexFormat == kD3DFVFTLVertex;
     if (tl) {
-      glDepthRange(0, 1);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      glOrtho(vx, vx + vw, vy + vh, vy, 0, -1);
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
+      gl_->DepthRange(0, 1);
+      gl_->MatrixMode(GL_PROJECTION);
+      gl_->LoadIdentity();
+      gl_->Ortho(vx, vx + vw, vy + vh, vy, 0, -1);
+      gl_->MatrixMode(GL_MODELVIEW);
+      gl_->LoadIdentity();
     } else {
-      glDepthRange(std::clamp(vp.dvMinZ, 0.0f, 1.0f), std::clamp(vp.dvMaxZ, 0.0f, 1.0f));
+      gl_->DepthRange(std::clamp(vp.dvMinZ, 0.0f, 1.0f), std::clamp(vp.dvMaxZ, 0.0f, 1.0f));
       // Direct3D's clip depth runs 0..w, GL's -w..w.
       D3DMATRIX zfix;
       IdentityMatrix(zfix);
       zfix._33 = 2, zfix._43 = -1;
       D3DMATRIX proj;
       MatrixMultiply(proj, dev.Transform(kD3DTransformProjection), zfix);
-      glMatrixMode(GL_PROJECTION);
-      glLoadMatrixf(&proj._11);
+      gl_->MatrixMode(GL_PROJECTION);
+      gl_->LoadMatrixf(&proj._11);
     }
     const bool lighting = !tl && RS(dev, kD3DRSLighting, 1) != 0;
     if (lighting) {
-      glEnable(GL_LIGHTING);
-      glEnable(GL_NORMALIZE);
+      gl_->Enable(GL_LIGHTING);
+      gl_->Enable(GL_NORMALIZE);
       SetLights(dev);
     } else {
-      glDisable(GL_LIGHTING);
+      gl_->Disable(GL_LIGHTING);
     }
     if (!tl) {
       D3DMATRIX wv;
       MatrixMultiply(wv, dev.Transform(kD3DTransformWorld), dev.Transform(kD3DTransformView));
-      glMatrixMode(GL_MODELVIEW);
-      glLoadMatrixf(&wv._11);
+      gl_->MatrixMode(GL_MODELVIEW);
+      gl_->LoadMatrixf(&wv._11);
     }
-    glShadeModel(RS(dev, kD3DRSShadeMode, kD3DShadeGouraud) == kD3DShadeFlat ? GL_FLAT : GL_SMOOTH);
+    gl_->ShadeModel(RS(dev, kD3DRSShadeMode, kD3DShadeGouraud) == kD3DShadeFlat ? GL_FLAT : GL_SMOOTH);
     const uint32_t cull = RS(dev, kD3DRSCullMode, kD3DCullCCW);
     // Both name the turn as it looks on the screen: culling
     // counter-clockwise triangles culls GL's counter-clockwise ones.
-    glFrontFace(GL_CW);
+    gl_->FrontFace(GL_CW);
     if (cull == kD3DCullCCW || cull == kD3DCullCW) {
-      glEnable(GL_CULL_FACE);
-      glCullFace(cull == kD3DCullCCW ? GL_BACK : GL_FRONT);
+      gl_->Enable(GL_CULL_FACE);
+      gl_->CullFace(cull == kD3DCullCCW ? GL_BACK : GL_FRONT);
     } else {
-      glDisable(GL_CULL_FACE);
+      gl_->Disable(GL_CULL_FACE);
     }
     depthWritten_ = hasZ && RS(dev, kD3DRSZEnable, 1) != 0 && RS(dev, kD3DRSZWriteEnable, 1) != 0;
     if (hasZ && RS(dev, kD3DRSZEnable, 1) != 0) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(CompareOf(RS(dev, kD3DRSZFunc, 4)));
-      glDepthMask(depthWritten_ ? GL_TRUE : GL_FALSE);
+      gl_->Enable(GL_DEPTH_TEST);
+      gl_->DepthFunc(CompareOf(RS(dev, kD3DRSZFunc, 4)));
+      gl_->DepthMask(depthWritten_ ? GL_TRUE : GL_FALSE);
     } else {
-      glDisable(GL_DEPTH_TEST);
+      gl_->Disable(GL_DEPTH_TEST);
     }
     if (RS(dev, kD3DRSAlphaBlendEnable, 0) != 0) {
-      glEnable(GL_BLEND);
-      glBlendFunc(BlendOf(RS(dev, kD3DRSSrcBlend, kD3DBlendOne)),
+      gl_->Enable(GL_BLEND);
+      gl_->BlendFunc(BlendOf(RS(dev, kD3DRSSrcBlend, kD3DBlendOne)),
                   BlendOf(RS(dev, kD3DRSDestBlend, kD3DBlendZero)));
     } else {
-      glDisable(GL_BLEND);
+      gl_->Disable(GL_BLEND);
     }
     const bool colourKey = RS(dev, kD3DRSColorKeyEnable, 0) != 0;
     if (RS(dev, kD3DRSAlphaTestEnable, 0) != 0) {
-      glEnable(GL_ALPHA_TEST);
-      glAlphaFunc(CompareOf(RS(dev, kD3DRSAlphaFunc, 8)),
+      gl_->Enable(GL_ALPHA_TEST);
+      gl_->AlphaFunc(CompareOf(RS(dev, kD3DRSAlphaFunc, 8)),
                   (RS(dev, kD3DRSAlphaRef, 0) & 0xFF) / 255.0f);
     } else if (colourKey) {
-      glEnable(GL_ALPHA_TEST);
-      glAlphaFunc(GL_GREATER, 0);
+      gl_->Enable(GL_ALPHA_TEST);
+      gl_->AlphaFunc(GL_GREATER, 0);
     } else {
-      glDisable(GL_ALPHA_TEST);
+      gl_->Disable(GL_ALPHA_TEST);
     }
-    if (RS(dev, kD3DRSDitherEnable, 0) != 0) glEnable(GL_DITHER);
-    else glDisable(GL_DITHER);
+    if (RS(dev, kD3DRSDitherEnable, 0) != 0) gl_->Enable(GL_DITHER);
+    else gl_->Disable(GL_DITHER);
     // A disabled stage ends the chain; one that passes its input on does
     // not.
     texturing_ = SetStage(dev, 0, colourKey);
     if (TSS(dev, 0, kD3DTSSColorOp, kD3DTOPModulate) != kD3DTOPDisable) {
       texturing_ = SetStage(dev, 1, colourKey) || texturing_;
     } else {
-      glActiveTexture(GL_TEXTURE1);
-      glDisable(GL_TEXTURE_2D);
+      gl_->ActiveTexture(GL_TEXTURE1);
+      gl_->Disable(GL_TEXTURE_2D);
     }
   }
 
@@ -689,39 +770,40 @@ class GLRenderer final : public D3DRenderer {
 
   void TexCoord(float tu, float tv) const {
     if (!texturing_) return;
-    glMultiTexCoord2f(GL_TEXTURE0, tu, tv);
-    glMultiTexCoord2f(GL_TEXTURE1, tu, tv);
+    gl_->MultiTexCoord2f(GL_TEXTURE0, tu, tv);
+    gl_->MultiTexCoord2f(GL_TEXTURE1, tu, tv);
   }
 
   void Submit(int32_t type, int32_t vertexFormat, const void* vertices, int32_t vertexCount,
               const int16_t* indices, int32_t indexCount) {
     const int32_t n = indices != nullptr ? indexCount : vertexCount;
-    glBegin(ModeOf(type));
+    gl_->Begin(ModeOf(type));
     for (int32_t k = 0; k < n; ++k) {
       const int32_t i = indices != nullptr ? indices[k] : k;
       if (vertexFormat == kD3DFVFVertex) {
         const D3DVERTEX& v = static_cast<const D3DVERTEX*>(vertices)[i];
-        glColor4ub(255, 255, 255, 255);
-        glNormal3f(v.nx, v.ny, v.nz);
+        gl_->Color4ub(255, 255, 255, 255);
+        gl_->Normal3f(v.nx, v.ny, v.nz);
         TexCoord(v.tu, v.tv);
-        glVertex3f(v.x, v.y, v.z);
+        gl_->Vertex3f(v.x, v.y, v.z);
       } else if (vertexFormat == kD3DFVFLVertex) {
         const D3DLVERTEX& v = static_cast<const D3DLVERTEX*>(vertices)[i];
         Colour4(v.color);
-        glNormal3f(0, 0, 0);
+        gl_->Normal3f(0, 0, 0);
         TexCoord(v.tu, v.tv);
-        glVertex3f(v.x, v.y, v.z);
+        gl_->Vertex3f(v.x, v.y, v.z);
       } else {
         const D3DTLVERTEX& v = static_cast<const D3DTLVERTEX*>(vertices)[i];
         Colour4(v.color);
         TexCoord(v.tu, v.tv);
         const float w = v.rhw > 0 && std::isfinite(v.rhw) ? 1.0f / v.rhw : 1.0f;
-        glVertex4f(v.sx * w, v.sy * w, v.sz * w, w);
+        gl_->Vertex4f(v.sx * w, v.sy * w, v.sz * w, w);
       }
     }
-    glEnd();
+    gl_->End();
   }
 
+  const GLCalls* gl_ = nullptr;
   OSMesaContext ctx_ = nullptr;
   int32_t width_ = 0, height_ = 0;
   std::vector<uint32_t> buffer_;
@@ -740,5 +822,11 @@ class GLRenderer final : public D3DRenderer {
 }  // namespace
 
 std::unique_ptr<D3DRenderer> MakeGLRenderer() { return std::make_unique<GLRenderer>(); }
+
+void SetGLLibraryName(std::string file) {
+  GLLibraries& libs = Libraries();
+  std::lock_guard<std::mutex> hold(libs.lock);
+  libs.name = std::move(file);
+}
 
 }  // namespace tw::platform

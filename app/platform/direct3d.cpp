@@ -162,12 +162,13 @@ int32_t Direct3DDevice::Enter(D3DCallRecord&& rec) {
 int32_t Direct3DDevice::BeginScene() {
   int32_t r = Refused("BeginScene");
   if (r == kD3DOk && inScene) r = kD3DErrSceneInScene;
+  if (r == kD3DOk && !rendererMade_) {
+    rendererMade_ = true;
+    if (RendererFactory()) renderer_ = RendererFactory()();
+  }
+  if (r == kD3DOk && renderer_ != nullptr) r = renderer_->Ready();
   if (r == kD3DOk) {
     inScene = true;
-    if (!rendererMade_) {
-      rendererMade_ = true;
-      if (RendererFactory()) renderer_ = RendererFactory()();
-    }
     rendering_ = renderer_ != nullptr && renderer_->BeginScene(*this);
   }
   return Enter({"BeginScene", {}, {}, {}, {}, r});

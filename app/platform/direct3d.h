@@ -4,7 +4,8 @@
 // and light state it is given, logs every call (draws with copies of
 // their vertices and indices), and hands each draw to its renderer, which
 // draws into the target surface and its attached z-buffer (OpenGL through
-// Mesa's off-screen context, made at the first scene). Tests set the
+// Mesa's off-screen context; the library is loaded and the context made
+// at the first scene). Tests set the
 // descriptions and formats before the device is made, switch rendering
 // off, fail named calls or lose the device.
 #pragma once
@@ -114,6 +115,9 @@ class Direct3DDevice;
 class D3DRenderer {
  public:
   virtual ~D3DRenderer() = default;
+  // kD3DOk when the renderer can draw at all, else the error BeginScene
+  // fails with (the library it draws through cannot be loaded).
+  virtual int32_t Ready() { return kD3DOk; }
   // False when nothing can be drawn (no context); the draws are then
   // only logged.
   virtual bool BeginScene(Direct3DDevice& device) = 0;
@@ -142,7 +146,8 @@ class Direct3DDevice : public Dx3DDevice {
 
   // Every call below is logged; each fails with kD3DErrSurfaceLost while
   // the device or its target is lost, or kD3DErrGeneric when its name is
-  // in failCalls, and then changes nothing.
+  // in failCalls, and then changes nothing. BeginScene also fails with
+  // the renderer's error when it cannot draw at all.
   int32_t BeginScene();
   int32_t EndScene();
   // Fills the rectangles (clipped to the target and the viewport) of the
@@ -228,8 +233,12 @@ class Direct3DDevice : public Dx3DDevice {
 // an empty factory.
 using D3DRendererFactory = std::function<std::unique_ptr<D3DRenderer>()>;
 void SetD3DRendererFactory(D3DRendererFactory factory);
-// The OpenGL renderer on Mesa's off-screen context.
+// The OpenGL renderer on Mesa's off-screen context. It loads the library
+// at its first scene; a scene fails with kD3DErrGeneric when it cannot.
 std::unique_ptr<D3DRenderer> MakeGLRenderer();
+// The library file the OpenGL renderer loads ("libOSMesa.so.8"); a new
+// name holds for every renderer that has not loaded one yet.
+void SetGLLibraryName(std::string file);
 
 class Direct3D : public Dx3D {
  public:

@@ -597,5 +597,95 @@ TEST_F(DocumentFiles, AntiAreasKeysTheTopLeftColour) {
   EXPECT_TRUE(fs::exists(dir / "BackupImage 20261217 0002 090507.bmp"));
 }
 
+// The saved state of an unchanged picture is the base step's image itself.
+TEST_F(DocumentFiles, AnUnchangedPictureHoldsItsPixelsOnceForBaseAndSavedState) {
+  CtwBBI im;
+  im.CreateBBI(6, 4, 0);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) im.dwSetPixel(x, y, x * 0x20 + y * 0x2000);
+  ASSERT_EQ(im.SaveToBitmapFormat(Name("in.bmp"), 24, u""), 0);
+  BWork opened;
+  ASSERT_FALSE(opened.Dialog.LoadDocument(Name("in.bmp")));
+  BWork made;
+  New(made, 6, 4);
+  for (BWork* d : {&opened, &made}) {
+    ASSERT_EQ(d->History.ItemCount(), 1);
+    const HistorySlot& base = d->HistorySlots()[static_cast<size_t>(d->History.Item(0).Slot)];
+    ASSERT_NE(base.Image, nullptr);
+    EXPECT_EQ(d->SavedImageBlock(), base.Image);
+    EXPECT_EQ(base.Image.use_count(), 2);
+    EXPECT_NE(d->SavedImage().Block().data(), d->b.Block().data());
+    EXPECT_EQ(Pixels(d->SavedImage()), Pixels(d->b));
+    EXPECT_FALSE(Changed(*d));
+  }
+}
+
+// Undoing to the saved state is no change; undoing past a save is one.
+TEST_F(DocumentFiles, SavedStateComparesExactlyAcrossUndoAndSave) {
+  New(doc, 12, 8);
+  const std::vector<uint32_t> opened = Pixels(doc.b);
+  // The base step recorded again keeps the saved pixels.
+  doc.b.dwSetPixel(0, 0, 0x654321);
+  doc.History.SetUndo(u"新規作成", true);
+  EXPECT_TRUE(Changed(doc));
+  EXPECT_EQ(Pixels(doc.SavedImage()), opened);
+  doc.b.dwSetPixel(0, 0, static_cast<int32_t>(opened[0]));
+  doc.History.SetUndo(u"新規作成", true);
+  EXPECT_FALSE(Changed(doc));
+  CRect r;
+  r.Create(2, 3, 4, 2);
+  for (int32_t y = 3; y < 5; ++y)
+    for (int32_t x = 2; x < 6; ++x) doc.b.dwSetPixel(x, y, 0x123456);
+  doc.History.SetUndoRgn(u"ペン", r);
+  EXPECT_TRUE(Changed(doc));
+  doc.History.Undo(0);
+  EXPECT_FALSE(Changed(doc));
+  doc.History.Undo(1);
+  EXPECT_TRUE(Changed(doc));
+  ASSERT_FALSE(SaveAs(doc, "a.bmp"));
+  EXPECT_FALSE(Changed(doc));
+  doc.History.Undo(0);
+  EXPECT_TRUE(Changed(doc));
+  EXPECT_EQ(Pixels(doc.b), opened);
+  doc.History.Undo(1);
+  EXPECT_FALSE(Changed(doc));
+  // Saved on the base step with pixels no step holds: those are saved.
+  doc.History.Undo(0);
+  doc.b.dwSetPixel(7, 7, 0x0000FF);
+  ASSERT_FALSE(SaveAs(doc, "b.bmp"));
+  EXPECT_FALSE(Changed(doc));
+  EXPECT_EQ(static_cast<uint32_t>(doc.SavedImage().dwGetPixel(7, 7)), 0x0000FFu);
+  doc.History.Undo(0);
+  EXPECT_TRUE(Changed(doc));
+}
+
+// Folding the shared base step keeps it shared; writing the base later
+// gives the base a copy and leaves the saved pixels as they were.
+TEST_F(DocumentFiles, FoldsIntoTheBaseLeaveTheSavedPixels) {
+  New(doc, 30, 20);
+  const std::vector<uint32_t> opened = Pixels(doc.b);
+  std::vector<std::vector<uint32_t>> after;
+  auto stroke = [&](int32_t i) {
+    CRect r;
+    r.Create(i * 2, i, 4, 5);
+    for (int32_t y = r.Top; y < r.Top + r.Height; ++y)
+      for (int32_t x = r.Left; x < r.Left + r.Width; ++x) doc.b.dwSetPixel(x, y, 0x010101 * (i + 1));
+    doc.History.SetUndoRgn(u"ペン", r);
+    after.push_back(Pixels(doc.b));
+  };
+  for (int32_t i = 0; i < 10; ++i) stroke(i);
+  EXPECT_EQ(doc.BaseImageBlock(), doc.SavedImageBlock());
+  EXPECT_EQ(Pixels(doc.BaseImage()), opened);
+  stroke(10);
+  EXPECT_NE(doc.BaseImageBlock(), doc.SavedImageBlock());
+  EXPECT_EQ(Pixels(doc.BaseImage()), after[0]);
+  EXPECT_EQ(Pixels(doc.SavedImage()), opened);
+  doc.History.Undo(0);
+  EXPECT_EQ(Pixels(doc.b), after[1]);
+  EXPECT_TRUE(Changed(doc));
+  Paint(doc, [&](int32_t x, int32_t y) { return opened[static_cast<size_t>(y * 30 + x)]; });
+  EXPECT_FALSE(Changed(doc));
+}
+
 }  // namespace
 }  // namespace tw
