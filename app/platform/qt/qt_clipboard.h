@@ -3,6 +3,8 @@
 // alpha 0.
 #pragma once
 
+#include <QImage>
+
 #include "platform/clipboard.h"
 
 namespace tw::platform {
@@ -13,6 +15,9 @@ class QtClipboard final : public Clipboard {
   bool HasBitmap() override;
   bool Place(const PixelView& picture) override;
   bool Read(const PictureSink& sink) override;
+
+ private:
+  QImage placed_;  // the picture last placed, shared with the clipboard
 };
 
 }  // namespace tw::platform
