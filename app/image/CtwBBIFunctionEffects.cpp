@@ -1,6 +1,7 @@
 // The operations library's whole-image effects: noise cleaners, outline,
 // drop shadow, thickening and thinning, glows and exact-ratio resizing.
 // Each works on temporary images of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
