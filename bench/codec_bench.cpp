@@ -137,6 +137,10 @@ void PngReadIntoSizedOurs(benchmark::State& state) {
   const std::u16string name = tw::FromNativePath(ReadFixture());
   tw::CtwBBI image;
   image.CreateBBI(kSide, kSide, 0);
+  // One read before the loop: the block a read of this size fills is
+  // then there, as the peer's rows are (another benchmark's read of a new
+  // image may have taken it).
+  if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
   for (auto _ : state) {
     if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
   }

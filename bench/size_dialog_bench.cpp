@@ -1,7 +1,8 @@
 // The size dialog's OK scaling a 2048 x 2048 image to 4096 x 4096 by each
 // of its three methods (nearest pixel, area average, cubic), against
 // OpenCV's resize of the same picture (nearest, linear, cubic). Both
-// sides take a copy of the old image and fill a new one, single-threaded.
+// sides take a copy of the old image outside the timed part and fill a
+// new one, single-threaded.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -53,8 +54,11 @@ void Peer(benchmark::State& state, int interpolation) {
   const tw::CtwBBI& pic = Picture();
   const cv::Mat src(kFrom, kFrom, CV_8UC4,
                     const_cast<uint8_t*>(pic.GetBBIHandle()) + pic.GetBBIPict());
+  cv::Mat copy;
   for (auto _ : state) {
-    cv::Mat copy = src.clone();
+    state.PauseTiming();
+    copy = src.clone();
+    state.ResumeTiming();
     cv::Mat dst;
     cv::resize(copy, dst, cv::Size(kTo, kTo), 0, 0, interpolation);
     benchmark::DoNotOptimize(dst.data);

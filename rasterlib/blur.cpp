@@ -258,6 +258,66 @@ bool ScaleFactors(int32_t add, int32_t div, ScaleStream& s, int32_t n) {
   return true;
 }
 
+// The stream of one call laid out once: the runs of output m are
+// idx/cnt[start[m] .. start[m + 1]) (sums are the same however a pixel's
+// sub-samples are grouped); whole[m] is the source index when all
+// D sub-samples of output m come from one pixel (the output is that pixel
+// unchanged), else -1.
+struct ScalePlan {
+  int32_t* start = nullptr;
+  int32_t* idx = nullptr;
+  uint32_t* cnt = nullptr;
+  int32_t* whole = nullptr;
+  bool all_whole = true;
+
+  ScalePlan() = default;
+  ScalePlan(const ScalePlan&) = delete;
+  ScalePlan& operator=(const ScalePlan&) = delete;
+  ~ScalePlan() {
+    std::free(start);
+    std::free(idx);
+    std::free(cnt);
+    std::free(whole);
+  }
+
+  // False when memory runs out.
+  bool Make(const ScaleStream& s) {
+    const size_t n = static_cast<size_t>(s.n);
+    // Runs of one output from the same (clamped) pixel are merged.
+    size_t runs = 0;
+    for (int32_t m = 0; m < s.n; ++m) {
+      int32_t last = -1;
+      s.Output(m, [&](int32_t i, uint32_t) {
+        if (i != last) ++runs;
+        last = i;
+      });
+    }
+    start = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (n + 1)));
+    whole = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * n));
+    idx = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * std::max<size_t>(runs, 1)));
+    cnt = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * std::max<size_t>(runs, 1)));
+    if (start == nullptr || whole == nullptr || idx == nullptr || cnt == nullptr) return false;
+    int32_t r = 0;
+    for (int32_t m = 0; m < s.n; ++m) {
+      start[m] = r;
+      s.Output(m, [&](int32_t i, uint32_t c) {
+        if (r > start[m] && idx[r - 1] == i) {
+          cnt[r - 1] += c;
+          return;
+        }
+        idx[r] = i;
+        cnt[r] = c;
+        ++r;
+      });
+      const bool one = r - start[m] == 1 && cnt[start[m]] == static_cast<uint32_t>(s.D);
+      whole[m] = one ? idx[start[m]] : -1;
+      all_whole = all_whole && one;
+    }
+    start[s.n] = r;
+    return true;
+  }
+};
+
 int32_t UScale(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, int32_t h,
                int32_t sx, int32_t sy, int32_t add, int32_t div) {
   Frame f;
@@ -265,8 +325,21 @@ int32_t UScale(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, in
   ScaleStream s;
   if (!ScaleFactors(add, div, s, f.w)) return 1;
   if (!f.Prepare()) return 1;
+  ScalePlan plan;
+  if (!plan.Make(s)) return 1;
+  // Source index per destination pixel, when every output is one pixel.
+  int32_t* from = nullptr;
+  if (plan.all_whole) {
+    from = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(f.w)));
+    if (from == nullptr) return 1;
+    for (int32_t m = 0; m < f.w; ++m) from[s.Target(m)] = plan.whole[m];
+  }
   uint32_t* tmp = ScratchRow(f.w);
-  if (tmp == nullptr) return 1;
+  if (tmp == nullptr) {
+    std::free(from);
+    return 1;
+  }
+  const uint32_t d = static_cast<uint32_t>(s.D);
   for (int32_t j = 0; j < f.h; ++j) {
     const uint32_t* in = f.SrcRow(j);
     if (f.in_place) {
@@ -274,13 +347,22 @@ int32_t UScale(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, in
       in = tmp;
     }
     uint32_t* out = f.DstRow(j);
+    if (from != nullptr) {
+      for (int32_t x = 0; x < f.w; ++x) out[x] = in[from[x]];
+      continue;
+    }
     for (int32_t m = 0; m < f.w; ++m) {
+      if (plan.whole[m] >= 0) {
+        out[s.Target(m)] = in[plan.whole[m]];
+        continue;
+      }
       uint64_t sum = 0;
-      s.Output(m, [&](int32_t idx, uint32_t cnt) { sum += Spread(in[idx]) * cnt; });
-      out[s.Target(m)] = DividePacked(sum, static_cast<uint32_t>(s.D));
+      for (int32_t r = plan.start[m]; r < plan.start[m + 1]; ++r) sum += Spread(in[plan.idx[r]]) * plan.cnt[r];
+      out[s.Target(m)] = DividePacked(sum, d);
     }
   }
   std::free(tmp);
+  std::free(from);
   return 0;
 }
 
@@ -291,16 +373,24 @@ int32_t VScale(void* Dst, const void* Src, int32_t dx, int32_t dy, int32_t w, in
   ScaleStream s;
   if (!ScaleFactors(add, div, s, f.h)) return 1;
   if (!f.Prepare()) return 1;
+  ScalePlan plan;
+  if (!plan.Make(s)) return 1;
   uint16_t* acc = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * 4 * static_cast<size_t>(f.w)));
   if (acc == nullptr) return 1;
+  const size_t bytes = static_cast<size_t>(f.w) * 4;
   // Rows in the stream's order: every output row is summed from source
   // rows that no earlier output has overwritten (same pixels included).
   for (int32_t m = 0; m < f.h; ++m) {
+    uint32_t* out = f.DstRow(s.Target(m));
+    if (plan.whole[m] >= 0) {
+      const uint32_t* in = f.SrcRow(plan.whole[m]);
+      if (in != out) std::memcpy(out, in, bytes);
+      continue;
+    }
     std::memset(acc, 0, sizeof(uint16_t) * 4 * static_cast<size_t>(f.w));
-    s.Output(m, [&](int32_t idx, uint32_t cnt) {
-      AddBytes(acc, f.SrcRow(idx), f.w, static_cast<uint16_t>(cnt));
-    });
-    DivideBytes(f.DstRow(s.Target(m)), acc, f.w, static_cast<uint32_t>(s.D));
+    for (int32_t r = plan.start[m]; r < plan.start[m + 1]; ++r)
+      AddBytes(acc, f.SrcRow(plan.idx[r]), f.w, static_cast<uint16_t>(plan.cnt[r]));
+    DivideBytes(out, acc, f.w, static_cast<uint32_t>(s.D));
   }
   std::free(acc);
   return 0;

@@ -393,6 +393,7 @@ void BWork::CreateComposeBBI() {
       DashedXorBox();
       return;
     case kOverlayPaste: {
+      if (client_ == nullptr) return;  // no view to show the pasted picture on
       CtwBBI copy;
       copy.CreateBBICopy(b);
       const CtwBBI& paste = ed.PasteImage;

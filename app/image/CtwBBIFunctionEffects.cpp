@@ -1,6 +1,7 @@
 // The operations library's whole-image effects: noise cleaners, outline,
 // drop shadow, thickening and thinning, glows and exact-ratio resizing.
 // Each works on temporary images of its own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -219,13 +220,30 @@ void CtwBBIFunction::BBILinearAverage(CtwBBI& Dst, const CtwBBI& Src) {
   const int32_t sw = Src.Width(), sh = Src.Height();
   const int32_t a = ApiMath::Math_MaxDiv(dw, sw);
   const int32_t b = ApiMath::Math_MaxDiv(dh, sh);
-  if (a > 0 && b > 0 && sw / a <= 128 && dw / a <= 128 && sh / b <= 128 && dh / b <= 128) {
-    Dst.CreateBBICopy(Src);
-    EfectScaleX(Dst, dw / a, sw / a);
-    EfectScaleY(Dst, dh / b, sh / b);
+  if (!(a > 0 && b > 0 && sw / a <= 128 && dw / a <= 128 && sh / b <= 128 && dh / b <= 128)) {
+    BBIExpandBlt(Dst, Src);
     return;
   }
-  BBIExpandBlt(Dst, Src);
+  // The copy scaled across, then down, as EfectScaleX and EfectScaleY
+  // would, in one work image of the larger width and height: each pass
+  // runs in place over the rectangle those functions give it. The ratios
+  // are exact, so no pass reads the work image's unset pixels.
+  const bool across = dw != sw, down = dh != sh;
+  if (!across && !down) {
+    Dst.CreateBBICopy(Src);
+    return;
+  }
+  const int32_t mw = std::max(sw, dw), mh = std::max(sh, dh);
+  CtwBBI work;
+  CtwBBI& w = mw == dw && mh == dh && &Dst != &Src ? Dst : work;
+  w.CreateBBI(mw, mh, 0);  // a block of that size is kept as it is
+  if (w.Width() != mw || w.Height() != mh) return;
+  BBIBlt(w, Src, 0, 0, sw, sh, 0, 0);
+  if (across) BBIBltUScale(w, w, 0, 0, mw, sh, 0, 0, dw / a, sw / a);
+  if (down) BBIBltVScale(w, w, 0, 0, dw, mh, 0, 0, dh / b, sh / b);
+  if (&w == &Dst) return;
+  Dst.CreateBBI(dw, dh, 0);
+  BBIBlt(Dst, w, 0, 0, dw, dh, 0, 0);
 }
 
 }  // namespace tw

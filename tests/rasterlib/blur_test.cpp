@@ -199,6 +199,26 @@ TEST(AreaScale, MatchesSubSampleStream) {
   }
 }
 
+// Rows and columns of a few hundred pixels: the per-call tables of the
+// scales, their whole-pixel outputs and the plain copies of rows.
+TEST(AreaScale, LongRunsMatchSubSampleStream) {
+  for (uint32_t i = 0; i < 240; ++i) {
+    std::mt19937 rng = tw::test::TestRng(6500 + i);
+    Case c = RandomCase(rng, 300);
+    static const int32_t kF[] = {1, 2, 3, 4, 5, 64, 127, 128};
+    const int32_t a = kF[rng() % std::size(kF)], d = kF[rng() % std::size(kF)];
+    const Kind kind = i % 2 ? kU : kV;
+    RunCase(c,
+        [&](void* dp, const void* sp, const Rect& r) {
+          return kind == kU ? BBIBltUScale(dp, sp, r.dx, r.dy, r.w, r.h, r.sx, r.sy, a, d)
+                            : BBIBltVScale(dp, sp, r.dx, r.dy, r.w, r.h, r.sx, r.sy, a, d);
+        },
+        [&](TestBlock& dd, const TestBlock& s, const Rect& r) { return RefScale(kind, dd, s, r, a, d); },
+        kind == kU ? "BBIBltUScale" : "BBIBltVScale", 6500 + i);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(AreaScale, KnownRows) {
   const uint32_t a = 0x10203040u, b = 0x30405060u, c = 0x50607080u, d = 0x708090A0u;
   struct Row {

@@ -110,15 +110,23 @@ bool QtClipboard::HasBitmap() {
 bool QtClipboard::Place(const PixelView& view) {
   QClipboard* c = System();
   if (c == nullptr || !Usable(view)) return false;
-  QImage image(view.width, view.height, QImage::Format_RGB32);
-  if (image.isNull()) return false;
+  // The last picture's pixels are written over once the clipboard let go
+  // of them (cleared or replaced): no new memory to fault in.
+  if (placed_.width() != view.width || placed_.height() != view.height ||
+      placed_.format() != QImage::Format_RGB32 || !placed_.isDetached()) {
+    placed_ = QImage();
+    placed_ = QImage(view.width, view.height, QImage::Format_RGB32);
+  }
+  if (placed_.isNull()) return false;
+  auto* first = reinterpret_cast<uint32_t*>(placed_.bits());
+  const auto pitch = static_cast<size_t>(placed_.bytesPerLine()) / 4;
   for (int32_t y = 0; y < view.height; ++y) {
-    auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    uint32_t* dst = first + static_cast<size_t>(y) * pitch;
     const uint32_t* src = view.pixels + static_cast<size_t>(y) * view.pitch;
     // RGB32 keeps 0xFF in the unused byte.
     for (int32_t x = 0; x < view.width; ++x) dst[x] = src[x] | 0xFF000000u;
   }
-  c->setImage(image);
+  c->setImage(placed_);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // kClipboardAnswerWait per answer, then reads as an empty clipboard.
 #pragma once
 
+#include <QImage>
 #include <chrono>
 
 #include "platform/clipboard.h"
@@ -19,6 +20,9 @@ class QtClipboard final : public Clipboard {
   bool HasBitmap() override;
   bool Place(const PixelView& picture) override;
   ClipboardRead Read(const PictureSink& sink) override;
+
+ private:
+  QImage placed_;  // the picture last placed, shared with the clipboard
 };
 
 }  // namespace tw::platform

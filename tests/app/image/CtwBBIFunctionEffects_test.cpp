@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,63 @@ TEST(CtwBBIFunctionEffects, LinearAverageChoosesItsPath) {
   EXPECT_EQ(rec.Only("BBIExpandBlt").args,
             Args(H(odd), H(big), 0, 0, 999, 1, 0, 0, 1000, 2, 1.0f));
   EXPECT_EQ(Px(odd, 998, 0), 5u);
+}
+
+// The area average as its plain steps: a copy of the source scaled
+// across by EfectScaleX, then down by EfectScaleY.
+void PlainLinearAverage(CtwBBIFunction& f, CtwBBI& Dst, const CtwBBI& Src) {
+  const int32_t dw = Dst.Width(), dh = Dst.Height(), sw = Src.Width(), sh = Src.Height();
+  const int32_t a = std::gcd(dw, sw), b = std::gcd(dh, sh);
+  if (sw / a > 128 || dw / a > 128 || sh / b > 128 || dh / b > 128) {
+    f.BBIExpandBlt(Dst, Src);
+    return;
+  }
+  Dst.CreateBBICopy(Src);
+  f.EfectScaleX(Dst, dw / a, sw / a);
+  f.EfectScaleY(Dst, dh / b, sh / b);
+}
+
+// Random pixels with some extra columns after each row.
+CtwBBI NoiseWithExtra(int32_t w, int32_t h, int32_t extra, std::mt19937& rng) {
+  CtwBBI im;
+  im.CreateBBI(w, h, extra);
+  auto* px = reinterpret_cast<uint32_t*>(im.GetBBIHandle() + im.GetBBIPict());
+  for (size_t i = 0; i < (im.Block().size() - static_cast<size_t>(im.GetBBIPict())) / 4; ++i) px[i] = rng();
+  return im;
+}
+
+TEST(CtwBBIFunctionEffects, LinearAverageMatchesItsPlainSteps) {
+  CtwBBIFunction f;
+  // Both axes up, both down, one up and one down, one axis unchanged,
+  // odd sizes, ratios near the limit of 128, and unchanged sizes.
+  struct Case {
+    int32_t sw, sh, dw, dh;
+  };
+  const Case cases[] = {{7, 5, 14, 10},   {8, 6, 3, 2},    {9, 4, 12, 3},   {12, 3, 9, 4},
+                        {5, 7, 5, 21},    {33, 9, 11, 9},  {3, 2, 384, 5},  {257, 3, 2, 3},
+                        {31, 17, 62, 51}, {1, 1, 127, 1},  {13, 11, 13, 11}, {6, 6, 4, 9},
+                        {128, 2, 1, 256}, {101, 3, 100, 3}};
+  for (uint32_t i = 0; i < std::size(cases) * 4; ++i) {
+    const Case& c = cases[i % std::size(cases)];
+    auto rng = test::TestRng(700 + i);
+    const int32_t src_extra = static_cast<int32_t>(rng() % 3), dst_extra = i % 4 == 1 ? 2 : 0;
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh
+                                    << " extra " << src_extra << "/" << dst_extra);
+    const CtwBBI src = NoiseWithExtra(c.sw, c.sh, src_extra, rng);
+    // The target holds old pixels, which must not show through.
+    CtwBBI got = NoiseWithExtra(c.dw, c.dh, dst_extra, rng);
+    CtwBBI want = got;
+    f.BBILinearAverage(got, src);
+    PlainLinearAverage(f, want, src);
+    ASSERT_EQ(got.Width(), want.Width());
+    ASSERT_EQ(got.Height(), want.Height());
+    ASSERT_TRUE(Bytes(got) == Bytes(want));
+  }
+  // The image as its own source: unchanged.
+  CtwBBI self = Noise(6, 5, 710);
+  const BBIBlock before = Bytes(self);
+  f.BBILinearAverage(self, self);
+  EXPECT_TRUE(Bytes(self) == before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <vector>
 
 #include "qt_app.h"
 
@@ -52,6 +53,41 @@ TEST(QtClipboard, AForeignPictureIsReadAsColourWithAlphaZero) {
   ASSERT_EQ(back->pixels.size(), 2u);
   EXPECT_EQ(back->pixels[1], 0x00445566u);
   EXPECT_EQ(back->pixels[0] >> 24, 0u);
+}
+
+// Places of pictures of one size in a row, every other one also held as
+// the QImage the clipboard gave out: no held picture changes, and each
+// read is the latest one, whether the clipboard was cleared, still held
+// the last picture, or another program's picture sat between.
+TEST(QtClipboard, PlacesOfOneSizeLeaveEarlierPicturesAlone) {
+  test::QtApp();
+  QtClipboard clip;
+  QClipboard* system = QGuiApplication::clipboard();
+  constexpr int32_t kW = 5, kH = 3;
+  std::vector<QImage> held;
+  std::vector<std::vector<uint32_t>> placed;
+  for (uint32_t n = 0; n < 8; ++n) {
+    SCOPED_TRACE(n);
+    ClipboardPicture picture{kW, kH, {}};
+    for (uint32_t i = 0; i < kW * kH; ++i) picture.pixels.push_back(0x01000000u * n + 0x00010203u * (i + 1) + n);
+    if (n % 3 == 0) ASSERT_TRUE(clip.Clear());
+    if (n == 4) system->setImage(QImage(kW, kH, QImage::Format_RGB32));
+    ASSERT_TRUE(clip.SetBitmap(picture));
+    const auto back = clip.GetBitmap();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixels, BitmapForm(picture).pixels);
+    if (n % 2 == 1) continue;
+    held.push_back(system->image());
+    placed.push_back(BitmapForm(picture).pixels);
+  }
+  ASSERT_TRUE(clip.Clear());
+  for (size_t n = 0; n < held.size(); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(held[n].size(), QSize(kW, kH));
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x)
+        EXPECT_EQ(held[n].pixel(x, y) & 0x00FFFFFFu, placed[n][static_cast<size_t>(y * kW + x)]);
+  }
 }
 
 TEST(QtClipboard, MalformedPicturesAreRefused) {
