@@ -65,7 +65,9 @@ TEST_F(LightsTest, SetLightEnableCallsOnlyForAChange) {
     e.IMArk().SetLightEnable(1, c.enable);
     EXPECT_EQ(e.Dev().CountCalls("LightEnable") - before, c.called ? 1u : 0u);
     EXPECT_EQ(e.IMArk().Changed_Light, c.changed);
-    if (c.called) EXPECT_EQ(e.Dev().lightEnables[1], c.enable);
+    if (c.called) {
+      EXPECT_EQ(e.Dev().lightEnables[1], c.enable);
+    }
   }
 }
 

@@ -70,7 +70,9 @@ TEST(QtClipboard, PlacesOfOneSizeLeaveEarlierPicturesAlone) {
     SCOPED_TRACE(n);
     ClipboardPicture picture{kW, kH, {}};
     for (uint32_t i = 0; i < kW * kH; ++i) picture.pixels.push_back(0x01000000u * n + 0x00010203u * (i + 1) + n);
-    if (n % 3 == 0) ASSERT_TRUE(clip.Clear());
+    if (n % 3 == 0) {
+      ASSERT_TRUE(clip.Clear());
+    }
     if (n == 4) system->setImage(QImage(kW, kH, QImage::Format_RGB32));
     ASSERT_TRUE(clip.SetBitmap(picture));
     const auto back = clip.GetBitmap();
