@@ -23,6 +23,7 @@
 #include "engine/spLibInput.h"
 #include "engine/spLibShared.h"
 #include "platform/event_form.h"
+#include "platform/user_folders.h"
 #include "shell/TheAppCore.h"
 #include "shell/WorkDocumentFiles.h"
 #include "shell/mdCF.h"
@@ -257,6 +258,29 @@ class WorkFilesFixture : public ShellFixture {
   }
   WorkDocumentFiles work_;
   test::ScriptedDialogs dialogs_;
+};
+
+// WorkFilesFixture with a documents folder of the test's own, where
+// backups go.
+class DocumentsFolderFixture : public WorkFilesFixture {
+ protected:
+  struct Folders : platform::UserFolders {
+    std::string Folder(platform::UserFolder which) override {
+      return which == platform::UserFolder::Documents ? documents : "";
+    }
+    std::string documents;
+  };
+  void SetUp() override {
+    WorkFilesFixture::SetUp();
+    folders_.documents = (dir_ / "docs").string();
+    std::filesystem::create_directories(folders_.documents);
+    platform::SetUserFolders(&folders_);
+  }
+  void TearDown() override {
+    platform::SetUserFolders(nullptr);
+    WorkFilesFixture::TearDown();
+  }
+  Folders folders_;
 };
 
 }  // namespace tw::test

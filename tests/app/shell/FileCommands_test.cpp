@@ -171,28 +171,15 @@ TEST_F(FileCommandsTest, SettingsAboutAndClose) {
 }
 
 // Backups in a documents folder of the test's own.
-class BackupTest : public test::WorkFilesFixture {
+class BackupTest : public test::DocumentsFolderFixture {
  protected:
-  struct Folders : platform::UserFolders {
-    std::string Folder(platform::UserFolder which) override {
-      return which == platform::UserFolder::Documents ? documents : "";
-    }
-    std::string documents;
-  };
   void SetUp() override {
-    WorkFilesFixture::SetUp();
-    folders_.documents = (dir_ / "docs").string();
-    std::filesystem::create_directories(folders_.documents);
-    platform::SetUserFolders(&folders_);
+    DocumentsFolderFixture::SetUp();
     Started();
     doc_ = core_->Act();
     ASSERT_NE(doc_, nullptr);
     doc_->b.SetPixel(3, 4, 10, 20, 30, 255);
     AppConfig.BKColor = 0x405060;
-  }
-  void TearDown() override {
-    platform::SetUserFolders(nullptr);
-    WorkFilesFixture::TearDown();
   }
   size_t Backups() const {
     size_t n = 0;
@@ -200,7 +187,6 @@ class BackupTest : public test::WorkFilesFixture {
     return n;
   }
   uint32_t Pixel(int32_t x, int32_t y) const { return static_cast<uint32_t>(doc_->b.dwGetPixel(x, y)) & 0xFFFFFF; }
-  Folders folders_;
   BWork* doc_ = nullptr;
 };
 

@@ -575,30 +575,13 @@ TEST_F(TheAppCoreTest, ASettingsFileThatCannotBeWrittenIsReported) {
 }
 
 // Backups in a documents folder of the test's own.
-class ChangedDocumentsTest : public test::WorkFilesFixture {
+class ChangedDocumentsTest : public test::DocumentsFolderFixture {
  protected:
-  struct Folders : platform::UserFolders {
-    std::string Folder(platform::UserFolder which) override {
-      return which == platform::UserFolder::Documents ? documents : "";
-    }
-    std::string documents;
-  };
-  void SetUp() override {
-    WorkFilesFixture::SetUp();
-    folders_.documents = (dir_ / "docs").string();
-    std::filesystem::create_directories(folders_.documents);
-    platform::SetUserFolders(&folders_);
-  }
-  void TearDown() override {
-    platform::SetUserFolders(nullptr);
-    WorkFilesFixture::TearDown();
-  }
   std::vector<std::filesystem::path> Backups() const {
     std::vector<std::filesystem::path> out;
     for (const auto& e : std::filesystem::directory_iterator(folders_.documents)) out.push_back(e.path());
     return out;
   }
-  Folders folders_;
 };
 
 TEST_F(ChangedDocumentsTest, EveryChangedDocumentIsBackedUpWithoutAQuestion) {
