@@ -1,3 +1,12 @@
+# tw_sanitized_opt(target): in sanitizer builds the program's code builds
+# at -O1, the level the sanitizers are made for: the same checks at about
+# half the compile time of -O2. The library keeps its release flags.
+function(tw_sanitized_opt target)
+  if(TW_SANITIZE)
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # tw_folder_library(name folder deps...): a static library of every source
 # in a folder of app/. It sees app/ and, through tw_util, the library's
 # public header; never the source root.
@@ -11,6 +20,7 @@ function(tw_folder_library name folder)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/app)
   target_link_libraries(${name} PUBLIC ${ARGN})
+  tw_sanitized_opt(${name})
 endfunction()
 
 # tw_subsystem(sub deps...): tw_<sub> from app/<sub>/*.cpp (no Qt), and,
@@ -27,6 +37,7 @@ function(tw_subsystem sub)
   add_library(tw_${sub}_forms STATIC ${form_srcs})
   set_property(GLOBAL APPEND PROPERTY TW_FORMS_TARGETS tw_${sub}_forms)
   set_target_properties(tw_${sub}_forms PROPERTIES AUTOMOC ON)
+  tw_sanitized_opt(tw_${sub}_forms)
   target_include_directories(tw_${sub}_forms PUBLIC ${CMAKE_SOURCE_DIR}/app)
   target_link_libraries(tw_${sub}_forms PUBLIC tw_${sub} Qt6::Widgets)
   if(TARGET tw_platform_qt)
