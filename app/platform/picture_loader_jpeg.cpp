@@ -52,22 +52,27 @@ void CmykRow(const uint8_t* cmyk, uint32_t* out, uint32_t width) {
   }
 }
 
+// Sets the error text. Out of line, so that no string of the frame that
+// calls setjmp lives across the jump.
+[[gnu::noinline]] bool Fail(JpegOutput* out, const char* what, const char* detail = nullptr) {
+  out->error = what;
+  if (detail != nullptr) out->error += detail;
+  return false;
+}
+
 bool Decode(jpeg_decompress_struct* cinfo, JpegErrors* errors, std::span<const uint8_t> file,
             JpegOutput* out) {
   if (setjmp(errors->jump) != 0) {
-    out->error = std::string("unreadable JPEG: ") + errors->message;
-    return false;
+    return Fail(out, "unreadable JPEG: ", errors->message);
   }
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, file.data(), static_cast<unsigned long>(file.size()));
   if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) {
-    out->error = "unreadable JPEG";
-    return false;
+    return Fail(out, "unreadable JPEG");
   }
   if (cinfo->image_width < 1 || cinfo->image_height < 1 || cinfo->image_width > kPictureMaxWidth ||
       cinfo->image_height > kPictureMaxHeight) {
-    out->error = "picture too large";
-    return false;
+    return Fail(out, "picture too large");
   }
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
@@ -75,23 +80,20 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrors* errors, std::span<const u
   const uint32_t width = cinfo->output_width, height = cinfo->output_height;
   out->bitmap = CreateBitmap(static_cast<int32_t>(width), static_cast<int32_t>(height));
   if (out->bitmap == nullptr) {
-    out->error = "out of memory";
-    return false;
+    return Fail(out, "out of memory");
   }
   if (cmyk) out->row.resize(size_t{width} * 4);
   while (cinfo->output_scanline < height) {
     uint32_t* dst = out->bitmap->pixels.data() + size_t{cinfo->output_scanline} * width;
     JSAMPROW row = cmyk ? out->row.data() : reinterpret_cast<JSAMPROW>(dst);
     if (jpeg_read_scanlines(cinfo, &row, 1) != 1) {
-      out->error = "unreadable JPEG";
-      return false;
+      return Fail(out, "unreadable JPEG");
     }
     if (cmyk) CmykRow(out->row.data(), dst, width);
   }
   jpeg_finish_decompress(cinfo);
   if (errors->warnings > 0) {
-    out->error = std::string("damaged JPEG: ") + errors->message;
-    return false;
+    return Fail(out, "damaged JPEG: ", errors->message);
   }
   return true;
 }

@@ -126,7 +126,7 @@ TEST(CtwBBIBase, PixelRowsStartOnALineAndNewBlocksAreZero) {
   const CtwBBIBase base;
   BBIBlock b;
   // Small blocks, mapped ones, one made again over a written one.
-  for (const auto [w, h] : {std::pair{1, 1}, {3, 5}, {1024, 1024}, {4096, 2100}, {5, 7}, {4096, 2100}}) {
+  for (const auto& [w, h] : {std::pair{1, 1}, {3, 5}, {1024, 1024}, {4096, 2100}, {5, 7}, {4096, 2100}}) {
     SCOPED_TRACE(testing::Message() << w << " x " << h);
     if (!b.empty()) std::memset(b.data() + kBBIPictOffset, 0x5A, b.size() - kBBIPictOffset);
     base.CreateBBI(b, w, h, 0);

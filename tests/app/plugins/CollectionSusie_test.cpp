@@ -135,7 +135,7 @@ TEST_F(CollectionTest, TheFiftyFirstFileTurnsAutoUnloadOn) {
   const fs::path folder = dir_ / "spis";
   fs::create_directories(folder);
   for (int i = 0; i < 51; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "p%02d.spi", i);
     std::ofstream(folder / name) << "x";
     // Every tenth one is not a plug-in at all.

@@ -29,7 +29,9 @@ TEST(TextHelpers, DecimalText) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecimalText(c.v, c.digits), c.want) << c.v << " in " << c.digits;
-    if (c.digits == 0) EXPECT_EQ(DecimalText(c.v), c.want) << c.v;
+    if (c.digits == 0) {
+      EXPECT_EQ(DecimalText(c.v), c.want) << c.v;
+    }
   }
 }
 
