@@ -111,13 +111,7 @@ class CloseSignalUi : public ::testing::Test {
     ASSERT_EQ(posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
   }
   Screen WaitFor(const std::function<bool(const Screen&)>& ready, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    Screen shot;
-    while (true) {
-      if (auto s = test::Grab(display_)) shot = *s;
-      if (ready(shot) || std::chrono::steady_clock::now() > end) return shot;
-      Pause(150);
-    }
+    return test::WaitForScreen(display_, ready, seconds);
   }
   // A top-level window of that title within `seconds`, or 0.
   Window WaitForWindow(const std::string& title, int seconds) {
@@ -128,18 +122,7 @@ class CloseSignalUi : public ::testing::Test {
   }
   // Waits for the program to end: its exit status, or -1 (still running
   // or killed by a signal).
-  int WaitForExit(int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      Pause(100);
-    }
-    return -1;
-  }
+  int WaitForExit(int seconds) { return test::WaitForExit(pid_, seconds); }
   void Shot(const char* name) {
     if (auto s = test::Grab(display_)) test::Save(*s, fs::path(TW_UI_BUILD_DIR) / name);
   }

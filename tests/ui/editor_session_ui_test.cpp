@@ -120,28 +120,10 @@ class EditorSession : public ::testing::Test {
   }
   // The screen once `ready` holds for it, or the last one after `seconds`.
   Screen WaitFor(const std::function<bool(const Screen&)>& ready, int seconds = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    Screen shot;
-    while (true) {
-      if (auto s = test::Grab(display_)) shot = *s;
-      if (ready(shot) || std::chrono::steady_clock::now() > end) return shot;
-      Pause(150);
-    }
+    return test::WaitForScreen(display_, ready, seconds);
   }
   // Waits for the program to end; its exit status, or -1.
-  int WaitForExit(int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      Pause(100);
-    }
-    return -1;
-  }
+  int WaitForExit(int seconds) { return test::WaitForExit(pid_, seconds); }
   void Shot(const Screen& s, const char* name) { test::Save(s, fs::path(TW_UI_BUILD_DIR) / name); }
   // Pointer moves and presses at screen points.
   void MoveTo(int x, int y) { ASSERT_TRUE(Shell(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)))); }

@@ -20,6 +20,7 @@
 
 // Last: the X headers define short macros (Status, None, Bool).
 #include <X11/Xlib.h>
+#include <sys/wait.h>
 #include <X11/Xutil.h>
 
 #include "util/fs_path.h"
@@ -197,6 +198,33 @@ inline Window FindWindowNamed(Display* d, const std::string& title) {
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The screen once `ready` holds for it, or the last one after `seconds`.
+inline Screen WaitForScreen(Display* d, const std::function<bool(const Screen&)>& ready,
+                            int seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  Screen shot;
+  while (true) {
+    if (auto s = Grab(d)) shot = *s;
+    if (ready(shot) || std::chrono::steady_clock::now() > end) return shot;
+    Pause(150);
+  }
+}
+
+// Waits for the child `pid` to end: its exit status, or -1 (still running
+// after `seconds`, or killed by a signal). `pid` becomes 0 once it ended.
+inline int WaitForExit(pid_t& pid, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = 0;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    Pause(100);
+  }
+  return -1;
+}
 
 // A program folder for the program at `program`: it and the raster library
 // beside it copied in, exepath.txt naming `base` as the base folder (made
