@@ -71,10 +71,7 @@ class CloseSignalUi : public ::testing::Test {
     const std::string failed = test::InstallProgram(program_dir_, base_, TW_UI_PROGRAM, TW_UI_SOURCE_DIR);
     ASSERT_TRUE(failed.empty()) << failed;
     picture_ = docs_ / "picture.png";
-    QImage image(kW, kH, QImage::Format_RGB32);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) image.setPixel(x, y, 0xFF000000u | Pixel(x, y));
-    ASSERT_TRUE(image.save(QString::fromStdString(picture_.string()), "PNG"));
+    ASSERT_TRUE(test::WritePng(picture_, kW, kH, Pixel));
     // A PNG signature and then nothing a reader takes.
     damaged_ = docs_ / "damaged.png";
     std::ofstream(damaged_, std::ios::binary) << "\x89PNG\r\n\x1a\n" << std::string(64, '\x17');

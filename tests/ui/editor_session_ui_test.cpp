@@ -85,8 +85,8 @@ class EditorSession : public ::testing::Test {
     ASSERT_TRUE(failed.empty()) << failed;
     a_ = docs_ / "a.png";
     b_ = docs_ / "b.png";
-    ASSERT_TRUE(WritePng(a_, kAW, kAH, PixelA));
-    ASSERT_TRUE(WritePng(b_, kBW, kBH, PixelB));
+    ASSERT_TRUE(test::WritePng(a_, kAW, kAH, PixelA));
+    ASSERT_TRUE(test::WritePng(b_, kBW, kBH, PixelB));
     AppConfigRecord config;
     SetDefaultConfig(config);
     config.Tool = 0;
@@ -104,13 +104,6 @@ class EditorSession : public ::testing::Test {
       waitpid(pid_, nullptr, 0);
     }
     if (display_ != nullptr) XCloseDisplay(display_);
-  }
-
-  static bool WritePng(const fs::path& path, int w, int h, uint32_t (*pixel)(int, int)) {
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | pixel(x, y));
-    return image.save(QString::fromStdString(path.string()), "PNG");
   }
 
   void Start(const fs::path& file) {

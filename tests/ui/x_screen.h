@@ -199,6 +199,15 @@ inline bool Shell(const std::string& command) { return std::system(command.c_str
 
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A picture of w x h opaque pixels (0xRRGGBB from `pixel`) saved as PNG.
+inline bool WritePng(const std::filesystem::path& path, int w, int h,
+                     const std::function<uint32_t(int, int)>& pixel) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, 0xFF000000u | pixel(x, y));
+  return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
 // The screen once `ready` holds for it, or the last one after `seconds`.
 inline Screen WaitForScreen(Display* d, const std::function<bool(const Screen&)>& ready,
                             int seconds = 30) {
