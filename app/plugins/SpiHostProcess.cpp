@@ -33,8 +33,6 @@ namespace tw::spi {
 namespace {
 
 constexpr int kChildFd = 3;
-// Raw blocks stay below the size that goes through shared memory.
-constexpr uint64_t kMaxRawBlock = local::kSharedMin - 1;
 
 int64_t NowMs() {
   timespec ts{};
@@ -401,23 +399,18 @@ uint32_t IsolatedLoader::SPILoadLibrary(std::u16string_view path) {
   w.Str(native);
   std::vector<uint8_t> answer;
   bool ok = Exchange(w.Data(), answer);
-  int64_t opened = 0;
-  uint32_t exports = 0;
-  std::string why;
-  if (ok) {
-    wire::Reader r(answer.data(), answer.size());
-    ok = (r.I64(opened) && r.U32(exports) && r.Str(why)) || Broken(u"補助プロセスの応答が不正です");
-  }
+  wire::OpenAnswer opened;
+  if (ok) ok = wire::ReadOpenAnswer(answer.data(), answer.size(), opened) || Broken(u"補助プロセスの応答が不正です");
   if (!ok) {
     SetAside(native, 0, false);
     load_error_ = u"プラグインを読み込めません: " + last_call_.reason;
     return 0;
   }
-  if (opened == 0) {
-    load_error_ = u"読み込めません: " + FromUtf8(why);
+  if (opened.opened == 0) {
+    load_error_ = u"読み込めません: " + FromUtf8(opened.why);
     return 0;
   }
-  return Add(native, exports);
+  return Add(native, opened.exports);
 }
 
 int32_t IsolatedLoader::SPIFreeLibrary(uint32_t module) {
@@ -480,38 +473,28 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
     SetAside(path, exports, true);
     return kFaulted;
   }
-  wire::Reader r(answer.data(), answer.size());
-  uint32_t called = 0, n = 0;
-  size_t next_fd = 0;
-  bool ok = r.I64(a.result) && r.U32(called) && called <= wire::kNotCalled && r.U32(n) && n <= 4 &&
-            a.result >= INT32_MIN && a.result <= INT32_MAX;
-  Got got = Got::kBroken;
+  wire::CallAnswer parsed;
   uint64_t length = 0;
+  const wire::Verdict verdict = wire::ReadCallAnswer(
+      answer.data(), answer.size(), {maxRaw, shared, local::kMaxBlock, fds.size()}, parsed, length);
+  bool ok = verdict == wire::Verdict::kOk;
+  Got got = verdict == wire::Verdict::kTooLarge ? Got::kTooLarge : Got::kBroken;
+  a.result = parsed.result;
   // The blocks follow the answer as raw bytes, each received straight
-  // into a block of this process once its size is checked.
-  for (uint32_t i = 0; ok && i < n; ++i) {
-    uint32_t present = 0;
-    int64_t size = 0;
-    ok = r.U32(present) && present <= 2 && r.I64(size) && size >= 0;
-    const uint64_t bytes = static_cast<uint64_t>(size);
-    const bool fits = present == 2 ? shared && bytes <= local::kMaxBlock : bytes <= maxRaw;
-    if (ok && present != 0 && !fits) {
-      got = Got::kTooLarge;
-      length = bytes;
-      ok = false;
-    }
-    if (!ok) break;
+  // into a block of this process, its size checked above.
+  size_t next_fd = 0;
+  for (size_t i = 0; ok && i < parsed.blocks.size(); ++i) {
+    const wire::BlockNote& note = parsed.blocks[i];
     SpiHandle h = 0;
-    if (present == 2) {
+    if (note.kind == wire::kSharedBlock) {
       // Shared memory: sealed against shrinking, then checked, so the
       // mapping holds every byte it claims.
-      ok = next_fd < fds.size();
-      if (ok) h = MapShared(fds[next_fd++], static_cast<size_t>(size));
-      ok = ok && h != 0;
-    } else if (present) {
-      h = local::Alloc(0, static_cast<size_t>(size));
+      h = MapShared(fds[next_fd++], static_cast<size_t>(note.size));
+      ok = h != 0;
+    } else if (note.kind == wire::kRawBlock) {
+      h = local::Alloc(0, static_cast<size_t>(note.size));
       if (h != 0) {
-        got = RecvAll(fd_, local::Lock(h), static_cast<size_t>(size), deadline, Peer{pid_, pidfd_});
+        got = RecvAll(fd_, local::Lock(h), static_cast<size_t>(note.size), deadline, Peer{pid_, pidfd_});
         local::Unlock(h);
       }
       ok = h != 0 && got == Got::kOk;
@@ -527,7 +510,7 @@ int32_t IsolatedLoader::CallEntry(uint32_t module, Entry entry, const std::vecto
     SetAside(path, exports, true);
     return kFaulted;
   }
-  if (called == wire::kNotCalled) {
+  if (parsed.called == wire::kNotCalled) {
     last_call_ = {CallStatus::kNotCalled, u"補助プロセスで読み込めません"};
     return kNotCalled;
   }

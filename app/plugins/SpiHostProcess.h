@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/LocalMemory.h"
 #include "plugins/susiectl.h"
 
 namespace tw::spi {
@@ -26,6 +27,9 @@ namespace tw::spi {
 inline constexpr const char* kSpiHostProgram = "tintwick-spihost";
 // How long one plug-in call may take.
 inline constexpr int32_t kDefaultCallLimitMs = 10000;
+// Raw blocks of an answer stay below the size that goes through shared
+// memory.
+inline constexpr uint64_t kMaxRawBlock = local::kSharedMin - 1;
 
 class IsolatedLoader final : public Loader {
  public:

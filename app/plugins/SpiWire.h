@@ -6,6 +6,8 @@
 // handed back; the blocks follow the answer raw or as shared memory.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,6 +27,12 @@ inline constexpr size_t kMaxErrorText = 4096;
 
 // Whether the helper called the plug-in (a call answer's second field).
 enum Called : uint32_t { kCalled = 0, kNotCalled = 1 };
+
+// How a block of a call's answer comes: not at all, as raw bytes after the
+// answer, or as shared memory whose descriptor travels with the answer.
+enum BlockKind : uint32_t { kNoBlock = 0, kRawBlock = 1, kSharedBlock = 2 };
+// Blocks one answer notes at most.
+inline constexpr uint32_t kMaxBlocks = 4;
 
 class Writer {
  public:
@@ -78,5 +86,74 @@ class Reader {
   uint64_t n_;
   uint64_t at_ = 0;
 };
+
+// What one call may carry back: raw blocks of at most maxRaw bytes, shared
+// ones (only when `shared`) of at most maxShared bytes, each with one of
+// the `descriptors` that came with the answer.
+struct Carry {
+  uint64_t maxRaw = 0;
+  bool shared = false;
+  uint64_t maxShared = 0;
+  size_t descriptors = 0;
+};
+
+struct BlockNote {
+  uint32_t kind = kNoBlock;
+  uint64_t size = 0;
+};
+
+// A call's answer: the plug-in's result (within 32 bits), whether it was
+// called, and a note per block handed back.
+struct CallAnswer {
+  int64_t result = -1;
+  uint32_t called = kCalled;
+  std::vector<BlockNote> blocks;
+};
+
+enum class Verdict { kOk, kBroken, kTooLarge };
+
+// Reads a call's answer of n bytes. kTooLarge (the block's size in
+// `tooLarge`) for a block beyond what the call carries, kBroken for any
+// other break of the rules; bytes after the last note are not looked at.
+inline Verdict ReadCallAnswer(const uint8_t* p, uint64_t n, const Carry& carry, CallAnswer& out,
+                              uint64_t& tooLarge) {
+  out = {};
+  tooLarge = 0;
+  Reader r(p, n);
+  uint32_t count = 0;
+  if (!r.I64(out.result) || out.result < INT32_MIN || out.result > INT32_MAX || !r.U32(out.called) ||
+      out.called > kNotCalled || !r.U32(count) || count > kMaxBlocks)
+    return Verdict::kBroken;
+  size_t shared = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    BlockNote note;
+    int64_t size = 0;
+    if (!r.U32(note.kind) || note.kind > kSharedBlock || !r.I64(size) || size < 0) return Verdict::kBroken;
+    note.size = static_cast<uint64_t>(size);
+    const bool fits = note.kind == kSharedBlock ? carry.shared && note.size <= carry.maxShared
+                                                : note.size <= carry.maxRaw;
+    if (note.kind != kNoBlock && !fits) {
+      tooLarge = note.size;
+      return Verdict::kTooLarge;
+    }
+    if (note.kind == kSharedBlock && ++shared > carry.descriptors) return Verdict::kBroken;
+    out.blocks.push_back(note);
+  }
+  return Verdict::kOk;
+}
+
+// The answer to opening a module: whether it opened, its entry points
+// (bit e for Entry e) and why it did not open.
+struct OpenAnswer {
+  int64_t opened = 0;
+  uint32_t exports = 0;
+  std::string why;
+};
+
+inline bool ReadOpenAnswer(const uint8_t* p, uint64_t n, OpenAnswer& out) {
+  out = {};
+  Reader r(p, n);
+  return r.I64(out.opened) && r.U32(out.exports) && r.Str(out.why);
+}
 
 }  // namespace tw::spi::wire

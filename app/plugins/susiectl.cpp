@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,79 @@ std::string UnsafeFolder(const std::string& folder, const std::string& top) {
   }
 }
 
+// Whether `path` is `top` or lies below it (both resolved).
+bool Within(const std::string& path, const std::string& top) {
+  return top == "/" || path == top || (path.size() > top.size() && path.compare(0, top.size(), top) == 0 &&
+                                       path[top.size()] == '/');
+}
+
+// Symbolic links followed at most on one path, as the system does.
+constexpr int kMaxLinks = 40;
+
+// Why the module `named` must not be loaded, "" when nothing stops it:
+// the path is walked one entry at a time as the system resolves it. From
+// `top` (resolved) down, every folder an entry is looked up in must be
+// ours or the super-user's and not writable by others unless sticky, and
+// every symbolic link met must be ours or the super-user's (in a sticky
+// folder no one else can then replace it); the target of such a link is
+// checked the same way along its whole path. `shown` is the module's own
+// system path, for the reason.
+std::u16string UnsafeLinks(const std::string& named, std::u16string_view shown, const std::string& top) {
+  const std::u16string missing = u"ファイルが見つかりません: " + std::u16string(shown);
+  std::vector<std::string> rest;  // the components still to walk, the next last
+  auto push = [&rest](const std::string& path) {
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= path.size();) {
+      const size_t end = std::min(path.find('/', at), path.size());
+      if (end > at) parts.push_back(path.substr(at, end - at));
+      at = end + 1;
+    }
+    rest.insert(rest.end(), parts.rbegin(), parts.rend());
+  };
+  std::string at = named.empty() || named[0] != '/' ? Resolve(".") : std::string("/");
+  if (at.empty()) return missing;
+  push(named);
+  bool checking = Within(at, top);
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string name = std::move(rest.back());
+    rest.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      at = ParentOf(at);
+      checking = checking || Within(at, top);
+      continue;
+    }
+    const std::string entry = at == "/" ? "/" + name : at + "/" + name;
+    struct stat st {};
+    if (lstat(entry.c_str(), &st) != 0) return missing;
+    if (checking) {
+      struct stat folder {};
+      if (lstat(at.c_str(), &folder) != 0 || !OwnedByUs(folder) ||
+          (OthersMayWrite(folder) && (folder.st_mode & S_ISVTX) == 0))
+        return u"他のユーザーが変更できるフォルダーのプラグインは読み込みません: " + FromNativePath(at);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      at = entry;
+      checking = checking || Within(at, top);
+      continue;
+    }
+    if (checking && !OwnedByUs(st)) {
+      // The module's own name, or a folder on its way.
+      if (rest.empty()) return u"他のユーザーが変更できるファイルは読み込みません: " + std::u16string(shown);
+      return u"他のユーザーが作成したリンクのフォルダーのプラグインは読み込みません: " + FromNativePath(entry);
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(entry.c_str(), target, sizeof target);
+    if (++links > kMaxLinks || n <= 0 || static_cast<size_t>(n) >= sizeof target) return missing;
+    const std::string to(target, static_cast<size_t>(n));
+    if (to[0] == '/') at = "/";
+    checking = checking || Within(at, top);
+    push(to);
+  }
+  return {};
+}
+
 }  // namespace
 
 void Loader::SetAdmittedFolders(std::vector<std::string> folders, std::string top) {
@@ -97,6 +171,9 @@ std::string Loader::Admit(std::u16string_view path) {
   // Everything up to the top (the base folder's parent) must be safe from
   // other users, or one of them could put a module of their own in place.
   const std::string top = top_.empty() ? ParentOf(folder) : Resolve(top_);
+  // The path as named: a link on it could point elsewhere tomorrow.
+  load_error_ = UnsafeLinks(NativePath(path), path, top);
+  if (!load_error_.empty()) return {};
   const std::string unsafe = UnsafeFolder(folder, top);
   if (!unsafe.empty()) {
     load_error_ =

@@ -83,7 +83,9 @@ class Loader {
   // folder from its own up to `top` (the base folder's parent; when empty,
   // the module folder's parent) belong to this user or the super-user and
   // no one else may write them (a sticky folder above the module's own, as
-  // /tmp, passes).
+  // /tmp, passes). A symbolic link on the path, from `top` down, is
+  // followed only when it belongs to this user or the super-user, and its
+  // target is then checked the same way.
   void SetAdmittedFolders(std::vector<std::string> folders, std::string top = {});
   const std::vector<std::string>& AdmittedFolders() const { return folders_; }
   // Why the last SPILoadLibrary refused or failed ("" when it did not).

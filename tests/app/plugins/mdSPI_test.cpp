@@ -202,5 +202,38 @@ TEST_F(BuilderTest, PluginsOtherUsersCanChangeAreNotLoaded) {
   EXPECT_EQ(open->count(), 0);
 }
 
+// The sibling spi folder as a link to a folder of the user's own (a
+// downloads folder): followed when the link is the user's, passed over
+// when another user planted it in the shared folder.
+TEST_F(BuilderTest, ASiblingSpiLinkIsFollowedOnlyWhenItIsOurs) {
+  const fs::path shared = dir_ / "shared";
+  const fs::path base = shared / "base";
+  const fs::path downloads = dir_ / "downloads";
+  fs::create_directories(base);
+  fs::create_directories(downloads);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(downloads.c_str(), 0755), 0);
+  fs::copy_file(test::SpiDir() / "ppm24.spi", base / "ppm24.spi");
+  fs::copy_file(test::SpiDir() / "grey8.spi", downloads / "grey8.spi");
+  fs::create_symlink(downloads, shared / "spi");
+  mdSPI::SetLoaderFactory([] { return std::make_unique<spi::DirectLoader>(); });
+  auto ours = mdSPI::CreateSusieCollection(test::Sys(base) + u"\\");
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(mdSPI::GetSupportedExt(ours.get()), u"*.PGM;*.PPM;*.PNM");
+
+  if (geteuid() != 0) {
+    std::printf("skipped the planted link: only the super-user can give it to another user\n");
+    return;
+  }
+  ASSERT_EQ(lchown((shared / "spi").c_str(), 65534, 65534), 0);
+  auto planted = mdSPI::CreateSusieCollection(test::Sys(base) + u"\\");
+  ASSERT_NE(planted, nullptr);
+  EXPECT_EQ(mdSPI::GetSupportedExt(planted.get()), u"*.PPM;*.PNM");
+  EXPECT_NE(planted->ErrorString().find(u"他のユーザーが作成したリンクのフォルダーのプラグインは読み込みません: " +
+                                        test::Sys(shared / "spi")),
+            std::u16string::npos)
+      << ToUtf8(planted->ErrorString());
+}
+
 }  // namespace
 }  // namespace tw

@@ -87,6 +87,8 @@ TEST_F(LoaderFiles, OnlyPluginFilesOfTheAdmittedFoldersAreOpened) {
 // The text of a refusal for the module itself and for one of its folders.
 constexpr std::u16string_view kModuleRefused = u"他のユーザーが変更できるファイル";
 constexpr std::u16string_view kFolderRefused = u"他のユーザーが変更できるフォルダー";
+constexpr std::u16string_view kLinkRefused = u"他のユーザーが作成したリンクのフォルダー";
+constexpr std::u16string_view kMissing = u"ファイルが見つかりません";
 constexpr uid_t kOtherUser = 65534;
 
 TEST_F(LoaderFiles, OnlyModulesNoOtherUserCanChangeAreOpened) {
@@ -145,6 +147,84 @@ TEST_F(LoaderFiles, OnlyModulesNoOtherUserCanChangeAreOpened) {
     if (c.reason == nullptr) {
       EXPECT_NE(m, 0u);
       EXPECT_EQ(loader.LastLoadError(), u"");
+    } else {
+      EXPECT_EQ(m, 0u);
+      EXPECT_NE(loader.LastLoadError().find(*c.reason), std::u16string::npos)
+          << ToUtf8(loader.LastLoadError());
+    }
+  }
+}
+
+TEST_F(LoaderFiles, LinksOnTheWayToAModuleMustBeOursToo) {
+  // The base folder app in a shared sticky folder, as above; ours/plugins
+  // is a folder of this user's own elsewhere (a downloads folder), open
+  // is one anyone may write. Links are made below the shared folder, or
+  // in open; the module is loaded by its name in `load`.
+  struct Link {
+    const char* at;      // below the shared folder ("open/..." in open)
+    const char* to;      // its target; "@x" is x below the scratch folder
+    bool otherOwner;     // the link is given to another user
+  };
+  struct Case {
+    const char* name;
+    std::vector<Link> links;
+    const char* load;  // below the shared folder
+    const std::u16string_view* reason;  // nullptr: the module opens
+  } cases[] = {
+      {"..\\spi a link of ours to a folder of ours", {{"spi", "@ours/plugins", false}}, "spi/m.spi", nullptr},
+      {"..\\spi a relative link of ours", {{"spi", "app/spi", false}}, "spi/m.spi", nullptr},
+      {"..\\spi planted by another user", {{"spi", "@ours/plugins", true}}, "spi/m.spi", &kLinkRefused},
+      {"a link to a link, both ours",
+       {{"spi", "hop", false}, {"hop", "@ours/plugins", false}}, "spi/m.spi", nullptr},
+      {"a link to a link another user made",
+       {{"spi", "hop", false}, {"hop", "@ours/plugins", true}}, "spi/m.spi", &kLinkRefused},
+      {"a link to a link in a folder anyone may write",
+       {{"spi", "@open/hop", false}, {"open/hop", "@ours/plugins", false}}, "spi/m.spi", &kFolderRefused},
+      {"the base's spi folder a link another user made",
+       {{"app/spi", "@ours/plugins", true}}, "app/spi/m.spi", &kLinkRefused},
+      {"a module that is a link of ours", {{"app/spi/l.spi", "../m.spi", false}}, "app/spi/l.spi", nullptr},
+      {"a module that is a link of another user",
+       {{"app/spi/l.spi", "../m.spi", true}}, "app/spi/l.spi", &kModuleRefused},
+      {"links in a ring", {{"spi", "hop", false}, {"hop", "spi", false}}, "spi/m.spi", &kMissing},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool needsRoot = false;
+    for (const Link& l : c.links) needsRoot = needsRoot || l.otherOwner;
+    if (needsRoot && geteuid() != 0) {
+      std::printf("skipped \"%s\": only the super-user can give a link to another user\n", c.name);
+      continue;
+    }
+    const fs::path scratch = dir_ / ("links" + std::to_string(++row));
+    const fs::path shared = scratch / "shared";
+    for (const char* f : {"shared/app/spi", "ours/plugins", "open"}) fs::create_directories(scratch / f);
+    for (const char* f : {"", "shared", "shared/app", "shared/app/spi", "ours", "ours/plugins"})
+      ASSERT_EQ(chmod((scratch / f).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod((scratch / "open").c_str(), 0777), 0);
+    for (const char* f : {"ours/plugins/m.spi", "shared/app/m.spi", "shared/app/spi/m.spi"}) {
+      fs::copy_file(test::SpiDir() / "ppm24.spi", scratch / f);
+      ASSERT_EQ(chmod((scratch / f).c_str(), 0755), 0);
+    }
+    for (const Link& l : c.links) {
+      const std::string at = l.at;
+      const fs::path link = at.rfind("open/", 0) == 0 ? scratch / at : shared / at;
+      const fs::path to = l.to[0] == '@' ? scratch / (l.to + 1) : fs::path(l.to);
+      fs::remove_all(link);  // a link in place of a folder
+      fs::create_symlink(to, link);
+      if (l.otherOwner) {
+        ASSERT_EQ(lchown(link.c_str(), kOtherUser, kOtherUser), 0);
+      }
+    }
+    spi::DirectLoader loader;
+    loader.SetAdmittedFolders(
+        {(shared / "app").string(), (shared / "app" / "spi").string(), (shared / "app" / ".." / "spi").string()},
+        (shared / "app" / "..").string());
+    const uint32_t m = loader.SPILoadLibrary(test::Sys(shared / "app" / ".." / c.load));
+    if (c.reason == nullptr) {
+      EXPECT_NE(m, 0u);
+      EXPECT_EQ(loader.LastLoadError(), u"") << ToUtf8(loader.LastLoadError());
     } else {
       EXPECT_EQ(m, 0u);
       EXPECT_NE(loader.LastLoadError().find(*c.reason), std::u16string::npos)
