@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/ImageServices.h"
 #include "engine/spLibShared.h"
 #include "platform/image_codec.h"
+#include "platform/pixel_memory.h"
 #include "plugins/SaveJPEG.h"
 #include "util/fs_path.h"
 
@@ -120,15 +122,24 @@ const std::string& ReadFixture() {
   return path;
 }
 
-void PngReadOurs(benchmark::State& state) {
+bool ReadMatches(const tw::CtwBBI& image) {
+  return image.Width() == kSide && (image.dwGetPixel(5, 7) & 0xFFFFFF) ==
+                                       (TestPicture().image.dwGetPixel(5, 7) & 0xFFFFFF);
+}
+
+// Each read into a new image, as opening a file into a new document: the
+// picture's block is fresh memory every time (the reader keeps a spare
+// block only for an image that gives one back). The peer reads into
+// fresh memory of the same kind.
+void PngReadFirstTouchOurs(benchmark::State& state) {
   const std::u16string name = tw::FromNativePath(ReadFixture());
-  tw::CtwBBI image;
+  bool same = true;
   for (auto _ : state) {
+    tw::CtwBBI image;
     if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
+    same = same && ReadMatches(image);
   }
-  if (image.Width() != kSide || (image.dwGetPixel(5, 7) & 0xFFFFFF) !=
-                                    (TestPicture().image.dwGetPixel(5, 7) & 0xFFFFFF))
-    state.SkipWithError("read differs");
+  if (!same) state.SkipWithError("read differs");
 }
 
 // The same read into an image that already has the file's size, as the
@@ -137,35 +148,58 @@ void PngReadIntoSizedOurs(benchmark::State& state) {
   const std::u16string name = tw::FromNativePath(ReadFixture());
   tw::CtwBBI image;
   image.CreateBBI(kSide, kSide, 0);
-  // One read before the loop: the block a read of this size fills is
-  // then there, as the peer's rows are (another benchmark's read of a new
-  // image may have taken it).
-  if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
+  // Two reads before the loop, as the peer makes: the reader's spare block
+  // and the image's alternate, so both are there (another benchmark's
+  // read of a new image may have taken the spare).
+  for (int i = 0; i < 2; ++i)
+    if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
   for (auto _ : state) {
     if (tw::SaveJPEG::ReadPNG(image, name) != 0) state.SkipWithError("read failed");
   }
-  if (image.Width() != kSide || (image.dwGetPixel(5, 7) & 0xFFFFFF) !=
-                                    (TestPicture().image.dwGetPixel(5, 7) & 0xFFFFFF))
-    state.SkipWithError("read differs");
+  if (!ReadMatches(image)) state.SkipWithError("read differs");
 }
 
+void PeerPngRead(const std::string& path, uint8_t* rgb) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  for (int32_t y = 0; y < kSide; ++y)
+    png_read_row(png, rgb + size_t{static_cast<uint32_t>(y)} * kSide * 3, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+}
+
+constexpr size_t kRgbBytes = size_t{kSide} * kSide * 3;
+
+// Into one buffer made before the loop, after two untimed reads.
 void PngReadPeer(benchmark::State& state) {
   const std::string& path = ReadFixture();
-  std::vector<uint8_t> rgb(size_t{kSide} * kSide * 3);
+  std::vector<uint8_t> rgb(kRgbBytes);
+  for (int i = 0; i < 2; ++i) PeerPngRead(path, rgb.data());
   for (auto _ : state) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
-    png_read_info(png, info);
-    for (int32_t y = 0; y < kSide; ++y)
-      png_read_row(png, rgb.data() + size_t{static_cast<uint32_t>(y)} * kSide * 3, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
+    PeerPngRead(path, rgb.data());
     benchmark::ClobberMemory();
   }
   if (rgb != TestPicture().rgb) state.SkipWithError("read differs");
+}
+
+// Into a fresh block of the pixel allocator each read, as ours.
+void PngReadFirstTouchPeer(benchmark::State& state) {
+  const std::string& path = ReadFixture();
+  bool same = true;
+  for (auto _ : state) {
+    auto* rgb = static_cast<uint8_t*>(tw::platform::AllocatePixelMemory(kRgbBytes, 0));
+    PeerPngRead(path, rgb);
+    benchmark::ClobberMemory();
+    // One row checked: the whole buffer would add a pass ours does not make.
+    const size_t row = size_t{7} * kSide * 3;
+    same = same && std::memcmp(rgb + row, TestPicture().rgb.data() + row, size_t{kSide} * 3) == 0;
+    tw::platform::FreePixelMemory(rgb, kRgbBytes, 0);
+  }
+  if (!same) state.SkipWithError("read differs");
 }
 
 void JpegSaveOurs(benchmark::State& state) {
@@ -230,6 +264,9 @@ void PngReadCodec(benchmark::State& state) {
   std::vector<uint32_t> px(size_t{kSide} * kSide);
   tw::platform::DeviceContext dc(px.data(), kSide, kSide, kSide);
   const std::string& path = ReadFixture();
+  // Two untimed reads, as the peer makes.
+  for (int i = 0; i < 2; ++i)
+    if (tw::platform::DCReadPNG(path.c_str(), &dc) != 0) state.SkipWithError("read failed");
   for (auto _ : state) {
     if (tw::platform::DCReadPNG(path.c_str(), &dc) != 0) state.SkipWithError("read failed");
     benchmark::ClobberMemory();
@@ -247,8 +284,10 @@ void JpegSaveCodec(benchmark::State& state) {
 
 BENCHMARK(PngSaveOurs)->Name("PngSave/4096/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngSavePeer)->Name("PngSave/4096/peer:libpng")->Unit(benchmark::kMillisecond);
-BENCHMARK(PngReadOurs)->Name("PngRead/4096/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(PngReadPeer)->Name("PngRead/4096/peer:libpng")->Unit(benchmark::kMillisecond);
+BENCHMARK(PngReadFirstTouchOurs)->Name("PngReadFirstTouch/4096/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(PngReadFirstTouchPeer)
+    ->Name("PngReadFirstTouch/4096/peer:libpng")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PngReadIntoSizedOurs)->Name("PngReadIntoSized/4096/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngReadPeer)->Name("PngReadIntoSized/4096/peer:libpng")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegSaveOurs)->Name("JpegSave/4096/ours")->Unit(benchmark::kMillisecond);

@@ -167,10 +167,14 @@ void SpherePeer(benchmark::State& state) {
   cv::Mat m(kSphereSide, kSphereSide, CV_8UC4, cv::Scalar(0, 0, 0, 0));
   const cv::Scalar black(0, 0, 0, 255);
   const int shifts[5][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {0, 0}};
-  for (auto _ : state) {
+  const auto sphere = [&] {
     for (const cv::Vec4i& g : segments)
       for (const auto& d : shifts)
         cv::line(m, {g[0] + d[0], g[1] + d[1]}, {g[2] + d[0], g[3] + d[1]}, black, 1, cv::LINE_8);
+  };
+  sphere();  // untimed, as ours draws before its loop
+  for (auto _ : state) {
+    sphere();
     benchmark::DoNotOptimize(m.data);
   }
 }

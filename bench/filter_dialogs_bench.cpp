@@ -59,6 +59,8 @@ void Ours(benchmark::State& state, int32_t side, float v) {
     state.SkipWithError("the filter changed nothing (library not loaded?)");
     return;
   }
+  // One untimed run, as the peer makes: its work images are then there.
+  f.DoFilter();
   for (auto _ : state) {
     f.DoFilter();
     benchmark::DoNotOptimize(f.ResultBBI().GetBBIHandle());
@@ -89,7 +91,7 @@ void Peer(benchmark::State& state, int32_t side, float v) {
   const int len = static_cast<int>(std::lround(v * 50.0));
   const int xorGrey = static_cast<int>(std::lround(v * 255.0));
   cv::Mat W, T, big;
-  for (auto _ : state) {
+  const auto chain = [&] {
     cv::LUT(src, lut, W);
     cv::transform(W, W, sat);
     cv::add(W, cv::Scalar(grey, grey, grey, 0), W);
@@ -122,6 +124,11 @@ void Peer(benchmark::State& state, int32_t side, float v) {
     cv::absdiff(W, src, T);
     cv::addWeighted(W, 1 - v, T, v, 0, W);
     cv::addWeighted(W, 1 - v, src, v, 0, W);
+  };
+  // One untimed run, as ours makes: the working images are then there.
+  chain();
+  for (auto _ : state) {
+    chain();
     benchmark::DoNotOptimize(W.data);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * side * side);

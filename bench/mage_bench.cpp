@@ -88,7 +88,7 @@ void Peer(benchmark::State& state) {
   const int r = static_cast<int>(std::lround(0.25 * kSide / 15.0));
   const int n = 21, len = 30;
   cv::Mat W, T, big;
-  for (auto _ : state) {
+  const auto passes = [&] {
     cv::LUT(src, lut, W);
     cv::transform(W, W, sat);
     cv::add(W, cv::Scalar(bright, bright, bright, 0), W);
@@ -122,6 +122,11 @@ void Peer(benchmark::State& state) {
     cv::absdiff(W, src, T);
     cv::addWeighted(W, 1 - v[17], T, v[17], 0, W);
     cv::addWeighted(W, 1 - v[20], src, v[20], 0, W);
+  };
+  // One untimed run, as ours makes: the working images are then there.
+  passes();
+  for (auto _ : state) {
+    passes();
     benchmark::DoNotOptimize(W.data);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);

@@ -16,7 +16,11 @@ for b in build-bench/bin/*_bench; do
   echo "== $(basename "$b")"
   pin=()
   [[ -n "${PIN:-}" ]] && pin=(taskset -c "$PIN")
+  # Every row, ours and peers alike, first runs untimed for WARMUP seconds
+  # (default 0.2): the first run of a row in a process pays a start-up
+  # cost of up to a few hundred milliseconds that belongs to neither side.
   "${pin[@]}" "$b" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
+    --benchmark_min_warmup_time="${WARMUP:-0.2}" \
     --benchmark_repetitions="${REPS:-5}" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true
 done

@@ -84,13 +84,19 @@ void Peer(benchmark::State& state) {
     windows[i] = {cv::Rect(sx, sy, sw, sh), cv::Rect(dx, dy, dw, dh), passes[i].opacity};
   }
   cv::Mat copy, scaled;
-  for (auto _ : state) {
+  const auto event = [&] {
     im.copyTo(copy);
     for (const Window& w : windows) {
       cv::resize(copy(w.src), scaled, w.dst.size(), 0, 0, cv::INTER_NEAREST);
       cv::Mat d = im(w.dst);
       cv::addWeighted(d, 1.0 - w.opacity, scaled, w.opacity, 0.0, d);
     }
+  };
+  // One untimed event, as ours makes: the copy and the scaled window are
+  // then there.
+  event();
+  for (auto _ : state) {
+    event();
     benchmark::DoNotOptimize(im.data);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);

@@ -2,17 +2,22 @@
 // of its three methods (nearest pixel, area average, cubic), against
 // OpenCV's resize of the same picture (nearest, linear, cubic). Both
 // sides take a copy of the old image outside the timed part and fill a
-// new one, single-threaded.
+// new one, single-threaded. The new image is fresh memory of the same
+// kind on both sides (the pixel allocator's blocks): the dialog makes a
+// new image, and a plain malloc'd block would add its page faults to the
+// peer only.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <random>
 
 #include "dialogs/frmSizeModel.h"
 #include "image/CtwBBI.h"
+#include "platform/pixel_memory.h"
 
 namespace {
 
@@ -49,19 +54,48 @@ void Ours(benchmark::State& state, int32_t method) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTo * kTo);
 }
 
+// The peer's new image: a block from the pixel allocator, as ours gets,
+// with a cv::Mat header over it.
+class NewImage {
+ public:
+  NewImage()
+      : bytes_(size_t{kTo} * kTo * 4), block_(tw::platform::AllocatePixelMemory(bytes_, 0)) {}
+  ~NewImage() { tw::platform::FreePixelMemory(block_, bytes_, 0); }
+  NewImage(const NewImage&) = delete;
+  NewImage& operator=(const NewImage&) = delete;
+  cv::Mat mat() { return cv::Mat(kTo, kTo, CV_8UC4, block_); }
+
+ private:
+  size_t bytes_;
+  void* block_;
+};
+
 void Peer(benchmark::State& state, int interpolation) {
   cv::setNumThreads(1);
   const tw::CtwBBI& pic = Picture();
   const cv::Mat src(kFrom, kFrom, CV_8UC4,
                     const_cast<uint8_t*>(pic.GetBBIHandle()) + pic.GetBBIPict());
   cv::Mat copy;
+  std::optional<NewImage> image;
+  // One untimed scaling first, as ours does.
+  const auto scale = [&] {
+    image.emplace();
+    cv::Mat dst = image->mat();
+    const uint8_t* const block = dst.data;
+    cv::resize(copy, dst, cv::Size(kTo, kTo), 0, 0, interpolation);
+    return dst.data == block;
+  };
+  copy = src.clone();
+  if (!scale()) {
+    state.SkipWithError("the resize took memory of its own");
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
+    image.reset();  // ours drops its old picture outside the timed part too
     copy = src.clone();
     state.ResumeTiming();
-    cv::Mat dst;
-    cv::resize(copy, dst, cv::Size(kTo, kTo), 0, 0, interpolation);
-    benchmark::DoNotOptimize(dst.data);
+    benchmark::DoNotOptimize(scale());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTo * kTo);
 }
