@@ -113,12 +113,16 @@ TEST(EditClipboard, PictureBytesOfAnotherProgramAreCheckedBeforeDecoding) {
         EXPECT_EQ(static_cast<uint32_t>(doc.b.dwGetPixel(x, y)), test::Pattern(x, y)) << x << "," << y;
       continue;
     }
-    ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].title, u"貼り付けできません");
-    EXPECT_EQ(dialogs.asked[0].text, u"クリップボードの画像の読み込みに失敗しました");
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+    for (const auto& q : dialogs.asked) {
+      EXPECT_EQ(q.title, u"貼り付けできません");
+      EXPECT_EQ(q.text, u"クリップボードの画像の読み込みに失敗しました");
+    }
     EXPECT_TRUE(clipboard.asked.empty());
-    ASSERT_EQ(doc.b.Width(), 2);
-    EXPECT_EQ(doc.b.dwGetPixel(1, 1), 0x445566);
+    EXPECT_EQ(doc.b.Width(), 2);
+    if (doc.b.Width() == 2) {
+      EXPECT_EQ(doc.b.dwGetPixel(1, 1), 0x445566);
+    }
     EXPECT_EQ(doc.History.ItemCount(), 1);
   }
   Editing() = EditingState{};
