@@ -303,6 +303,34 @@ void PictureSeeds(const fs::path& dir) {
   }
 }
 
+// Picture bytes as another program's clipboard gives them: the picture
+// loader's seeds, a bitmap of 154 bytes whose header claims the largest
+// picture, and PNG headers announcing a small and a too-large size.
+void ClipboardPictureSeeds(const fs::path& dir) {
+  PictureSeeds(dir);
+  Bytes claiming = tw::test::BitmapHeaders(8191, 32767, 32, 0, 0, 8191u * 4u * 32767u);
+  claiming.resize(154, 0);
+  Put(dir, "claiming-largest.bmp", claiming);
+  const auto png_header = [](uint32_t w, uint32_t h) {
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h})
+      for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+    b.insert(b.end(), {8, 2, 0, 0, 0});
+    uint32_t crc = 0xFFFFFFFFu;  // over the chunk's name and data
+    for (size_t i = 12; i < b.size(); ++i) {
+      crc ^= b[i];
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(crc >> s));
+    const uint8_t tail[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    b.insert(b.end(), std::begin(tail), std::end(tail));
+    return b;
+  };
+  Put(dir, "header-only-4x3.png", png_header(4, 3));
+  Put(dir, "header-only-40000x30000.png", png_header(40000, 30000));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds DIR\n");
@@ -320,5 +348,6 @@ int main(int argc, char** argv) {
   ImageSeeds(root / "bbi_read_fuzz");
   PaletteSeeds(root / "palette_read_fuzz");
   PictureSeeds(root / "picture_load_fuzz");
+  ClipboardPictureSeeds(root / "clipboard_picture_fuzz");
   return 0;
 }

@@ -226,22 +226,27 @@ bool EditCommands::Copy(BWork& doc) {
 
 const CtwBBI* EditCommands::PasteSource() {
   CtwBBI& source = paste_source_;
-  platform::ClipboardRead read = platform::ClipboardRead::Empty;
-  if (clipboard_.HasBitmap())
-    read = clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
-      if (!FitsImage(w, h)) return nullptr;
-      source.CreateBBI(w, h, 0);
-      return reinterpret_cast<uint32_t*>(source.GetBBIHandle() + kBBIPictOffset);
-    });
+  // One read asks the clipboard everything (an empty one reads Empty):
+  // its owner is asked once a paste.
+  const platform::ClipboardRead read =
+      clipboard_.Read([&source](int32_t w, int32_t h) -> uint32_t* {
+        if (!FitsImage(w, h)) return nullptr;
+        source.CreateBBI(w, h, 0);
+        return reinterpret_cast<uint32_t*>(source.GetBBIHandle() + kBBIPictOffset);
+      });
   switch (read) {
     case platform::ClipboardRead::Read:
       break;
     case platform::ClipboardRead::Empty:
-    case platform::ClipboardRead::NoAnswer:
-      // Nothing to read (or no answer in time): the internal copy, if any.
+      // No picture there: the internal copy, if any.
       if (!clipboard_image_) return nullptr;
       source.CreateBBICopy(*clipboard_image_);
       return &source;
+    case platform::ClipboardRead::NoAnswer:
+      // What the other program holds is unknown: our older copy is not it.
+      platform::Ask().Message(u"クリップボードが応答しません", kPasteRefusedTitle,
+                              platform::MessageButtons::Ok);
+      return nullptr;
     case platform::ClipboardRead::TooLarge:
       platform::Ask().Message(u"クリップボードの画像が大きすぎます\n貼り付けられる画像は幅 " +
                                   DecimalText(kBBIMaxColumns) + u"、高さ " +

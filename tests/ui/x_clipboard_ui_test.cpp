@@ -5,6 +5,7 @@
 #include "platform/qt/qt_clipboard.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "app/platform/qt/qt_app.h"
+#include "platform/qt/x_selection.h"
+#include "support/picture_files.h"
 
 namespace tw::platform {
 namespace {
@@ -50,7 +54,7 @@ std::filesystem::path Folder() {
 }
 
 // clipboard_owner with its arguments, started and holding the clipboard
-// once made; ended when done.
+// once made; ended when done. Its lines after "ready" are kept.
 class Owner {
  public:
   explicit Owner(std::vector<std::string> args) {
@@ -69,12 +73,11 @@ class Owner {
       _exit(127);
     }
     close(out[1]);
-    char line[16] = {};
-    const ssize_t n = pid_ > 0 ? read(out[0], line, sizeof line - 1) : -1;
-    close(out[0]);
-    ready_ = n > 0 && std::string(line, static_cast<size_t>(n)) == "ready\n";
+    out_ = out[0];
+    ready_ = pid_ > 0 && NextLine() == "ready";
   }
   ~Owner() {
+    if (out_ >= 0) close(out_);
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -82,9 +85,28 @@ class Owner {
   Owner(const Owner&) = delete;
   Owner& operator=(const Owner&) = delete;
   bool Ready() const { return ready_; }
+  // How often it was asked for its types so far.
+  int TargetsAsked() {
+    int n = 0;
+    pollfd p{out_, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN) != 0) {
+      const std::string line = NextLine();
+      if (line.empty()) break;
+      n += line == "targets";
+    }
+    return n;
+  }
 
  private:
+  // One line of its output, "" at its end.
+  std::string NextLine() {
+    std::string line;
+    char ch = 0;
+    while (read(out_, &ch, 1) == 1 && ch != '\n') line.push_back(ch);
+    return line;
+  }
   pid_t pid_ = -1;
+  int out_ = -1;
   bool ready_ = false;
 };
 
@@ -129,6 +151,15 @@ uint32_t Crc32(const unsigned char* p, size_t n) {
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return ~crc;
+}
+
+std::vector<char> Chars(const test::PictureBytes& b) { return {b.begin(), b.end()}; }
+
+// A bitmap of 154 bytes whose header claims the largest picture at 32 bits.
+std::vector<char> BitmapClaimingTheLargest() {
+  test::PictureBytes b = test::BitmapHeaders(8191, 32767, 32, 0, 0, 8191u * 4u * 32767u);
+  b.resize(154, 0);
+  return Chars(b);
 }
 
 // A PNG whose header announces w x h, with empty pixel data.
@@ -217,16 +248,23 @@ TEST(XClipboard, PicturesBeyondTheLimitsOrUnreadableAreRefusedWithTheirReason) {
     std::filesystem::path file;
     ClipboardRead want;
   };
+  const std::vector<char> cut_bitmap = Chars(test::MakeBitmap24(16, 12));
   const Case cases[] = {
       // Wider than an image: refused by the size check.
       {"wide", SavePng("wide.png", 9000, 3), ClipboardRead::TooLarge},
       // A header that announces 40000 x 30000: refused before decoding.
       {"announced", WriteFile("announced.png", PngHeaderOnly(40000, 30000)), ClipboardRead::TooLarge},
       {"garbage", WriteFile("garbage.png", std::vector<char>(300, 'x')), ClipboardRead::Unreadable},
+      // Bitmaps get the picture files' damage checks before decoding: cut
+      // short, and a header claiming the largest picture over 100 bytes.
+      {"cut bitmap", WriteFile("cut.bmp", {cut_bitmap.begin(), cut_bitmap.begin() + 400}),
+       ClipboardRead::Unreadable},
+      {"claiming bitmap", WriteFile("claiming.bmp", BitmapClaimingTheLargest()), ClipboardRead::Unreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Owner owner({"serve", "image/png", c.file.string()});
+    const std::string type = c.file.extension() == ".bmp" ? "image/bmp" : "image/png";
+    Owner owner({"serve", type, c.file.string()});
     ASSERT_TRUE(owner.Ready());
     ASSERT_TRUE(Released());
     QtClipboard clip;
@@ -235,6 +273,78 @@ TEST(XClipboard, PicturesBeyondTheLimitsOrUnreadableAreRefusedWithTheirReason) {
     EXPECT_EQ(clip.Read(taken.Sink()), c.want);
     EXPECT_TRUE(taken.pixels.empty());
   }
+}
+
+// Against an owner that answers every piece just inside the wait, one read
+// (its types, then the picture) ends within ten waits in all, and asks for
+// the types once.
+TEST(XClipboard, ADribblingOwnerEndsTheWholeReadWithinOneBound) {
+  App();
+  // Answers 300 ms late: the types in nine pieces, the picture without end.
+  Owner owner({"dribble", "image/png", "300"});
+  ASSERT_TRUE(owner.Ready());
+  ASSERT_TRUE(Released());
+  const std::chrono::milliseconds wait(500);
+  QtClipboard clip(wait);
+  Taken taken;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(clip.Read(taken.Sink()), ClipboardRead::NoAnswer);
+  // The types alone take 3 s of the 5: a picture bounded apart ends 8 s in.
+  EXPECT_LT(Clock::now() - start, wait * 10 + std::chrono::milliseconds(1500));
+  EXPECT_TRUE(taken.pixels.empty());
+  EXPECT_EQ(owner.TargetsAsked(), 1);
+}
+
+// Increments announced as 100 bytes and sent on: refused as soon as the
+// next piece would pass the limit, the buffer never above the limit plus a
+// piece; a stream within the limit is read whole.
+TEST(XClipboard, AStreamOfPiecesIsBufferedWithinItsLimit) {
+  App();
+  constexpr size_t kLimit = 600000, kPiece = 64 * 1024;
+  struct Case {
+    size_t sent;
+    SelectionStatus want;
+  };
+  for (const Case& c : {Case{1200000, SelectionStatus::TooLarge}, Case{300000, SelectionStatus::Ok}}) {
+    SCOPED_TRACE(c.sent);
+    Owner owner({"lie", "image/png", std::to_string(c.sent)});
+    ASSERT_TRUE(owner.Ready());
+    ASSERT_TRUE(Released());
+    XSelection selection("CLIPBOARD", kClipboardAnswerWait);
+    ASSERT_TRUE(selection.Connected());
+    SelectionBytes bytes;
+    EXPECT_EQ(selection.Read("image/png", kLimit, bytes), c.want);
+    if (c.want == SelectionStatus::Ok) {
+      ASSERT_EQ(bytes.size(), c.sent);
+      EXPECT_EQ(std::count(bytes.Span().begin(), bytes.Span().end(), 'x'), static_cast<ptrdiff_t>(c.sent));
+      EXPECT_GE(selection.LastReadHeld(), c.sent);
+    } else {
+      EXPECT_TRUE(bytes.empty());
+      // It took pieces up to the limit, then no more.
+      EXPECT_GT(selection.LastReadHeld(), kLimit - kPiece);
+    }
+    EXPECT_LE(selection.LastReadHeld(), kLimit + kPiece);
+  }
+}
+
+// The owner answers the types request after it was given up, while the
+// picture is asked: that answer is not the picture.
+TEST(XClipboard, ALateAnswerToAnEarlierRequestIsPassedOver) {
+  App();
+  std::vector<char> picture(40);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>('a' + i % 26);
+  const std::filesystem::path file = WriteFile("late.bin", picture);
+  // The types 2.5 s late, the picture 0.5 s late.
+  Owner owner({"late", "image/png", file.string(), "2500"});
+  ASSERT_TRUE(owner.Ready());
+  ASSERT_TRUE(Released());
+  XSelection selection("CLIPBOARD", std::chrono::milliseconds(2000));
+  ASSERT_TRUE(selection.Connected());
+  std::vector<std::string> names;
+  EXPECT_EQ(selection.Targets(names), SelectionStatus::NoAnswer);
+  SelectionBytes bytes;
+  ASSERT_EQ(selection.Read("image/png", 1 << 20, bytes), SelectionStatus::Ok);
+  EXPECT_EQ(std::vector<char>(bytes.Span().begin(), bytes.Span().end()), picture);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/qt/picture_loader_qt.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
@@ -86,7 +88,74 @@ GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
   return bitmap;
 }
 
+// The picture's rows into the sink's pixels with alpha 0; pictures of
+// other formats are converted a strip at a time.
+void ToSink(const QImage& image, uint32_t* out) {
+  const size_t width = static_cast<size_t>(image.width());
+  const auto copy_rows = [&](const QImage& from, int top) {
+    for (int y = 0; y < from.height(); ++y) {
+      const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
+      uint32_t* dst = out + static_cast<size_t>(top + y) * width;
+      for (size_t x = 0; x < width; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    }
+  };
+  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
+    copy_rows(image, 0);
+    return;
+  }
+  constexpr int kStrip = 256;
+  for (int top = 0; top < image.height(); top += kStrip) {
+    const int rows = std::min(kStrip, image.height() - top);
+    const QImage strip = image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_RGB32);
+    if (strip.isNull()) throw std::bad_alloc();
+    copy_rows(strip, top);
+  }
+}
+
+ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& sink) {
+  if (bytes.empty()) return ClipboardRead::Unreadable;
+  if (IsJpeg(bytes)) {
+    std::string error;
+    const GdiBitmapRef bitmap = DecodeJpeg(bytes, error);
+    if (bitmap == nullptr)
+      return error == "picture too large" || error == "out of memory" ? ClipboardRead::TooLarge
+                                                                       : ClipboardRead::Unreadable;
+    uint32_t* out = sink(bitmap->width, bitmap->height);
+    if (out == nullptr) return ClipboardRead::TooLarge;
+    const size_t n = static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height);
+    for (size_t i = 0; i < n; ++i) out[i] = bitmap->pixels[i] & 0x00FFFFFFu;
+    return ClipboardRead::Read;
+  }
+  if (!PictureDamage(bytes).empty()) return ClipboardRead::Unreadable;
+  AllowLargestPictures();
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  if (!buffer.open(QIODevice::ReadOnly)) return ClipboardRead::Unreadable;
+  QImageReader reader(&buffer);
+  const QSize announced = reader.size();
+  if (announced.isValid() && !SizeAllowed(announced)) return ClipboardRead::TooLarge;
+  QImage image;
+  if (!reader.read(&image)) return ClipboardRead::Unreadable;
+  if (image.isNull() || image.width() < 1 || image.height() < 1) return ClipboardRead::Unreadable;
+  if (!SizeAllowed(image.size())) return ClipboardRead::TooLarge;
+  uint32_t* out = sink(image.width(), image.height());
+  if (out == nullptr) return ClipboardRead::TooLarge;
+  ToSink(image, out);
+  return ClipboardRead::Read;
+}
+
 }  // namespace
+
+ClipboardRead ReadPictureBytes(std::span<const uint8_t> bytes, const PictureSink& sink) {
+  try {
+    return DecodedToSink(bytes, sink);
+  } catch (const std::bad_alloc&) {
+    return ClipboardRead::TooLarge;
+  } catch (const std::length_error&) {
+    return ClipboardRead::TooLarge;
+  }
+}
 
 void AllowLargestPictures() {
   constexpr int64_t kLargest = int64_t{kPictureMaxWidth} * kPictureMaxHeight * 4;

@@ -1,6 +1,5 @@
 #include "platform/qt/qt_clipboard.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,10 +43,6 @@ std::string ImageTarget(const std::vector<std::string>& targets) {
 constexpr size_t kMostPictureBytes =
     size_t{kPictureMaxWidth} * size_t{kPictureMaxHeight} * 4 + (size_t{1} << 24);
 
-bool WithinLimits(const QSize& s) {
-  return s.width() <= kPictureMaxWidth && s.height() <= kPictureMaxHeight;
-}
-
 // The image target another program offers, or the status that ends the
 // read (nothing there, no answer).
 ClipboardRead ForeignTarget(XSelection& selection, std::string& target) {
@@ -61,12 +56,13 @@ ClipboardRead ForeignTarget(XSelection& selection, std::string& target) {
   return target.empty() ? ClipboardRead::Empty : ClipboardRead::Read;
 }
 
-// Another program's picture, decoded here with its size checked first.
-ClipboardRead ReadForeign(XSelection& selection, QImage& image) {
+// Another program's picture: its types asked once, then its bytes, all
+// within the selection's one bound, checked and decoded into the sink.
+ClipboardRead ReadForeign(XSelection& selection, const PictureSink& sink) {
   std::string target;
   if (const ClipboardRead found = ForeignTarget(selection, target); found != ClipboardRead::Read)
     return found;
-  std::vector<uint8_t> bytes;
+  SelectionBytes bytes;
   switch (selection.Read(target, kMostPictureBytes, bytes)) {
     case SelectionStatus::Ok: break;
     case SelectionStatus::NoAnswer: return ClipboardRead::NoAnswer;
@@ -74,15 +70,7 @@ ClipboardRead ReadForeign(XSelection& selection, QImage& image) {
     case SelectionStatus::Refused: return ClipboardRead::Unreadable;
     default: return ClipboardRead::Empty;
   }
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly)) return ClipboardRead::Unreadable;
-  QImageReader reader(&buffer);
-  const QSize announced = reader.size();
-  if (announced.isValid() && !WithinLimits(announced)) return ClipboardRead::TooLarge;
-  if (!reader.read(&image)) return ClipboardRead::Unreadable;
-  return ClipboardRead::Read;
+  return ReadPictureBytes(bytes.Span(), sink);
 }
 
 }  // namespace
@@ -98,7 +86,7 @@ bool QtClipboard::HasBitmap() {
   QClipboard* c = System();
   if (c == nullptr) return false;
   if (ForeignX(c)) {
-    XSelection selection("CLIPBOARD", kClipboardAnswerWait);
+    XSelection selection("CLIPBOARD", answer_wait_);
     // Without a connection of our own Qt's answers.
     std::string target;
     if (selection.Connected()) return ForeignTarget(selection, target) == ClipboardRead::Read;
@@ -137,15 +125,11 @@ ClipboardRead QtClipboard::Read(const PictureSink& sink) {
   QImage image;
   try {
     std::optional<XSelection> selection;
-    if (ForeignX(c)) selection.emplace("CLIPBOARD", kClipboardAnswerWait);
-    if (selection && selection->Connected()) {
-      if (const ClipboardRead read = ReadForeign(*selection, image); read != ClipboardRead::Read)
-        return read;
-    } else {
-      const QMimeData* data = c->mimeData();
-      if (data == nullptr || !data->hasImage()) return ClipboardRead::Empty;
-      image = c->image();
-    }
+    if (ForeignX(c)) selection.emplace("CLIPBOARD", answer_wait_);
+    if (selection && selection->Connected()) return ReadForeign(*selection, sink);
+    const QMimeData* data = c->mimeData();
+    if (data == nullptr || !data->hasImage()) return ClipboardRead::Empty;
+    image = c->image();
   } catch (const std::bad_alloc&) {
     return ClipboardRead::TooLarge;
   }

@@ -325,8 +325,8 @@ struct OutcomeClipboard final : platform::Clipboard {
 };
 
 // Refusals are told, each with its reason; a clipboard that does not
-// answer in time reads as an empty one (the internal copy is pasted, no
-// message).
+// answer in time is refused too: the internal copy is older than what the
+// other program holds. Only an empty clipboard pastes the internal copy.
 TEST_F(EditCommandsTest, EachReadOutcomeOfTheClipboardEndsThePasteItsWay) {
   struct Case {
     platform::ClipboardRead outcome;
@@ -336,7 +336,7 @@ TEST_F(EditCommandsTest, EachReadOutcomeOfTheClipboardEndsThePasteItsWay) {
   const Case cases[] = {
       {platform::ClipboardRead::Read, u"", false},
       {platform::ClipboardRead::Empty, u"", true},
-      {platform::ClipboardRead::NoAnswer, u"", true},
+      {platform::ClipboardRead::NoAnswer, u"クリップボードが応答しません", false},
       {platform::ClipboardRead::TooLarge,
        u"クリップボードの画像が大きすぎます\n貼り付けられる画像は幅 8191、高さ 32767 までです", false},
       {platform::ClipboardRead::Unreadable, u"クリップボードの画像の読み込みに失敗しました", false},
@@ -367,6 +367,65 @@ TEST_F(EditCommandsTest, EachReadOutcomeOfTheClipboardEndsThePasteItsWay) {
     else
       EXPECT_EQ(PixelsOf(doc.b), c.internalCopy ? copied : other);
     EXPECT_EQ(Steps().size(), c.message.empty() ? 1u : 0u);
+  }
+}
+
+// The floating paste too: with an internal copy at hand, a clipboard that
+// did not answer floats nothing.
+TEST_F(EditCommandsTest, AFloatingPasteWhoseClipboardDidNotAnswerFloatsNothing) {
+  OutcomeClipboard clip;
+  EditCommands e{app, clip, hooks, BBIFunction()};
+  NewImage(3, 2);
+  e.z編集_Click(11);
+  ASSERT_NE(e.ClipboardImage(), nullptr);
+  const Pixels before = PixelsOf(doc.b);
+  clip.outcome = platform::ClipboardRead::NoAnswer;
+  test::ScriptedDialogs dialogs;
+  dialogs.messages = {platform::MessageAnswer::Ok};
+  e.z編集_Click(12);
+  ASSERT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_EQ(dialogs.asked[0].title, u"貼り付けできません");
+  EXPECT_EQ(dialogs.asked[0].text, u"クリップボードが応答しません");
+  EXPECT_EQ(Editing().OverlayState, kOverlayNone);
+  EXPECT_TRUE(app.tools.empty());
+  EXPECT_EQ(PixelsOf(doc.b), before);
+  EXPECT_TRUE(Steps().empty());
+}
+
+// A clipboard in memory that counts how often a command asks it anything
+// about its contents (each ask of another program's clipboard costs up to
+// the whole wait).
+struct CountingClipboard final : platform::Clipboard {
+  platform::MemoryClipboard held;
+  int asks = 0;
+  bool Clear() override { return held.Clear(); }
+  bool HasBitmap() override {
+    ++asks;
+    return held.HasBitmap();
+  }
+  bool Place(const platform::PixelView& picture) override { return held.Place(picture); }
+  platform::ClipboardRead Read(const platform::PictureSink& sink) override {
+    ++asks;
+    return held.Read(sink);
+  }
+};
+
+TEST_F(EditCommandsTest, EachPasteAsksTheClipboardOnce) {
+  // Floating, resized and the paste of a trim: each asks once, with a
+  // picture there and without.
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full);
+    for (const int32_t index : {12, 14, 15}) {
+      SCOPED_TRACE(index);
+      CountingClipboard clip;
+      EditCommands e{app, clip, hooks, BBIFunction()};
+      NewImage(3, 2);
+      if (full) e.z編集_Click(11);
+      clip.asks = 0;
+      e.z編集_Click(index);
+      EXPECT_EQ(clip.asks, 1);
+      Editing() = EditingState{};
+    }
   }
 }
 
