@@ -264,21 +264,28 @@ TEST_F(CloseSignalUi, TermWithTheCantOpenBoxUpBacksUpTheChangedPictureAndEnds) {
   EXPECT_EQ(Backups().size(), 1u);
 }
 
-// The documents folder of the user folders file cannot be used: a missing
-// folder, or a link to one. The backup goes to the home folder, with no
-// failed-write box, and the save question comes; two more signals, each
-// cancelling the question, bring it back without a second backup of the
-// same picture. No leaves the picture's own file as it was.
-enum class BadDocuments { Missing, DanglingLink };
+// The documents folder of the user folders file: usable, a missing
+// folder, or a link to one. The backup goes to the first that takes it of
+// it and the home folder, with no failed-write box, and the save question
+// comes; two more signals, each cancelling the question, bring it back
+// without a second backup of the same picture. No leaves the picture's own
+// file as it was.
+enum class Documents { Usable, Missing, DanglingLink };
 
-class CloseSignalFallbackUi : public CloseSignalUi, public ::testing::WithParamInterface<BadDocuments> {};
+class CloseSignalFolderUi : public CloseSignalUi, public ::testing::WithParamInterface<Documents> {};
 
-TEST_P(CloseSignalFallbackUi, TermBacksUpToTheHomeOnceAndAsks) {
-  if (GetParam() == BadDocuments::Missing) {
-    WriteUserDirs("$HOME/Missing");
-  } else {
-    fs::create_directory_symlink(root_ / "gone", home_ / "Linked");
-    WriteUserDirs("$HOME/Linked");
+TEST_P(CloseSignalFolderUi, TermBacksUpOnceToTheFirstUsableFolderAndAsks) {
+  fs::path taker = home_, other = docs_;
+  switch (GetParam()) {
+    case Documents::Usable:
+      WriteUserDirs(docs_.string());
+      std::swap(taker, other);
+      break;
+    case Documents::Missing: WriteUserDirs("$HOME/Missing"); break;
+    case Documents::DanglingLink:
+      fs::create_directory_symlink(root_ / "gone", home_ / "Linked");
+      WriteUserDirs("$HOME/Linked");
+      break;
   }
   Start();
   ASSERT_TRUE(ShowAndDraw().has_value());
@@ -286,11 +293,11 @@ TEST_P(CloseSignalFallbackUi, TermBacksUpToTheHomeOnceAndAsks) {
 
   ASSERT_EQ(kill(pid_, SIGTERM), 0);
   Window question = WaitForWindow(kQuestion, 30);
-  Shot("close_signal_fallback_question.png");
+  Shot("close_signal_folder_question.png");
   EXPECT_EQ(test::FindWindowNamed(display_, "Tintwick"), 0u) << "no failed-write box";
   ASSERT_NE(question, 0u) << "the close request's save question";
-  std::vector<fs::path> backups = Backups();
-  ASSERT_EQ(backups.size(), 1u) << "one backup in the home folder";
+  std::vector<fs::path> backups = BackupsIn(taker);
+  ASSERT_EQ(backups.size(), 1u) << "one backup in " << taker;
   EXPECT_EQ(WrongInFile(backups[0]), "") << backups[0] << ": pixels that differ from the picture";
   EXPECT_FALSE(fs::exists(home_ / "Missing")) << "the documents folder is not made";
 
@@ -302,26 +309,31 @@ TEST_P(CloseSignalFallbackUi, TermBacksUpToTheHomeOnceAndAsks) {
     ASSERT_NE(question, 0u) << "the save question comes back";
     EXPECT_EQ(test::FindWindowNamed(display_, "Tintwick"), 0u) << "no failed-write box";
   }
-  backups = Backups();
+  backups = BackupsIn(taker);
   ASSERT_EQ(backups.size(), 1u) << "still the one backup";
   EXPECT_EQ(WrongInFile(backups[0]), "");
-  EXPECT_TRUE(BackupsIn(docs_).empty());
-  EXPECT_TRUE(BackupsIn(base_).empty()) << "the home took it, the base folder is not needed";
+  EXPECT_TRUE(BackupsIn(other).empty());
+  EXPECT_TRUE(BackupsIn(base_).empty()) << "an earlier folder took it";
 
   Key("n");
   const int status = WaitForExit(30);
-  if (pid_ != 0) Shot("close_signal_fallback_end.png");
+  if (pid_ != 0) Shot("close_signal_folder_end.png");
   EXPECT_EQ(status, 0) << "the program ended after the answer";
   QImage file;
   ASSERT_TRUE(file.load(QString::fromStdString(picture_.string()), "PNG"));
   EXPECT_EQ(file.pixel(kFrom, kRow) & 0xFFFFFF, Pixel(kFrom, kRow)) << "the picture's own file unchanged";
-  EXPECT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(BackupsIn(taker).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, CloseSignalFallbackUi,
-                         ::testing::Values(BadDocuments::Missing, BadDocuments::DanglingLink),
-                         [](const ::testing::TestParamInfo<BadDocuments>& info) {
-                           return info.param == BadDocuments::Missing ? "Missing" : "DanglingLink";
+INSTANTIATE_TEST_SUITE_P(DocumentsFolder, CloseSignalFolderUi,
+                         ::testing::Values(Documents::Usable, Documents::Missing, Documents::DanglingLink),
+                         [](const ::testing::TestParamInfo<Documents>& info) {
+                           switch (info.param) {
+                             case Documents::Usable: return "Usable";
+                             case Documents::Missing: return "Missing";
+                             case Documents::DanglingLink: return "DanglingLink";
+                           }
+                           return "";
                          });
 
 }  // namespace
