@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "documents/CHistory.h"
@@ -103,6 +105,12 @@ class BWork {
   // when a file was written; an existing file is never replaced without
   // the user's word.
   bool CreateBackup(bool ShowInputBox, const std::u16string& FolderName);
+  // The backup a close signal writes: a new bitmap, under the same names,
+  // in the first of folders that takes it, without a question. Unchanged,
+  // nothing written, when the pixels are those of the last such backup;
+  // Failed, after the failed-write box, when no folder takes it.
+  enum class EmergencyBackup { Written, Unchanged, Failed };
+  EmergencyBackup CreateEmergencyBackup(const std::vector<std::u16string>& folders);
   // A 32-bit bitmap whose alpha keys out the colour of pixel (0, 0).
   bool CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName);
   // The bitmap depth a save or backup of the image takes: 1, 8, 24 or 32.
@@ -202,6 +210,8 @@ class BWork {
   int64_t slot_serial_ = 0;
   CtwBBI reduced_view_;
   std::shared_ptr<CtwBBI> saved_image_ = std::make_shared<CtwBBI>();
+  // Digest of the pixels (and depth) of the last close-signal backup.
+  std::optional<uint64_t> emergency_digest_;
   float pan_cx_ = 0, pan_cy_ = 0, pan_mouse_x_ = 0, pan_mouse_y_ = 0;
 };
 

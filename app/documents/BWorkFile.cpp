@@ -99,6 +99,42 @@ bool WriteBackupBitmap(CtwBBI& image, const std::u16string& name, int32_t depth)
   return written;
 }
 
+// The first free backup name for image in folder (with its trailing
+// backslash): its date, time and size, then " [n]"; empty when all are
+// taken.
+std::u16string FreeBackupName(const std::u16string& folder, const CtwBBI& image) {
+  for (int32_t i = 0; i < kBackupNames; ++i) {
+    std::u16string candidate = folder + u"BackupImage " +
+                               ApiTime::GetTimeWideYearMD(true, u"", true, u"", true, u"") + u" " +
+                               ApiTime::GetTimeWideHourMS(true, u"", true, u"", true, u"") + u" " +
+                               DecimalText(image.Width()) + u"x" + DecimalText(image.Height());
+    if (i > 0) candidate += u" [" + DecimalText(i) + u"]";
+    candidate += u".bmp";
+    if (!ApiPaths::DirFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+// A 64-bit digest of a block, seeded: any change of a single 8-byte word
+// always changes it (every step is a bijection of the state).
+uint64_t BlockDigest(std::span<const uint8_t> bytes, uint64_t seed) {
+  const auto mix = [](uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  uint64_t h = mix(seed ^ (bytes.size() * 0x9E3779B97F4A7C15ull));
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + i, 8);
+    h = (h ^ mix(w)) * 0x100000001B3ull;
+  }
+  uint64_t tail = 0;
+  if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  return mix(h ^ mix(tail ^ 0xA5A5A5A5A5A5A5A5ull));
+}
+
 // Whether some file in the folder has a name starting with prefix
 // (letter case ignored).
 bool AnyFileStartsWith(const std::vector<std::u16string>& names, const std::u16string& prefix) {
@@ -296,17 +332,7 @@ void BWork::DialogSaveNameTest(const std::u16string& Filename, bool& ResultFail)
 // ---------------------------------------------------------------- backups
 
 bool BWork::CreateBackup(bool ShowInputBox, const std::u16string& FolderName) {
-  const std::u16string folder = BackupFolder(FolderName);
-  std::u16string name;
-  for (int32_t i = 0; i < kBackupNames && name.empty(); ++i) {
-    std::u16string candidate = folder + u"BackupImage " +
-                               ApiTime::GetTimeWideYearMD(true, u"", true, u"", true, u"") + u" " +
-                               ApiTime::GetTimeWideHourMS(true, u"", true, u"", true, u"") + u" " +
-                               DecimalText(b.Width()) + u"x" + DecimalText(b.Height());
-    if (i > 0) candidate += u" [" + DecimalText(i) + u"]";
-    candidate += u".bmp";
-    if (!ApiPaths::DirFile(candidate)) name = candidate;
-  }
+  std::u16string name = FreeBackupName(BackupFolder(FolderName), b);
   if (name.empty()) {
     // Every name is taken: nothing is replaced.
     WriteFailedMessage();
@@ -317,6 +343,35 @@ bool BWork::CreateBackup(bool ShowInputBox, const std::u16string& FolderName) {
   }
   if (name.empty()) return false;
   return WriteBackupBitmap(b, name, BitmapDepth());
+}
+
+BWork::EmergencyBackup BWork::CreateEmergencyBackup(const std::vector<std::u16string>& folders) {
+  if (!UsableImage(b)) {
+    WriteFailedMessage();
+    return EmergencyBackup::Failed;
+  }
+  const int32_t depth = BitmapDepth();
+  const uint64_t digest = BlockDigest(b.Block(), static_cast<uint64_t>(depth));
+  if (emergency_digest_ && *emergency_digest_ == digest) return EmergencyBackup::Unchanged;
+  const CtwBBIBase base;
+  const BBIBlock block(b.Block().begin(), b.Block().end());
+  const std::vector<uint8_t> bytes = base.BitmapFileBytes(block, depth);
+  std::vector<std::u16string> tried;
+  for (std::u16string folder : folders) {
+    if (folder.empty()) continue;
+    ApiPaths::RightAdd(folder, u"\\");
+    if (std::find(tried.begin(), tried.end(), folder) != tried.end()) continue;
+    tried.push_back(folder);
+    // A folder that is missing, not a folder, read-only or full takes
+    // nothing: the next one is tried.
+    const std::u16string name = FreeBackupName(folder, b);
+    if (!name.empty() && WriteNewFile(name, bytes)) {
+      emergency_digest_ = digest;
+      return EmergencyBackup::Written;
+    }
+  }
+  WriteFailedMessage();
+  return EmergencyBackup::Failed;
 }
 
 bool BWork::CreateAntiAreas(bool ShowInputBox, const std::u16string& FolderName) {

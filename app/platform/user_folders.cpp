@@ -78,6 +78,7 @@ std::string UserFolders::Folder(UserFolder which) {
     case UserFolder::StartMenu:
       return Absolute(Env("XDG_DATA_HOME"), home + "/.local/share") + "/applications";
     case UserFolder::SendTo:
+    case UserFolder::Home:
       return home;
     case UserFolder::Temp:
       return Absolute(Env("TMPDIR"), "/tmp");

@@ -6,7 +6,8 @@
 
 namespace tw::platform {
 
-enum class UserFolder { Desktop, Documents, Programs, StartMenu, SendTo, Temp, System, Windows };
+// Home is the user's home folder itself.
+enum class UserFolder { Desktop, Documents, Programs, StartMenu, SendTo, Temp, System, Windows, Home };
 
 class UserFolders {
  public:

@@ -16,6 +16,7 @@
 #include "image/CtwBBIFunction.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
+#include "platform/user_folders.h"
 #include "shell/FileCommands.h"
 #include "shell/KeyCommands.h"
 #include "shell/PointerImages.h"
@@ -203,12 +204,32 @@ void TheAppCore::QueryUnload(bool& Cancel) {
   }
 }
 
+std::vector<std::u16string> TheAppCore::BackupFolders() {
+  std::vector<std::u16string> out;
+  const auto add = [&out](const std::string& native) {
+    if (native.empty() || native[0] != '/') return;
+    std::u16string folder = FromNativePath(native);
+    if (folder.empty()) return;
+    if (folder.back() != u'\\') folder += u'\\';
+    if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(folder);
+  };
+  platform::UserFolders& user = platform::CurrentUserFolders();
+  add(user.Folder(platform::UserFolder::Documents));
+  add(user.Folder(platform::UserFolder::Home));
+  const std::string config = ConfigWritePath();
+  if (!config.empty()) add(std::filesystem::path(config).parent_path().string());
+  return out;
+}
+
 void TheAppCore::BackUpChangedDocuments() {
+  std::vector<std::u16string> folders;
   for (auto& doc : slots_) {
     if (!doc || !doc->Dialog.ALTTest) continue;
     bool changed = false;
     doc->Dialog.ALTTest(changed);
-    if (changed) doc->CreateBackup(false, kBackupFolder);
+    if (!changed) continue;
+    if (folders.empty()) folders = BackupFolders();
+    doc->CreateEmergencyBackup(folders);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "documents/MainWindowPort.h"
 #include "image/CtwBBI.h"
@@ -111,9 +112,14 @@ class TheAppCore final : public MainWindowPort {
   // The window's query-unload.
   void QueryUnload(bool& Cancel);
   // Writes a backup of every document changed since it was last loaded
-  // or saved, as the quick backup does (no question), in the user's
-  // documents folder.
+  // or saved, as the quick backup does (no question), in the first folder
+  // of BackupFolders that takes it. A document whose pixels are those of
+  // its last such backup is not written again.
   void BackUpChangedDocuments();
+  // Where those backups go, in order: the user's documents folder, the
+  // home folder, the folder of the settings file (each with a trailing
+  // backslash; an unknown one left out).
+  static std::vector<std::u16string> BackupFolders();
   // Asks the window to close, as its close box does (the query-unload
   // runs and may refuse).
   void Unload();

@@ -357,12 +357,18 @@ void LoadConfig() {
   }
 }
 
+std::string ConfigWritePath() {
+  try {
+    return g_location != nullptr && g_location->write_path ? g_location->write_path()
+                                                           : BaseWritePath();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 bool SaveConfig() {
   try {
-    const std::string path = g_location != nullptr && g_location->write_path
-                                 ? g_location->write_path()
-                                 : BaseWritePath();
-    return WriteConfig(AppConfig, path);
+    return WriteConfig(AppConfig, ConfigWritePath());
   } catch (const std::exception&) {
     return false;
   }

@@ -61,6 +61,8 @@ struct ConfigLocation {
   std::function<std::string()> write_path;
 };
 void SetConfigLocation(const ConfigLocation* location);
+// The file-system name SaveConfig writes; empty when it cannot be told.
+std::string ConfigWritePath();
 
 // Start-up: the process-wide record from the settings file, or the
 // defaults. Never raises.

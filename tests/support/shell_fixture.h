@@ -261,14 +261,16 @@ class WorkFilesFixture : public ShellFixture {
 };
 
 // WorkFilesFixture with a documents folder of the test's own, where
-// backups go.
+// backups go (and no home folder unless a test names one).
 class DocumentsFolderFixture : public WorkFilesFixture {
  protected:
   struct Folders : platform::UserFolders {
     std::string Folder(platform::UserFolder which) override {
-      return which == platform::UserFolder::Documents ? documents : "";
+      if (which == platform::UserFolder::Documents) return documents;
+      return which == platform::UserFolder::Home ? home : "";
     }
     std::string documents;
+    std::string home;
   };
   void SetUp() override {
     WorkFilesFixture::SetUp();

@@ -3,7 +3,9 @@
 // changed by a stroke, a damaged file opened so that the "can't open" box
 // shows, then SIGTERM. The box goes, a backup of the changed picture is in
 // the documents folder before the save question shows, and answering it
-// ends the program. The program runs with a base folder and a home of its
+// ends the program. With a documents folder that cannot be used, the backup
+// goes to the home folder, and further signals write no second copy of
+// the same picture. The program runs with a base folder and a home of its
 // own. Screenshots are saved in the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,7 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "documents/AppConfig.h"
@@ -92,6 +97,11 @@ class CloseSignalUi : public ::testing::Test {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
+  // The user folders file in the test's home, naming the documents folder.
+  void WriteUserDirs(const std::string& documents) {
+    fs::create_directories(home_ / ".config");
+    std::ofstream(home_ / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+  }
   // The program on the picture, with the home (and so the documents
   // folder) of the test.
   void Start() {
@@ -133,15 +143,61 @@ class CloseSignalUi : public ::testing::Test {
           wrong += " " + std::to_string(x) + "," + std::to_string(y);
     return wrong;
   }
-  // The bitmaps the program wrote in the home folder.
-  std::vector<fs::path> Backups() const {
+  // The bitmaps the program wrote in the home folder (or another).
+  std::vector<fs::path> Backups() const { return BackupsIn(home_); }
+  static std::vector<fs::path> BackupsIn(const fs::path& folder) {
     std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(home_)) {
-      const std::string n = e.path().filename().string();
-      if (n.rfind("BackupImage ", 0) == 0 && e.path().extension() == ".bmp") out.push_back(e.path());
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string n = it->path().filename().string();
+      if (n.rfind("BackupImage ", 0) == 0 && it->path().extension() == ".bmp") out.push_back(it->path());
     }
     return out;
   }
+  // Waits for the picture on the screen and draws the stroke over it: the
+  // picture's place, or nothing (a failure is recorded).
+  std::optional<std::pair<int, int>> ShowAndDraw() {
+    const auto find = [](const Screen& s) { return test::FindPicture(s, kW, kH, Pixel); };
+    Screen shot = WaitFor([&](const Screen& s) { return find(s).has_value(); }, 60);
+    const auto at = find(shot);
+    if (!at) {
+      ADD_FAILURE() << "the picture is not on the screen";
+      return std::nullopt;
+    }
+    const auto [px, py] = *at;
+    // A stroke of the pen: the picture now differs from its file.
+    MoveTo(px + kFrom, py + kRow);
+    Pause(300);
+    if (!Shell(Xdo("mousedown 1"))) return std::nullopt;
+    Pause(100);
+    for (int x = kFrom + 1; x <= kTo; ++x) {
+      MoveTo(px + x, py + kRow);
+      Pause(20);
+    }
+    Pause(300);
+    if (!Shell(Xdo("mouseup 1"))) return std::nullopt;
+    shot = WaitFor([&](const Screen& s) { return Wrong(s, px, py, WithStroke).empty(); }, 20);
+    const std::string wrong = Wrong(shot, px, py, WithStroke);
+    if (!wrong.empty()) {
+      ADD_FAILURE() << "pixels that differ from the picture with the stroke:" << wrong;
+      return std::nullopt;
+    }
+    return at;
+  }
+  // A save question other than `before` (one that came after it closed),
+  // within `seconds`, or 0.
+  Window WaitForNewQuestion(Window before, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool gone = false;
+    while (std::chrono::steady_clock::now() < end) {
+      const Window w = test::FindWindowNamed(display_, kQuestion);
+      gone = gone || w == 0;
+      if (w != 0 && (w != before || gone)) return w;
+      Pause(100);
+    }
+    return 0;
+  }
+  static constexpr const char* kQuestion = "内容が変更されています。";
   // Pixels of the file that differ from the picture with the stroke.
   static std::string WrongInFile(const fs::path& file) {
     QImage image;
@@ -162,25 +218,9 @@ class CloseSignalUi : public ::testing::Test {
 
 TEST_F(CloseSignalUi, TermWithTheCantOpenBoxUpBacksUpTheChangedPictureAndEnds) {
   Start();
-  const auto find = [](const Screen& s) { return test::FindPicture(s, kW, kH, Pixel); };
-  Screen shot = WaitFor([&](const Screen& s) { return find(s).has_value(); }, 60);
-  const auto at = find(shot);
-  ASSERT_TRUE(at.has_value()) << "the picture is not on the screen";
+  const auto at = ShowAndDraw();
+  ASSERT_TRUE(at.has_value());
   const auto [px, py] = *at;
-
-  // A stroke of the pen: the picture now differs from its file.
-  MoveTo(px + kFrom, py + kRow);
-  Pause(300);
-  ASSERT_TRUE(Shell(Xdo("mousedown 1")));
-  Pause(100);
-  for (int x = kFrom + 1; x <= kTo; ++x) {
-    MoveTo(px + x, py + kRow);
-    Pause(20);
-  }
-  Pause(300);
-  ASSERT_TRUE(Shell(Xdo("mouseup 1")));
-  shot = WaitFor([&](const Screen& s) { return Wrong(s, px, py, WithStroke).empty(); }, 20);
-  ASSERT_EQ(Wrong(shot, px, py, WithStroke), "") << "pixels that differ from the picture with the stroke";
 
   // Ctrl+O, the damaged file: the "can't open" box.
   MoveTo(px + kW + 200, py + kH + 200);
@@ -205,7 +245,7 @@ TEST_F(CloseSignalUi, TermWithTheCantOpenBoxUpBacksUpTheChangedPictureAndEnds) {
   // SIGTERM: the box closes as Cancel would and the close goes on; the
   // backup is written before the save question asks.
   ASSERT_EQ(kill(pid_, SIGTERM), 0);
-  const Window question = WaitForWindow("内容が変更されています。", 30);
+  const Window question = WaitForWindow(kQuestion, 30);
   Shot("close_signal_question.png");
   EXPECT_EQ(test::FindWindowNamed(display_, "ファイルを開けません"), 0u) << "the can't-open box went";
   ASSERT_NE(question, 0u) << "the close request's save question";
@@ -223,6 +263,78 @@ TEST_F(CloseSignalUi, TermWithTheCantOpenBoxUpBacksUpTheChangedPictureAndEnds) {
   EXPECT_EQ(file.pixel(kFrom, kRow) & 0xFFFFFF, Pixel(kFrom, kRow)) << "the picture's own file unchanged";
   EXPECT_EQ(Backups().size(), 1u);
 }
+
+// The documents folder of the user folders file: usable, a missing
+// folder, or a link to one. The backup goes to the first that takes it of
+// it and the home folder, with no failed-write box, and the save question
+// comes; two more signals, each cancelling the question, bring it back
+// without a second backup of the same picture. No leaves the picture's own
+// file as it was.
+enum class Documents { Usable, Missing, DanglingLink };
+
+class CloseSignalFolderUi : public CloseSignalUi, public ::testing::WithParamInterface<Documents> {};
+
+TEST_P(CloseSignalFolderUi, TermBacksUpOnceToTheFirstUsableFolderAndAsks) {
+  fs::path taker = home_, other = docs_;
+  switch (GetParam()) {
+    case Documents::Usable:
+      WriteUserDirs(docs_.string());
+      std::swap(taker, other);
+      break;
+    case Documents::Missing: WriteUserDirs("$HOME/Missing"); break;
+    case Documents::DanglingLink:
+      fs::create_directory_symlink(root_ / "gone", home_ / "Linked");
+      WriteUserDirs("$HOME/Linked");
+      break;
+  }
+  Start();
+  ASSERT_TRUE(ShowAndDraw().has_value());
+  ASSERT_TRUE(Backups().empty()) << "nothing backed up before the signal";
+
+  ASSERT_EQ(kill(pid_, SIGTERM), 0);
+  Window question = WaitForWindow(kQuestion, 30);
+  Shot("close_signal_folder_question.png");
+  EXPECT_EQ(test::FindWindowNamed(display_, "Tintwick"), 0u) << "no failed-write box";
+  ASSERT_NE(question, 0u) << "the close request's save question";
+  std::vector<fs::path> backups = BackupsIn(taker);
+  ASSERT_EQ(backups.size(), 1u) << "one backup in " << taker;
+  EXPECT_EQ(WrongInFile(backups[0]), "") << backups[0] << ": pixels that differ from the picture";
+  EXPECT_FALSE(fs::exists(home_ / "Missing")) << "the documents folder is not made";
+
+  // Two more signals on the unchanged picture: the question again, no new file.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("signal " + std::to_string(i + 2));
+    ASSERT_EQ(kill(pid_, SIGTERM), 0);
+    question = WaitForNewQuestion(question, 30);
+    ASSERT_NE(question, 0u) << "the save question comes back";
+    EXPECT_EQ(test::FindWindowNamed(display_, "Tintwick"), 0u) << "no failed-write box";
+  }
+  backups = BackupsIn(taker);
+  ASSERT_EQ(backups.size(), 1u) << "still the one backup";
+  EXPECT_EQ(WrongInFile(backups[0]), "");
+  EXPECT_TRUE(BackupsIn(other).empty());
+  EXPECT_TRUE(BackupsIn(base_).empty()) << "an earlier folder took it";
+
+  Key("n");
+  const int status = WaitForExit(30);
+  if (pid_ != 0) Shot("close_signal_folder_end.png");
+  EXPECT_EQ(status, 0) << "the program ended after the answer";
+  QImage file;
+  ASSERT_TRUE(file.load(QString::fromStdString(picture_.string()), "PNG"));
+  EXPECT_EQ(file.pixel(kFrom, kRow) & 0xFFFFFF, Pixel(kFrom, kRow)) << "the picture's own file unchanged";
+  EXPECT_EQ(BackupsIn(taker).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentsFolder, CloseSignalFolderUi,
+                         ::testing::Values(Documents::Usable, Documents::Missing, Documents::DanglingLink),
+                         [](const ::testing::TestParamInfo<Documents>& info) {
+                           switch (info.param) {
+                             case Documents::Usable: return "Usable";
+                             case Documents::Missing: return "Missing";
+                             case Documents::DanglingLink: return "DanglingLink";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace tw

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -582,7 +584,191 @@ class ChangedDocumentsTest : public test::DocumentsFolderFixture {
     for (const auto& e : std::filesystem::directory_iterator(folders_.documents)) out.push_back(e.path());
     return out;
   }
+  // The backup bitmaps in a folder (none when it cannot be read).
+  static std::vector<std::filesystem::path> BackupsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().filename().string().rfind("BackupImage ", 0) == 0) out.push_back(it->path());
+    return out;
+  }
+  // Every entry of a folder, whatever its name.
+  static size_t EntriesIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    size_t n = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+  }
+  // Whether a bitmap file holds exactly the colours of image.
+  static bool SamePixels(const std::filesystem::path& file, const CtwBBI& image) {
+    CtwBBI back;
+    if (back.CreateBBIfromFile(FromNativePath(file.string()), u"", PakOrder::LooseFirst) != 0) return false;
+    if (back.Width() != image.Width() || back.Height() != image.Height()) return false;
+    for (int32_t y = 0; y < image.Height(); ++y)
+      for (int32_t x = 0; x < image.Width(); ++x)
+        if (((static_cast<uint32_t>(back.dwGetPixel(x, y)) ^ static_cast<uint32_t>(image.dwGetPixel(x, y))) &
+             0xFFFFFF) != 0)
+          return false;
+    return true;
+  }
+  // A new 64 x 48 picture with a colour of its own in every pixel (so its
+  // backup is a 24-bit bitmap of some 9 KB), changed since it was made.
+  BWork& ManyColouredDocument() {
+    Saved().NewSize = {64, 48};
+    Saved().SDI = false;
+    Started();
+    BWork& doc = *core_->Act();
+    EXPECT_EQ(doc.b.Width(), 64);
+    for (int32_t y = 0; y < doc.b.Height(); ++y)
+      for (int32_t x = 0; x < doc.b.Width(); ++x) doc.b.SetPixel(x, y, 4 * x, 5 * y, (x * 7 + y * 3) & 0xFF, 255);
+    return doc;
+  }
 };
+
+// A folder a write into fails: read-only, or full (a file system of one
+// page). Root ignores folder modes, so for root both are a tmpfs mounted
+// on the folder (read-only, or of 4 KiB); for anyone else the folder's
+// mode is made read-only, the nearest a user can come to a full disk
+// without limiting every folder.
+class UnwritableFolder {
+ public:
+  enum Kind { ReadOnly, Full };
+  UnwritableFolder(std::filesystem::path dir, Kind kind) : dir_(std::move(dir)) {
+    std::filesystem::create_directories(dir_);
+    if (geteuid() == 0) {
+      mounted_ = kind == ReadOnly ? mount("tmpfs", dir_.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0
+                                  : mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=4k") == 0;
+    } else {
+      moded_ = chmod(dir_.c_str(), 0500) == 0;
+    }
+  }
+  ~UnwritableFolder() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    if (moded_) chmod(dir_.c_str(), 0700);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+  bool Ready() const { return mounted_ || moded_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool mounted_ = false;
+  bool moded_ = false;
+};
+
+TEST_F(ChangedDocumentsTest, TheBackupGoesToTheFirstFolderThatTakesIt) {
+  namespace fs = std::filesystem;
+  BWork& doc = ManyColouredDocument();
+  const fs::path home = dir_ / "home", config = dir_;
+  enum class Documents { Usable, Missing, DanglingLink, ReadOnly, Full };
+  enum class Taker { Documents, Home, Config, None };
+  struct Case {
+    const char* name;
+    Documents documents;
+    bool homeUsable;
+    bool configUsable;
+    Taker want;
+  } const cases[] = {
+      {"documents usable", Documents::Usable, true, true, Taker::Documents},
+      {"documents missing", Documents::Missing, true, true, Taker::Home},
+      {"documents a dangling link", Documents::DanglingLink, true, true, Taker::Home},
+      {"documents read-only", Documents::ReadOnly, true, true, Taker::Home},
+      {"documents full", Documents::Full, true, true, Taker::Home},
+      {"documents and home missing", Documents::Missing, false, true, Taker::Config},
+      {"home missing, documents full", Documents::Full, false, true, Taker::Config},
+      {"no folder usable", Documents::DanglingLink, false, false, Taker::None},
+  };
+  int32_t step = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path docs = dir_ / ("docs" + std::to_string(step));
+    std::optional<UnwritableFolder> blocked;
+    switch (c.documents) {
+      case Documents::Usable: fs::create_directories(docs); break;
+      case Documents::Missing: break;
+      case Documents::DanglingLink: fs::create_symlink(dir_ / "gone", docs); break;
+      case Documents::ReadOnly: blocked.emplace(docs, UnwritableFolder::ReadOnly); break;
+      case Documents::Full: blocked.emplace(docs, UnwritableFolder::Full); break;
+    }
+    if (blocked) {
+      ASSERT_TRUE(blocked->Ready()) << "the folder could not be made unwritable";
+    }
+    folders_.documents = docs.string();
+    fs::remove_all(home);
+    if (c.homeUsable) fs::create_directories(home);
+    folders_.home = home.string();
+    const fs::path configFolder = c.configUsable ? config : dir_ / "no-such-folder";
+    location_.write_path = [configFolder] { return (configFolder / "config.fig").string(); };
+    for (const auto& f : BackupsIn(config)) fs::remove(f);
+    // A picture of its own in each round.
+    doc.b.SetPixel(step, 0, 255, 255, step, 255);
+    ++step;
+
+    test::ScriptedDialogs& dialogs = dialogs_;
+    dialogs.asked.clear();
+    if (c.want == Taker::None) dialogs.messages = {platform::MessageAnswer::Ok};
+    core_->BackUpChangedDocuments();
+    const fs::path want = c.want == Taker::Documents ? docs : c.want == Taker::Home ? home : config;
+    const std::vector<fs::path> written = BackupsIn(want);
+    const size_t total = BackupsIn(docs).size() + BackupsIn(home).size() + BackupsIn(config).size();
+    if (c.want == Taker::None) {
+      EXPECT_EQ(total, 0u) << "nothing written";
+      ASSERT_EQ(dialogs.asked.size(), 1u) << "the failed write is reported";
+      EXPECT_EQ(dialogs.asked[0].text, u"保存できません、書込み禁止属性が設定されているか、ディスク容量が足りません。");
+    } else {
+      EXPECT_TRUE(dialogs.asked.empty()) << "no box while a folder takes it";
+      ASSERT_EQ(written.size(), 1u) << "one backup in " << want;
+      EXPECT_EQ(total, 1u) << "and nowhere else";
+      EXPECT_TRUE(SamePixels(written[0], doc.b)) << written[0];
+    }
+    if (c.documents == Documents::ReadOnly || c.documents == Documents::Full) {
+      EXPECT_EQ(EntriesIn(docs), 0u) << "nothing left behind in the unwritable folder";
+    }
+  }
+}
+
+TEST_F(ChangedDocumentsTest, AnUnchangedPictureIsBackedUpOnceUntilItChangesAgain) {
+  // Slot 0 drawn on, slot 1 loaded and drawn on.
+  BWork& first = ManyColouredDocument();
+  core_->DropFiles({WriteFixture("Drawn.bmp")});
+  ASSERT_EQ(Slots(), 2);
+  BWork& second = *core_->Slot(1);
+  second.b.SetPixel(1, 2, 200, 100, 50, 255);
+  core_->BackUpChangedDocuments();
+  ASSERT_EQ(Backups().size(), 2u);
+  core_->BackUpChangedDocuments();
+  core_->BackUpChangedDocuments();
+  EXPECT_EQ(Backups().size(), 2u) << "signals on unchanged pictures write nothing more";
+  EXPECT_TRUE(dialogs_.asked.empty());
+
+  // One pixel of the second picture changes after its backup: the next
+  // round writes it, and it alone.
+  second.b.SetPixel(4, 3, 1, 2, 3, 255);
+  const std::vector<std::filesystem::path> before = Backups();
+  core_->BackUpChangedDocuments();
+  std::vector<std::filesystem::path> added;
+  for (const auto& f : Backups())
+    if (std::find(before.begin(), before.end(), f) == before.end()) added.push_back(f);
+  ASSERT_EQ(added.size(), 1u) << "the changed picture alone";
+  EXPECT_TRUE(SamePixels(added[0], second.b));
+  EXPECT_FALSE(SamePixels(added[0], first.b));
+
+  // A round no folder takes leaves the picture to the next round.
+  first.b.SetPixel(0, 0, 9, 9, 9, 255);
+  const std::string documents = folders_.documents;
+  folders_.documents = (dir_ / "missing").string();
+  location_.write_path = [this] { return (dir_ / "missing" / "config.fig").string(); };
+  dialogs_.messages = {platform::MessageAnswer::Ok};
+  core_->BackUpChangedDocuments();
+  EXPECT_EQ(dialogs_.asked.size(), 1u) << "the failed write is reported";
+  EXPECT_EQ(BackupsIn(documents).size(), 3u);
+  folders_.documents = documents;
+  core_->BackUpChangedDocuments();
+  ASSERT_EQ(Backups().size(), 4u) << "written once a folder takes it";
+  int32_t matching = 0;
+  for (const auto& f : Backups()) matching += SamePixels(f, first.b);
+  EXPECT_EQ(matching, 1);
+}
 
 TEST_F(ChangedDocumentsTest, EveryChangedDocumentIsBackedUpWithoutAQuestion) {
   // Slot 0 loaded and left alone, slot 1 loaded and drawn on, slot 2 new
