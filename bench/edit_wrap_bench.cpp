@@ -12,7 +12,7 @@
 #include <random>
 
 #include "image/BBIHeader.h"
-#include "platform/pixel_memory.h"
+#include "pixel_block_mat.h"
 #include "shell/EditCommands.h"
 
 namespace {
@@ -52,34 +52,18 @@ void Ours(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide);
 }
 
-// The work image with the same margins as ours, in a block of the pixel
-// allocator as ours gets, with a cv::Mat header over it.
-class WorkImage {
- public:
-  static constexpr int32_t kBefore = 50, kAfter = 10, kWorkSide = kSide + kBefore + kAfter;
-  WorkImage()
-      : bytes_(size_t{kWorkSide} * kWorkSide * 4),
-        block_(tw::platform::AllocatePixelMemory(bytes_, 0)) {}
-  ~WorkImage() { tw::platform::FreePixelMemory(block_, bytes_, 0); }
-  WorkImage(const WorkImage&) = delete;
-  WorkImage& operator=(const WorkImage&) = delete;
-  cv::Mat mat() { return cv::Mat(kWorkSide, kWorkSide, CV_8UC4, block_); }
-
- private:
-  size_t bytes_;
-  void* block_;
-};
+// The work image's margins, as ours has them.
+constexpr int32_t kBefore = 50, kAfter = 10, kWorkSide = kSide + kBefore + kAfter;
 
 void Peer(benchmark::State& state) {
   cv::Mat image(kSide, kSide, CV_8UC4);
   std::memcpy(image.data, Picture().GetBBIHandle() + tw::kBBIPictOffset, size_t{kSide} * kSide * 4);
   const auto tile = [&] {
-    WorkImage block;
+    PixelBlockMat block(kWorkSide, kWorkSide);  // as ours takes its work image
     cv::Mat work = block.mat();
     const uint8_t* const first = work.data;
-    cv::copyMakeBorder(image, work, WorkImage::kBefore, WorkImage::kAfter, WorkImage::kBefore,
-                       WorkImage::kAfter, cv::BORDER_WRAP);
-    work(cv::Rect(WorkImage::kBefore, WorkImage::kBefore, kSide, kSide)).copyTo(image);
+    cv::copyMakeBorder(image, work, kBefore, kAfter, kBefore, kAfter, cv::BORDER_WRAP);
+    work(cv::Rect(kBefore, kBefore, kSide, kSide)).copyTo(image);
     return work.data == first;
   };
   if (!tile()) {

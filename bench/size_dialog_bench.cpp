@@ -17,7 +17,7 @@
 
 #include "dialogs/frmSizeModel.h"
 #include "image/CtwBBI.h"
-#include "platform/pixel_memory.h"
+#include "pixel_block_mat.h"
 
 namespace {
 
@@ -54,32 +54,16 @@ void Ours(benchmark::State& state, int32_t method) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kTo * kTo);
 }
 
-// The peer's new image: a block from the pixel allocator, as ours gets,
-// with a cv::Mat header over it.
-class NewImage {
- public:
-  NewImage()
-      : bytes_(size_t{kTo} * kTo * 4), block_(tw::platform::AllocatePixelMemory(bytes_, 0)) {}
-  ~NewImage() { tw::platform::FreePixelMemory(block_, bytes_, 0); }
-  NewImage(const NewImage&) = delete;
-  NewImage& operator=(const NewImage&) = delete;
-  cv::Mat mat() { return cv::Mat(kTo, kTo, CV_8UC4, block_); }
-
- private:
-  size_t bytes_;
-  void* block_;
-};
-
 void Peer(benchmark::State& state, int interpolation) {
   cv::setNumThreads(1);
   const tw::CtwBBI& pic = Picture();
   const cv::Mat src(kFrom, kFrom, CV_8UC4,
                     const_cast<uint8_t*>(pic.GetBBIHandle()) + pic.GetBBIPict());
   cv::Mat copy;
-  std::optional<NewImage> image;
+  std::optional<PixelBlockMat> image;  // a new picture, as ours makes
   // One untimed scaling first, as ours does.
   const auto scale = [&] {
-    image.emplace();
+    image.emplace(kTo, kTo);
     cv::Mat dst = image->mat();
     const uint8_t* const block = dst.data;
     cv::resize(copy, dst, cv::Size(kTo, kTo), 0, 0, interpolation);
