@@ -194,6 +194,9 @@ std::string CheckRle(std::span<const uint8_t> f, size_t at, uint32_t compression
 std::string BitmapDamage(std::span<const uint8_t> f) {
   if (f.size() < 18) return kTruncated;
   const uint32_t info = U32(f, 14);
+  // A header longer than the file: a reader that takes it for another
+  // kind of header would size the picture from bytes that are not there.
+  if (info > f.size() - 14) return kTruncated;
   int64_t width = 0, height = 0;
   uint32_t bits = 0, compression = 0;
   if (info == 12) {

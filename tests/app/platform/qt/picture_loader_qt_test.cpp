@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/ImageServices.h"
 #include "engine/spLibShared.h"
@@ -73,6 +74,36 @@ TEST(QtPictureLoader, RefusesOversizeBrokenAndMissingPictures) {
   EXPECT_EQ(loader.LoadPicture(junk, error), nullptr);
   std::remove(junk.c_str());
   EXPECT_EQ(loader.LoadPicture(TempPath("missing.jpg"), error), nullptr);
+}
+
+// 60 bytes of a bitmap whose header claims to be 50 MB long: Qt's reader
+// takes it for a small header of a 28416 x -2560 picture (a negative
+// height, so no size is announced) and took 291 MB before the refusal.
+// Found by fuzzing. Both roads refuse it as damaged, before decoding.
+TEST(QtPictureLoader, ABitmapHeaderLongerThanTheFileIsRefusedUndecoded) {
+  const unsigned char bytes[] = {
+      0x42, 0x4d, 0x3a, 0x80, 0xfd, 0x3f, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0xff,
+      0x1f, 0x00, 0x03, 0x00, 0x6f, 0x00, 0xf6, 0x01, 0x00, 0x20, 0x00, 0x04, 0x37, 0x00, 0x15,
+      0x2f, 0x2d, 0xf5, 0x0a, 0xb3, 0xf6, 0x09, 0xba, 0xf7, 0x08, 0xc1, 0xf8, 0x07, 0xc8, 0xf9,
+      0x06, 0xcf, 0xfa, 0x05, 0xd6, 0xfb, 0x04, 0xdd, 0xfc, 0x03, 0xe4, 0xfd, 0x02, 0xeb, 0xfe};
+  int asked = 0;
+  std::vector<uint32_t> pixels;
+  EXPECT_EQ(ReadPictureBytes(bytes,
+                             [&](int32_t w, int32_t h) {
+                               ++asked;
+                               pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+                               return pixels.data();
+                             }),
+            ClipboardRead::Unreadable);
+  EXPECT_EQ(asked, 0);
+
+  const std::string path = TempPath("long_header.bmp");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  QtPictureLoader loader;
+  std::string error;
+  EXPECT_EQ(loader.LoadPicture(path, error), nullptr);
+  EXPECT_EQ(error, "picture file cut short");
+  std::remove(path.c_str());
 }
 
 void WriteFile(const std::string& path, const test::PictureBytes& bytes) {
