@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/gif_screen.h"
 #include "platform/picture_loader_checks.h"
 #include "platform/qt/picture_loader_qt.h"
 
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using tw::platform::ClipboardRead;
+  if (fuzz::LargeGifScreen(data, size)) return 0;
   {
     QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QBuffer buffer(&raw);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/gif_screen.h"
 #include "fuzz/scratch_file.h"
 #include "platform/qt/picture_loader_qt.h"
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (fuzz::LargeGifScreen(data, size)) return 0;
   const char* path = fuzz::WriteScratch("twpicture", data, size);
   if (path == nullptr) return 0;
   const QSize announced = QImageReader(QString::fromUtf8(path)).size();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "platform/picture_loader_checks.h"
@@ -20,6 +21,16 @@ namespace {
 bool SizeAllowed(const QSize& s) {
   return s.width() >= 1 && s.height() >= 1 && s.width() <= kPictureMaxWidth &&
          s.height() <= kPictureMaxHeight;
+}
+
+// Qt announces a GIF's first frame but decodes the picture onto its
+// logical screen, whatever the frame's size: a screen beyond the limits
+// is refused before anything is decoded.
+bool GifScreenTooLarge(std::span<const uint8_t> f) {
+  if (f.size() < 10 || (std::memcmp(f.data(), "GIF87a", 6) != 0 && std::memcmp(f.data(), "GIF89a", 6) != 0))
+    return false;
+  const int width = f[6] | f[7] << 8, height = f[8] | f[9] << 8;
+  return width > kPictureMaxWidth || height > kPictureMaxHeight;
 }
 
 // The whole file, or false when it cannot be read.
@@ -127,6 +138,7 @@ ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& s
     return ClipboardRead::Read;
   }
   if (!PictureDamage(bytes).empty()) return ClipboardRead::Unreadable;
+  if (GifScreenTooLarge(bytes)) return ClipboardRead::TooLarge;
   AllowLargestPictures();
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<qsizetype>(bytes.size()));
@@ -173,6 +185,10 @@ GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& 
     if (IsJpeg(bytes)) return DecodeJpeg(bytes, error);
     if (std::string damage = PictureDamage(bytes); !damage.empty()) {
       error = damage;
+      return nullptr;
+    }
+    if (GifScreenTooLarge(bytes)) {
+      error = "picture too large";
       return nullptr;
     }
     std::vector<uint8_t>().swap(bytes);  // not held while Qt decodes

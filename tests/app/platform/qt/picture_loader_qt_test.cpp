@@ -106,6 +106,65 @@ TEST(QtPictureLoader, ABitmapHeaderLongerThanTheFileIsRefusedUndecoded) {
   std::remove(path.c_str());
 }
 
+// A one-pixel GIF frame on a logical screen of the given size.
+std::vector<uint8_t> GifOnScreen(int width, int height) {
+  std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a'};
+  for (const int v : {width, height}) {
+    f.push_back(static_cast<uint8_t>(v));
+    f.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  for (const int b : {0x80, 0, 0, 0, 0, 0, 255, 255, 255,  // two colours
+                      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,     // a 1 x 1 frame
+                      2, 2, 0x44, 0x01, 0, 0x3B})
+    f.push_back(static_cast<uint8_t>(b));
+  return f;
+}
+
+// Qt announces the frame's size but decodes onto the whole screen: a
+// 30-byte GIF took 1 GB before the refusal, or failed as unreadable where
+// the screen passed Qt's own allocation limit. Found by fuzzing.
+TEST(QtPictureLoader, AGifScreenBeyondTheLimitsIsRefusedAsTooLarge) {
+  struct Case {
+    int width, height;
+    ClipboardRead read;
+  };
+  const Case cases[] = {{38416, 6761, ClipboardRead::TooLarge},
+                        {65535, 65535, ClipboardRead::TooLarge},
+                        {8192, 1, ClipboardRead::TooLarge},
+                        {1, 32768, ClipboardRead::TooLarge},
+                        {3, 2, ClipboardRead::Read}};
+  QtPictureLoader loader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::vector<uint8_t> gif = GifOnScreen(c.width, c.height);
+    int asked = 0;
+    std::vector<uint32_t> pixels;
+    EXPECT_EQ(ReadPictureBytes(gif,
+                               [&](int32_t w, int32_t h) {
+                                 ++asked;
+                                 pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+                                 return pixels.data();
+                               }),
+              c.read);
+    EXPECT_EQ(asked, c.read == ClipboardRead::Read ? 1 : 0);
+
+    const std::string path = TempPath("screen.gif");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+    std::string error;
+    const GdiBitmapRef bitmap = loader.LoadPicture(path, error);
+    if (c.read == ClipboardRead::Read) {
+      ASSERT_NE(bitmap, nullptr) << error;
+      EXPECT_EQ(bitmap->width, c.width);
+      EXPECT_EQ(bitmap->height, c.height);
+    } else {
+      EXPECT_EQ(bitmap, nullptr);
+      EXPECT_EQ(error, "picture too large");
+    }
+    std::remove(path.c_str());
+  }
+}
+
 void WriteFile(const std::string& path, const test::PictureBytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
