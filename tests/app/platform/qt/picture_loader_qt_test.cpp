@@ -9,6 +9,7 @@
 #include <QImageWriter>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ TEST(QtPictureLoader, RefusesOversizeBrokenAndMissingPictures) {
   EXPECT_EQ(loader.LoadPicture(TempPath("missing.jpg"), error), nullptr);
 }
 
+// Clipboard bytes read into a sink that counts how often it is asked for
+// pixels.
+ClipboardRead ReadCountingAsks(std::span<const uint8_t> bytes, int& asked) {
+  std::vector<uint32_t> pixels;
+  return ReadPictureBytes(bytes, [&](int32_t w, int32_t h) {
+    ++asked;
+    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    return pixels.data();
+  });
+}
+
 // 60 bytes of a bitmap whose header claims to be 50 MB long: Qt's reader
 // takes it for a small header of a 28416 x -2560 picture (a negative
 // height, so no size is announced) and took 291 MB before the refusal.
@@ -87,14 +99,7 @@ TEST(QtPictureLoader, ABitmapHeaderLongerThanTheFileIsRefusedUndecoded) {
       0x2f, 0x2d, 0xf5, 0x0a, 0xb3, 0xf6, 0x09, 0xba, 0xf7, 0x08, 0xc1, 0xf8, 0x07, 0xc8, 0xf9,
       0x06, 0xcf, 0xfa, 0x05, 0xd6, 0xfb, 0x04, 0xdd, 0xfc, 0x03, 0xe4, 0xfd, 0x02, 0xeb, 0xfe};
   int asked = 0;
-  std::vector<uint32_t> pixels;
-  EXPECT_EQ(ReadPictureBytes(bytes,
-                             [&](int32_t w, int32_t h) {
-                               ++asked;
-                               pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-                               return pixels.data();
-                             }),
-            ClipboardRead::Unreadable);
+  EXPECT_EQ(ReadCountingAsks(bytes, asked), ClipboardRead::Unreadable);
   EXPECT_EQ(asked, 0);
 
   const std::string path = TempPath("long_header.bmp");
@@ -138,14 +143,7 @@ TEST(QtPictureLoader, AGifScreenBeyondTheLimitsIsRefusedAsTooLarge) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const std::vector<uint8_t> gif = GifOnScreen(c.width, c.height);
     int asked = 0;
-    std::vector<uint32_t> pixels;
-    EXPECT_EQ(ReadPictureBytes(gif,
-                               [&](int32_t w, int32_t h) {
-                                 ++asked;
-                                 pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-                                 return pixels.data();
-                               }),
-              c.read);
+    EXPECT_EQ(ReadCountingAsks(gif, asked), c.read);
     EXPECT_EQ(asked, c.read == ClipboardRead::Read ? 1 : 0);
 
     const std::string path = TempPath("screen.gif");
