@@ -6,18 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/picture_loader.h"
+#include "platform/picture_loader_checks.h"
 
 namespace fuzz {
 
 inline bool LargeGifScreen(const uint8_t* data, size_t size) {
-  if (size < 10 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
-    return false;
-  const int width = data[6] | data[7] << 8, height = data[8] | data[9] << 8;
-  return width <= tw::platform::kPictureMaxWidth && height <= tw::platform::kPictureMaxHeight &&
-         int64_t{width} * height > (int64_t{1} << 18);
+  const tw::platform::GifScreenSize screen = tw::platform::GifScreen({data, size});
+  return screen.width <= tw::platform::kPictureMaxWidth && screen.height <= tw::platform::kPictureMaxHeight &&
+         int64_t{screen.width} * screen.height > (int64_t{1} << 18);
 }
 
 }  // namespace fuzz

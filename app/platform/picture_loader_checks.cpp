@@ -224,12 +224,20 @@ std::string BitmapDamage(std::span<const uint8_t> f) {
   return "";
 }
 
+bool IsGif(std::span<const uint8_t> file) {
+  return file.size() >= 6 &&
+         (std::memcmp(file.data(), "GIF87a", 6) == 0 || std::memcmp(file.data(), "GIF89a", 6) == 0);
+}
+
 }  // namespace
 
+GifScreenSize GifScreen(std::span<const uint8_t> file) {
+  if (!IsGif(file) || file.size() < 10) return {};
+  return {file[6] | file[7] << 8, file[8] | file[9] << 8};
+}
+
 std::string PictureDamage(std::span<const uint8_t> file) {
-  if (file.size() >= 6 &&
-      (std::memcmp(file.data(), "GIF87a", 6) == 0 || std::memcmp(file.data(), "GIF89a", 6) == 0))
-    return GifDamage(file);
+  if (IsGif(file)) return GifDamage(file);
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M') return BitmapDamage(file);
   return "";
 }

@@ -17,6 +17,13 @@ namespace tw::platform {
 // decoded; the blocks after it need only be whole.
 std::string PictureDamage(std::span<const uint8_t> file);
 
+// The logical screen of a GIF file, the size its picture is decoded at
+// whatever its frames' sizes; 0 x 0 for other bytes.
+struct GifScreenSize {
+  int32_t width = 0, height = 0;
+};
+GifScreenSize GifScreen(std::span<const uint8_t> file);
+
 // True for the bytes a JPEG file starts with.
 bool IsJpeg(std::span<const uint8_t> file);
 

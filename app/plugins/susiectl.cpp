@@ -36,6 +36,19 @@ bool OwnedByUs(const struct stat& st) { return st.st_uid == geteuid() || st.st_u
 
 bool OthersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
+// Whether another user could change what the folder holds: it is not ours
+// (or the super-user's), or others may write it and, when `shared_ok`, it
+// is not a sticky one like /tmp, where nobody can rename or remove what
+// another made.
+bool OthersCanChange(const struct stat& folder, bool shared_ok) {
+  const bool shared = shared_ok && (folder.st_mode & S_ISVTX) != 0;
+  return !OwnedByUs(folder) || (OthersMayWrite(folder) && !shared);
+}
+
+std::u16string UnsafeFolderReason(const std::string& folder) {
+  return u"他のユーザーが変更できるフォルダーのプラグインは読み込みません: " + FromNativePath(folder);
+}
+
 std::string ParentOf(const std::string& folder) {
   const size_t slash = folder.rfind('/');
   return slash == 0 || slash == std::string::npos ? std::string("/") : folder.substr(0, slash);
@@ -50,8 +63,7 @@ std::string UnsafeFolder(const std::string& folder, const std::string& top) {
   for (std::string at = folder;; at = ParentOf(at)) {
     struct stat st {};
     if (lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return at;
-    const bool shared = at != folder && (st.st_mode & S_ISVTX) != 0;
-    if (!OwnedByUs(st) || (OthersMayWrite(st) && !shared)) return at;
+    if (OthersCanChange(st, at != folder)) return at;
     if (at == top || at == "/") return {};
   }
 }
@@ -104,9 +116,7 @@ std::u16string UnsafeLinks(const std::string& named, std::u16string_view shown, 
     if (lstat(entry.c_str(), &st) != 0) return missing;
     if (checking) {
       struct stat folder {};
-      if (lstat(at.c_str(), &folder) != 0 || !OwnedByUs(folder) ||
-          (OthersMayWrite(folder) && (folder.st_mode & S_ISVTX) == 0))
-        return u"他のユーザーが変更できるフォルダーのプラグインは読み込みません: " + FromNativePath(at);
+      if (lstat(at.c_str(), &folder) != 0 || OthersCanChange(folder, true)) return UnsafeFolderReason(at);
     }
     if (!S_ISLNK(st.st_mode)) {
       at = entry;
@@ -176,8 +186,7 @@ std::string Loader::Admit(std::u16string_view path) {
   if (!load_error_.empty()) return {};
   const std::string unsafe = UnsafeFolder(folder, top);
   if (!unsafe.empty()) {
-    load_error_ =
-        u"他のユーザーが変更できるフォルダーのプラグインは読み込みません: " + FromNativePath(unsafe);
+    load_error_ = UnsafeFolderReason(unsafe);
     return {};
   }
   return resolved;

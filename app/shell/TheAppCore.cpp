@@ -206,12 +206,9 @@ void TheAppCore::QueryUnload(bool& Cancel) {
 
 std::vector<std::u16string> TheAppCore::BackupFolders() {
   std::vector<std::u16string> out;
+  // The document adds the trailing separator and passes over repeats.
   const auto add = [&out](const std::string& native) {
-    if (native.empty() || native[0] != '/') return;
-    std::u16string folder = FromNativePath(native);
-    if (folder.empty()) return;
-    if (folder.back() != u'\\') folder += u'\\';
-    if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(folder);
+    if (!native.empty() && native[0] == '/') out.push_back(FromNativePath(native));
   };
   platform::UserFolders& user = platform::CurrentUserFolders();
   add(user.Folder(platform::UserFolder::Documents));

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/picture_loader_checks.h"
@@ -23,14 +24,16 @@ bool SizeAllowed(const QSize& s) {
          s.height() <= kPictureMaxHeight;
 }
 
-// Qt announces a GIF's first frame but decodes the picture onto its
-// logical screen, whatever the frame's size: a screen beyond the limits
-// is refused before anything is decoded.
-bool GifScreenTooLarge(std::span<const uint8_t> f) {
-  if (f.size() < 10 || (std::memcmp(f.data(), "GIF87a", 6) != 0 && std::memcmp(f.data(), "GIF89a", 6) != 0))
-    return false;
-  const int width = f[6] | f[7] << 8, height = f[8] | f[9] << 8;
-  return width > kPictureMaxWidth || height > kPictureMaxHeight;
+constexpr const char* kTooLarge = "picture too large";
+
+// Why a GIF or bitmap file is refused before Qt decodes it, "" when it
+// may go on: damaged, or a GIF whose logical screen is beyond the limits
+// (Qt announces the first frame's size but decodes onto the screen).
+std::string RefusedBeforeDecoding(std::span<const uint8_t> file) {
+  if (std::string damage = PictureDamage(file); !damage.empty()) return damage;
+  const GifScreenSize screen = GifScreen(file);
+  if (screen.width > kPictureMaxWidth || screen.height > kPictureMaxHeight) return kTooLarge;
+  return "";
 }
 
 // The whole file, or false when it cannot be read.
@@ -47,31 +50,44 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
       in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)));
 }
 
-// Copies the decoded picture into a bitmap of its own. 32-bit pictures go
-// row by row; others are converted a strip at a time, so no second
-// full-size picture is made.
-GdiBitmapRef ToBitmap(const QImage& image) {
-  GdiBitmapRef bitmap = CreateBitmap(image.width(), image.height());
-  if (bitmap == nullptr) return nullptr;
+// Copies the decoded picture's rows into out (its width x height pixels),
+// each pixel and-ed with mask. 32-bit pictures go row by row; others are
+// converted to `strips` a strip at a time, so no second full-size picture
+// is made. False when a strip cannot be made.
+bool CopyPixels(const QImage& image, uint32_t* out, QImage::Format strips, uint32_t mask) {
   const size_t width = static_cast<size_t>(image.width());
   const auto copy_rows = [&](const QImage& from, int top) {
-    for (int y = 0; y < from.height(); ++y)
-      std::memcpy(bitmap->pixels.data() + static_cast<size_t>(top + y) * width,
-                  from.constScanLine(y), width * 4);
+    for (int y = 0; y < from.height(); ++y) {
+      uint32_t* dst = out + static_cast<size_t>(top + y) * width;
+      if (mask == 0xFFFFFFFFu) {
+        std::memcpy(dst, from.constScanLine(y), width * 4);
+        continue;
+      }
+      const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
+      for (size_t x = 0; x < width; ++x) dst[x] = src[x] & mask;
+    }
   };
   // RGB32 keeps 0xFF in the alpha byte, so it reads as ARGB32 does.
   if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
     copy_rows(image, 0);
-    return bitmap;
+    return true;
   }
   constexpr int kStrip = 256;
   for (int top = 0; top < image.height(); top += kStrip) {
     const int rows = std::min(kStrip, image.height() - top);
-    const QImage strip =
-        image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
-    if (strip.isNull()) return nullptr;
+    const QImage strip = image.copy(0, top, image.width(), rows).convertToFormat(strips);
+    if (strip.isNull()) return false;
     copy_rows(strip, top);
   }
+  return true;
+}
+
+// The decoded picture in a bitmap of its own.
+GdiBitmapRef ToBitmap(const QImage& image) {
+  GdiBitmapRef bitmap = CreateBitmap(image.width(), image.height());
+  if (bitmap == nullptr ||
+      !CopyPixels(image, bitmap->pixels.data(), QImage::Format_ARGB32, 0xFFFFFFFFu))
+    return nullptr;
   return bitmap;
 }
 
@@ -82,7 +98,7 @@ GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
   QImageReader reader(QString::fromStdString(path));
   const QSize announced = reader.size();
   if (announced.isValid() && !SizeAllowed(announced)) {
-    error = "picture too large";
+    error = kTooLarge;
     return nullptr;
   }
   QImage image;
@@ -91,36 +107,12 @@ GdiBitmapRef LoadThroughQt(const std::string& path, std::string& error) {
     return nullptr;
   }
   if (!SizeAllowed(image.size())) {
-    error = "picture too large";
+    error = kTooLarge;
     return nullptr;
   }
   GdiBitmapRef bitmap = ToBitmap(image);
   if (bitmap == nullptr) error = "out of memory";
   return bitmap;
-}
-
-// The picture's rows into the sink's pixels with alpha 0; pictures of
-// other formats are converted a strip at a time.
-void ToSink(const QImage& image, uint32_t* out) {
-  const size_t width = static_cast<size_t>(image.width());
-  const auto copy_rows = [&](const QImage& from, int top) {
-    for (int y = 0; y < from.height(); ++y) {
-      const auto* src = reinterpret_cast<const uint32_t*>(from.constScanLine(y));
-      uint32_t* dst = out + static_cast<size_t>(top + y) * width;
-      for (size_t x = 0; x < width; ++x) dst[x] = src[x] & 0x00FFFFFFu;
-    }
-  };
-  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) {
-    copy_rows(image, 0);
-    return;
-  }
-  constexpr int kStrip = 256;
-  for (int top = 0; top < image.height(); top += kStrip) {
-    const int rows = std::min(kStrip, image.height() - top);
-    const QImage strip = image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_RGB32);
-    if (strip.isNull()) throw std::bad_alloc();
-    copy_rows(strip, top);
-  }
 }
 
 ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& sink) {
@@ -129,7 +121,7 @@ ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& s
     std::string error;
     const GdiBitmapRef bitmap = DecodeJpeg(bytes, error);
     if (bitmap == nullptr)
-      return error == "picture too large" || error == "out of memory" ? ClipboardRead::TooLarge
+      return error == kTooLarge || error == "out of memory" ? ClipboardRead::TooLarge
                                                                        : ClipboardRead::Unreadable;
     uint32_t* out = sink(bitmap->width, bitmap->height);
     if (out == nullptr) return ClipboardRead::TooLarge;
@@ -137,8 +129,8 @@ ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& s
     for (size_t i = 0; i < n; ++i) out[i] = bitmap->pixels[i] & 0x00FFFFFFu;
     return ClipboardRead::Read;
   }
-  if (!PictureDamage(bytes).empty()) return ClipboardRead::Unreadable;
-  if (GifScreenTooLarge(bytes)) return ClipboardRead::TooLarge;
+  if (const std::string refused = RefusedBeforeDecoding(bytes); !refused.empty())
+    return refused == kTooLarge ? ClipboardRead::TooLarge : ClipboardRead::Unreadable;
   AllowLargestPictures();
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                             static_cast<qsizetype>(bytes.size()));
@@ -153,7 +145,7 @@ ClipboardRead DecodedToSink(std::span<const uint8_t> bytes, const PictureSink& s
   if (!SizeAllowed(image.size())) return ClipboardRead::TooLarge;
   uint32_t* out = sink(image.width(), image.height());
   if (out == nullptr) return ClipboardRead::TooLarge;
-  ToSink(image, out);
+  if (!CopyPixels(image, out, QImage::Format_RGB32, 0x00FFFFFFu)) throw std::bad_alloc();
   return ClipboardRead::Read;
 }
 
@@ -183,12 +175,8 @@ GdiBitmapRef QtPictureLoader::LoadPicture(const std::string& path, std::string& 
       return nullptr;
     }
     if (IsJpeg(bytes)) return DecodeJpeg(bytes, error);
-    if (std::string damage = PictureDamage(bytes); !damage.empty()) {
-      error = damage;
-      return nullptr;
-    }
-    if (GifScreenTooLarge(bytes)) {
-      error = "picture too large";
+    if (std::string refused = RefusedBeforeDecoding(bytes); !refused.empty()) {
+      error = std::move(refused);
       return nullptr;
     }
     std::vector<uint8_t>().swap(bytes);  // not held while Qt decodes
